@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds everything and runs the whole test suite; non-zero on any failure.
+#   KORRIN_SANITIZE=1 ./scripts/test.sh   also builds and runs the unit tests under ASan/UBSan.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+./scripts/deps.sh
+
+jobs=$(nproc)
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+if [ "${KORRIN_SANITIZE:-1}" != "0" ]; then
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORRIN_SANITIZE=ON >/dev/null
+  cmake --build build-asan -j "$jobs" --target korrin_tests
+  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+    ./build-asan/tests/korrin_tests --gtest_brief=1
+fi

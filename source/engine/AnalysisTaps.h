@@ -1,0 +1,63 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <complex>
+
+namespace korrin
+{
+
+/** In-place radix-2 FFT of fixed size, for the audio thread: no allocation, no lock. */
+class SpectrumFft
+{
+public:
+    static constexpr int order = 10;
+    static constexpr int size = 1 << order;
+
+    SpectrumFft();
+
+    /** data holds `size` real samples on entry and their bin magnitudes on exit (bins
+        0..size-1); entries size..2*size-1 are set to 0. */
+    void magnitudes (float* data) noexcept;
+
+private:
+    std::array<std::complex<float>, size> work {};
+    std::array<std::complex<float>, size / 2> twiddles {};
+    std::array<int, size> bitReversed {};
+};
+
+/** What the audio thread leaves for the displays: a 512-sample ring of the mono output
+    and a 512-bin spectrum of each 1024-sample stretch. Every shared entry is a relaxed
+    atomic float, so a reader sees old or new values, never torn ones. */
+class AnalysisTaps
+{
+public:
+    static constexpr int scopeSize = 512;
+    static constexpr int fftSize = SpectrumFft::size;
+    static constexpr int numBins = 512;
+
+    AnalysisTaps();
+
+    /** Clears the collection and the FFT work buffer; the scope and bins stay. */
+    void prepare() noexcept;
+
+    /** Audio thread: one mono output sample. */
+    void push (float mono) noexcept;
+
+    std::array<std::atomic<float>, numBins> spectrumBins {};
+    std::atomic<bool> spectrumReady { false };
+    std::array<std::atomic<float>, scopeSize> scopeBuffer {};
+    int scopeWritePos = 0;
+
+    float fftFifo[fftSize] {};
+    int fftFifoIndex = 0;
+    float fftData[2 * fftSize] {};
+
+private:
+    void publishSpectrum() noexcept;
+
+    SpectrumFft fft;
+    std::array<float, fftSize> window {};
+};
+
+} // namespace korrin

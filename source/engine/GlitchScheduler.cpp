@@ -1,0 +1,131 @@
+#include "GlitchScheduler.h"
+
+#include <algorithm>
+
+namespace korrin
+{
+
+void GlitchScheduler::prepare() noexcept
+{
+    history.historyWritePos = 0;
+    stutter.stutterCaptured = false;
+    eventActive = false;
+    eventSamplesLeft = 0.0f;
+}
+
+void GlitchScheduler::beginBlock (const BlockValues& values) noexcept
+{
+    block = values;
+    const auto sr = values.sampleRate;
+    stutter.setBlock (sr, values.amount, values.rate);
+    stretcher.setBlock (values.rate);
+    crush.setBlock (values.amount);
+    modulator.setBlock (sr, values.amount, values.rate);
+    gater.setBlock (sr, values.amount, values.rate);
+    scatter.setBlock (values.amount, values.rate);
+    autoTriggerChance = values.amount * values.rate / sr;
+}
+
+float GlitchScheduler::eventLength (float sr, float rate, float u) noexcept
+{
+    const auto period = sr / std::max (rate, 0.1f);
+    const auto length = period * (0.45f + 0.3f * u);
+    if (length < 0.008f * sr)
+        return 0.008f * sr;
+    return std::min (length, 0.3f * sr);
+}
+
+void GlitchScheduler::startEvent (juce::Random& random) noexcept
+{
+    const auto sr = block.sampleRate;
+    const auto length = eventLength (sr, block.rate, random.nextFloat());
+    eventActive = true;
+    eventSamplesLeft = length;
+
+    switch (block.engine)
+    {
+        case stutterEngine: stutter.stutterCaptured = false; break;
+        case modulatorEngine: modulator.modPhase = 0.0f; break;
+        case gaterEngine: gater.gatePhase = 0.0f; break;
+        case stretcherEngine: stretcher.start (sr); break;
+        case scatterEngine: eventSamplesLeft = std::min (length, 0.04f * sr); break;
+        default: break;
+    }
+}
+
+void GlitchScheduler::endEvent() noexcept
+{
+    eventActive = false;
+    stretcher.stretchCaptured = false;
+}
+
+bool GlitchScheduler::autoTriggerArmed() const noexcept
+{
+    return block.amount > 0.001f && block.autoTriggerEnabled;
+}
+
+void GlitchScheduler::process (float& left, float& right, bool latched, juce::Random& random) noexcept
+{
+    history.write (left, right);
+    const auto sr = block.sampleRate;
+
+    // A hold renewed by freeze or the latch ends as soon as both are off.
+    if (eventActive && ! block.freeze && ! latched && eventSamplesLeft > sr)
+    {
+        endEvent();
+        eventSamplesLeft = 0.0f;
+    }
+
+    if (block.freeze && ! eventActive)
+    {
+        eventActive = true;
+        stutter.stutterCaptured = false;
+        eventSamplesLeft = 9999.0f * sr;
+    }
+    else if (! eventActive)
+    {
+        if (! autoTriggerArmed() || block.autoTriggerSuppressed)
+            return;
+        if (! (autoTriggerChance > random.nextFloat()))
+            return;
+        startEvent (random);
+    }
+
+    runEngine (left, right, latched, random);
+}
+
+void GlitchScheduler::runEngine (float& left, float& right, bool latched, juce::Random& random) noexcept
+{
+    switch (block.engine)
+    {
+        case stutterEngine: stutter.process (history, block.freeze, block.reverse, left, right); break;
+        case crushEngine: crush.process (left, right); break;
+        case modulatorEngine: modulator.process (left, right); break;
+        case gaterEngine: gater.process (left, right); break;
+        case stretcherEngine: stretcher.process (left, right); break;
+        case scatterEngine: scatter.process (left, right, random); break;
+        default: break;
+    }
+
+    eventSamplesLeft -= 1.0f;
+    if (eventSamplesLeft > 0.0f)
+        return;
+
+    const auto sr = block.sampleRate;
+    if (block.freeze)
+    {
+        eventSamplesLeft = 9999.0f * sr;
+    }
+    else if (latched)
+    {
+        eventSamplesLeft = 10.0f * sr;
+        if (block.engine == stretcherEngine)
+            stretcher.stretchReadPos = 0.0f; // the stretch restarts from its capture every 10 s
+    }
+    else
+    {
+        endEvent();
+    }
+}
+
+} // namespace korrin

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "StutterEngine.h"
+#include "TransformEngines.h"
+
+#include <juce_core/juce_core.h>
+
+namespace korrin
+{
+
+enum Engine : int
+{
+    stutterEngine = 0,
+    crushEngine,
+    modulatorEngine,
+    gaterEngine,
+    stretcherEngine,
+    scatterEngine
+};
+
+/** Decides when glitch events run and, while one runs, lets the selected engine replace
+    the signal. Owns the history ring and the states of the six engines. */
+class GlitchScheduler
+{
+public:
+    /** The mirror values the scheduler and the engines read, fixed for one block. */
+    struct BlockValues
+    {
+        float sampleRate = 44100.0f;
+        float amount = 0.0f;
+        float rate = 1.0f;
+        bool freeze = false;
+        bool reverse = false;
+        bool autoTriggerEnabled = false;  // slot 34
+        bool autoTriggerSuppressed = false; // slot 22
+        int engine = stutterEngine;
+    };
+
+    /** History position and capture flag back to the start, no event running. */
+    void prepare() noexcept;
+
+    /** Fixes the block's values and the engines' per-block constants. */
+    void beginBlock (const BlockValues& values) noexcept;
+
+    /** Starts (or restarts) an event of the block's engine with a freshly drawn length. */
+    void startEvent (juce::Random& random) noexcept;
+
+    /** One sample: records x in the history, then turns x into y (in place). */
+    void process (float& left, float& right, bool latched, juce::Random& random) noexcept;
+
+    /** Nominal event length in samples for a draw u in [0, 1). */
+    static float eventLength (float sampleRate, float rate, float u) noexcept;
+
+    HistoryRing history;
+    StutterEngine stutter;
+    StretcherEngine stretcher;
+    CrushEngine crush;
+    ModulatorEngine modulator;
+    GaterEngine gater;
+    ScatterEngine scatter;
+
+    bool eventActive = false;
+    float eventSamplesLeft = 0.0f;
+
+private:
+    void endEvent() noexcept;
+    bool autoTriggerArmed() const noexcept;
+    void runEngine (float& left, float& right, bool latched, juce::Random& random) noexcept;
+
+    BlockValues block;
+    float autoTriggerChance = 0.0f;
+};
+
+} // namespace korrin

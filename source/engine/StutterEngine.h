@@ -1,0 +1,79 @@
+#pragma once
+
+namespace korrin
+{
+
+/** The last 65536 input pairs, written every sample whether or not an event runs. */
+struct HistoryRing
+{
+    static constexpr int size = 65536;
+    static constexpr int mask = size - 1;
+
+    void write (float left, float right) noexcept
+    {
+        historyL[historyWritePos] = left;
+        historyR[historyWritePos] = right;
+        historyWritePos = (historyWritePos + 1) & mask;
+    }
+
+    /** Copies the `count` most recent pairs, oldest first, to the start of the destinations. */
+    void copyLast (int count, float* destL, float* destR) const noexcept;
+
+    float historyL[size] {};
+    float historyR[size] {};
+    int historyWritePos = 0;
+};
+
+/** STUTTER: replays the last slice of the history, forwards or backwards, R + 1 times
+    before taking a fresh slice; with freeze on the slice loops unchanged. */
+struct StutterEngine
+{
+    static constexpr int bufferSize = 65536;
+    static constexpr int minSlice = 1024;
+    static constexpr int maxSlice = 32768;
+
+    /** Slice length S and repeat limit R for this block. */
+    void setBlock (float sampleRate, float amount, float rate) noexcept;
+
+    void process (const HistoryRing& history, bool freeze, bool reverse, float& left, float& right) noexcept;
+
+    static int sliceLengthFor (float sampleRate, float rate) noexcept;
+
+    float stutterBufL[bufferSize] {};
+    float stutterBufR[bufferSize] {};
+    int stutterLength = 0;
+    int stutterPos = 0;
+    int stutterRepeats = 0;
+    bool stutterCaptured = false;
+
+    int sliceLength = minSlice;
+    int repeatLimit = 0;
+
+private:
+    void capture (const HistoryRing& history) noexcept;
+};
+
+/** STRETCHER: records 1.2 s of input (passing it through), then plays it back slowed. */
+struct StretcherEngine
+{
+    static constexpr int bufferSize = 65536;
+
+    /** Arms a fresh recording at an event start. */
+    void start (float sampleRate) noexcept;
+
+    /** Playback speed for this block: 0.0595 of normal at rate 0.1, 1.0 at rate 10. */
+    void setBlock (float rate) noexcept { speed = 0.05f + 0.095f * rate; }
+
+    void process (float& left, float& right) noexcept;
+
+    float stretchBufL[bufferSize] {};
+    float stretchBufR[bufferSize] {};
+    int stretchLength = 0;
+    int stretchWriteCount = 0;
+    bool stretchCaptured = false;
+    float stretchReadPos = 0.0f;
+
+    float speed = 0.145f;
+};
+
+} // namespace korrin

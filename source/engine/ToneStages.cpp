@@ -1,0 +1,85 @@
+#include "ToneStages.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace korrin
+{
+namespace
+{
+constexpr float twoPi = juce::MathConstants<float>::twoPi;
+}
+
+void EnvelopeFollower::setSampleRate (float sr) noexcept
+{
+    attack = std::exp (-1.0f / (0.005f * sr));
+    release = std::exp (-1.0f / (0.08f * sr));
+}
+
+void EnvelopeFollower::process (float left, float right) noexcept
+{
+    const auto peak = std::max (std::abs (left), std::abs (right));
+    const auto k = peak > envelope ? attack : release;
+    envelope = envelope * k + peak * (1.0f - k);
+}
+
+float MetaFilterModulation::modulatedCutoff (const Values& v, float lfo, float envelope) noexcept
+{
+    return (1.0f + v.lfoDepth * lfo) * v.cutoff * std::exp2 (4.0f * v.envelopeAmount * envelope);
+}
+
+BiquadCoefficients MetaFilterModulation::advance (const Values& v, float sr, int numSamples, float envelope) noexcept
+{
+    filterLfoPhase += (float) numSamples * v.lfoRate / sr;
+    while (filterLfoPhase > 1.0f)
+        filterLfoPhase -= 1.0f;
+
+    const auto lfo = std::sin (twoPi * filterLfoPhase);
+    const auto cutoff = modulatedCutoff (v, lfo, envelope);
+    return designMetaFilter (sr, cutoff, v.resonance, metaFilterModeFor (v.mode));
+}
+
+void AutoPanner::panGains (float position, float& gainL, float& gainR) noexcept
+{
+    const auto theta = (position + 1.0f) * juce::MathConstants<float>::pi * 0.25f;
+    gainL = juce::MathConstants<float>::sqrt2 * std::cos (theta);
+    gainR = juce::MathConstants<float>::sqrt2 * std::sin (theta);
+}
+
+void AutoPanner::setBlock (float sr, float pan, float rate, float newDepth) noexcept
+{
+    centre = std::clamp (pan, -1.0f, 1.0f);
+    depth = std::clamp (newDepth, 0.0f, 1.0f);
+    increment = rate / sr;
+    swinging = depth > 0.001f;
+    staticPan = ! swinging && std::abs (centre) > 0.0001f;
+    if (staticPan)
+        panGains (centre, staticGainL, staticGainR);
+}
+
+void AutoPanner::process (float& left, float& right) noexcept
+{
+    if (staticPan)
+    {
+        left *= staticGainL;
+        right *= staticGainR;
+        return;
+    }
+    if (! swinging)
+        return;
+
+    autoPanPhase += increment;
+    while (autoPanPhase > 1.0f)
+        autoPanPhase -= 1.0f;
+
+    const auto position = std::clamp (std::sin (twoPi * autoPanPhase) * depth + centre, -1.0f, 1.0f);
+    if (std::abs (position) > 0.0001f)
+    {
+        float gainL, gainR;
+        panGains (position, gainL, gainR);
+        left *= gainL;
+        right *= gainR;
+    }
+}
+
+} // namespace korrin

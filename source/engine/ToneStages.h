@@ -1,0 +1,78 @@
+#pragma once
+
+#include "processor/FilterDesign.h"
+
+#include <array>
+
+namespace korrin
+{
+
+/** Peak follower with a 5 ms attack and an 80 ms release. */
+struct EnvelopeFollower
+{
+    void setSampleRate (float sampleRate) noexcept;
+    void process (float left, float right) noexcept;
+
+    float envelope = 0.0f;
+    float attack = 0.0f;
+    float release = 0.0f;
+};
+
+/** The block-rate LFO of the meta filter and the modulated design it gives. */
+struct MetaFilterModulation
+{
+    struct Values
+    {
+        float cutoff, resonance, lfoRate, lfoDepth, mode, envelopeAmount;
+    };
+
+    /** Advances the LFO by one block of `numSamples` and returns the modulated design. */
+    BiquadCoefficients advance (const Values& v, float sampleRate, int numSamples, float envelope) noexcept;
+
+    /** Cutoff before the design limits: LFO swing times up to four octaves of envelope. */
+    static float modulatedCutoff (const Values& v, float lfo, float envelope) noexcept;
+
+    float filterLfoPhase = 0.0f;
+};
+
+/** Mid/side width: the side signal through the four peak bands, then scaled by twice
+    the mean band width. */
+struct StereoField
+{
+    void setWidths (float w1, float w2, float w3, float w4) noexcept { sideGain = (w1 + w2 + w3 + w4) * 0.5f; }
+
+    template <typename FilterArray>
+    void process (FilterArray& bands, float& left, float& right) const noexcept
+    {
+        const auto mid = (left + right) * 0.5f;
+        auto side = (left - right) * 0.5f;
+        for (auto& band : bands)
+            side = band.processSample (side);
+        side *= sideGain;
+        left = mid + side;
+        right = mid - side;
+    }
+
+    float sideGain = 1.0f;
+};
+
+/** Equal-power pan with unity at the centre, optionally swung by a sine LFO. */
+struct AutoPanner
+{
+    void setBlock (float sampleRate, float pan, float rate, float depth) noexcept;
+    void process (float& left, float& right) noexcept;
+
+    static void panGains (float position, float& gainL, float& gainR) noexcept;
+
+    float autoPanPhase = 0.0f;
+
+private:
+    float centre = 0.0f;
+    float depth = 0.0f;
+    float increment = 0.0f;
+    bool swinging = false;
+    bool staticPan = false;
+    float staticGainL = 1.0f, staticGainR = 1.0f;
+};
+
+} // namespace korrin

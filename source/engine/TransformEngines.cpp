@@ -1,0 +1,91 @@
+#include "TransformEngines.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace korrin
+{
+namespace
+{
+constexpr float twoPi = juce::MathConstants<float>::twoPi;
+
+float limitUnit (float v) noexcept
+{
+    return std::clamp (v, -1.0f, 1.0f);
+}
+} // namespace
+
+void CrushEngine::setBlock (float amount) noexcept
+{
+    steps = std::pow (2.0f, std::max (1.0f, 1.0f + 4.0f * (1.0f - amount)));
+    drive = 1.0f + 5.0f * amount;
+    level = 0.5f / std::sqrt (1.0f + 5.0f * amount);
+}
+
+void CrushEngine::process (float& left, float& right) const noexcept
+{
+    const auto crush = [this] (float x) { return std::tanh (std::round (x * steps) / steps * drive) * level; };
+    left = crush (left);
+    right = crush (right);
+}
+
+void ModulatorEngine::setBlock (float sampleRate, float newAmount, float rate) noexcept
+{
+    increment = (200.0f * rate + 20.0f) / sampleRate;
+    amount = newAmount;
+}
+
+void ModulatorEngine::process (float& left, float& right) noexcept
+{
+    modPhase += increment;
+    if (modPhase > 1.0f)
+        modPhase -= 1.0f;
+
+    const auto m = std::sin (twoPi * modPhase);
+    left = limitUnit (left * (1.0f - amount) + left * m * amount);
+    right = limitUnit (right * (1.0f - amount) + right * m * amount);
+}
+
+void GaterEngine::setBlock (float sampleRate, float amount, float rate) noexcept
+{
+    increment = (5.0f * rate + 1.0f) / sampleRate;
+    closedGain = 1.0f - amount;
+}
+
+void GaterEngine::process (float& left, float& right) noexcept
+{
+    gatePhase += increment;
+    if (gatePhase > 1.0f)
+        gatePhase -= 1.0f;
+
+    const auto g = gatePhase < 0.5f ? 1.0f : closedGain;
+    left *= g;
+    right *= g;
+}
+
+void ScatterEngine::setBlock (float amount, float rate) noexcept
+{
+    interval = (int) (20.0f / std::max (rate, 0.1f));
+    if (interval < 2)
+        interval = 1;
+    boost = 5.0f * amount;
+    flipProbability = 0.15f * amount * rate;
+}
+
+void ScatterEngine::process (float& left, float& right, juce::Random& random) noexcept
+{
+    if (++scatterCounter % interval == 0)
+    {
+        const auto gain = 1.0f + boost * random.nextFloat();
+        left = limitUnit (left * gain);
+        right = limitUnit (right * gain);
+    }
+
+    if (flipProbability > random.nextFloat())
+    {
+        left = -left;
+        right = -right;
+    }
+}
+
+} // namespace korrin

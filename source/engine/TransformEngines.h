@@ -1,0 +1,56 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+
+namespace korrin
+{
+
+/** CRUSH: quantise to Q steps per unit, then saturate with tanh and level compensation. */
+struct CrushEngine
+{
+    void setBlock (float amount) noexcept;
+    void process (float& left, float& right) const noexcept;
+
+    float steps = 32.0f;
+    float drive = 1.0f;
+    float level = 0.5f;
+};
+
+/** MODULATOR: ring modulation with a sine from 20 Hz (rate 0) to 2020 Hz (rate 10). */
+struct ModulatorEngine
+{
+    void setBlock (float sampleRate, float amount, float rate) noexcept;
+    void process (float& left, float& right) noexcept;
+
+    float modPhase = 0.0f;
+    float increment = 0.0f;
+    float amount = 0.0f;
+};
+
+/** GATER: square gate from 1 Hz to 51 Hz; the closed half keeps 1 - amount of the level. */
+struct GaterEngine
+{
+    void setBlock (float sampleRate, float amount, float rate) noexcept;
+    void process (float& left, float& right) noexcept;
+
+    float gatePhase = 0.0f;
+    float increment = 0.0f;
+    float closedGain = 1.0f;
+};
+
+/** SCATTER: a random gain burst every N samples and random polarity flips. */
+struct ScatterEngine
+{
+    void setBlock (float amount, float rate) noexcept;
+    void process (float& left, float& right, juce::Random& random) noexcept;
+
+    // 64-bit so that hours of scattering never overflow the count.
+    std::int64_t scatterCounter = 0;
+    int interval = 20;
+    float boost = 0.0f;
+    float flipProbability = 0.0f;
+};
+
+} // namespace korrin

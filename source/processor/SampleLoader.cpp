@@ -1,0 +1,46 @@
+#include "processor/VexiloProcessor.h"
+
+#include <cstdlib>
+#include <limits>
+
+namespace
+{
+/** Whether `bytes` can be allocated right now; AudioBuffer cannot report a failed allocation. */
+bool canAllocate (size_t bytes)
+{
+    if (void* probe = std::malloc (bytes))
+    {
+        std::free (probe);
+        return true;
+    }
+    return false;
+}
+} // namespace
+
+juce::String VexiloProcessor::loadSample (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return "File not found: " + file.getFullPathName();
+
+    const std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+    if (reader == nullptr)
+        return "Unsupported format: " + file.getFileName();
+
+    if (reader->lengthInSamples <= 0)
+        return "Empty file: " + file.getFileName();
+
+    if (reader->lengthInSamples > std::numeric_limits<int>::max())
+        return "File too long to load: " + file.getFileName();
+
+    const auto length = (int) reader->lengthInSamples;
+    const auto channels = reader->numChannels >= 2 ? 2 : 1;
+    if (! canAllocate ((size_t) channels * (size_t) length * sizeof (float) + 64))
+        return "Not enough memory to load: " + file.getFileName();
+
+    juce::AudioBuffer<float> decoded (channels, length);
+    decoded.clear();
+    reader->read (&decoded, 0, length, 0, true, true);
+
+    sampleSlot.install (std::move (decoded), reader->sampleRate > 0.0 ? reader->sampleRate : 44100.0);
+    return {};
+}

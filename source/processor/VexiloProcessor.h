@@ -1,0 +1,144 @@
+#pragma once
+
+#include "processor/DesignMailbox.h"
+#include "processor/ParameterTable.h"
+#include "engine/AnalysisTaps.h"
+#include "engine/GlitchScheduler.h"
+#include "engine/GrainDelay.h"
+#include "engine/PitchShifter.h"
+#include "engine/SampleSlot.h"
+#include "engine/ToneStages.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+
+/** The effect the host talks to: parameters, saved state, preparation and the audio path.
+    Every sample buffer is a fixed-size member, so constructing the processor allocates all
+    sample memory at once; preparation only clears and processing never allocates. */
+class VexiloProcessor : public juce::AudioProcessor
+{
+public:
+    VexiloProcessor();
+    ~VexiloProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    /** The editor's way to change a slot: mirror, host parameter, filter design. */
+    void setPluginParameter (int index, float value);
+
+    /** Mirror value of a slot (0 for an index outside 0..35). */
+    float getPluginParameter (int index) const noexcept;
+
+    /** Computes the unmodulated meta-filter design; installed at the next block start, or
+        at once from preparation. Does nothing unless prepared. */
+    void updateMetaFilter();
+
+    /** Computes the four side-EQ bands from the mirror; same hand-over as updateMetaFilter. */
+    void updateSideEQ();
+
+    /** Decodes a file into the sample slot. Returns the message for the user, or an empty
+        string on success; a refused file leaves the slot as it was. */
+    juce::String loadSample (const juce::File& file);
+
+    /** Reseeds the shared generator (random at construction) for reproducible renders. */
+    void seedRandom (juce::int64 seed) noexcept { random.setSeed (seed); }
+
+    bool isPreparedToPlay() const noexcept { return isPrepared.load(); }
+    double getCurrentSampleRate() const noexcept { return currentSampleRate; }
+
+    // Shared with the editor (message thread) as single atomic values.
+    std::atomic<bool> triggerRequest { false };
+    std::atomic<bool> engineLatched { false };
+    std::atomic<float> hostBpm { 0.0f };
+    std::atomic<int> tempoSyncIndex { -1 };
+
+    static constexpr std::array<float, 5> kMult { { 0.5f, 1.0f, 2.0f, 4.0f, 8.0f } };
+
+    juce::AudioFormatManager formatManager;
+    juce::String apiKey;
+
+    // Audio-side state, read by the displays and by tests.
+    const korrin::AnalysisTaps& getTaps() const noexcept { return taps; }
+    const korrin::GlitchScheduler& getScheduler() const noexcept { return glitch; }
+    const korrin::SampleSlot& getSampleSlot() const noexcept { return sampleSlot; }
+    korrin::SampleSlot& getSampleSlot() noexcept { return sampleSlot; }
+    const korrin::PitchShifter& getPitchShifter (int channel) const noexcept { return channel == 0 ? pitchShifterL : pitchShifterR; }
+    const korrin::GrainDelay& getGrainDelay (int channel) const noexcept { return channel == 0 ? grainDelayL : grainDelayR; }
+    korrin::BiquadCoefficients getMetaFilterCoefficients (int channel) const noexcept;
+    korrin::BiquadCoefficients getSideEQCoefficients (int band) const noexcept;
+    float getEnvelope() const noexcept { return envelopeFollower.envelope; }
+    float getFilterLfoPhase() const noexcept { return filterModulation.filterLfoPhase; }
+    float getAutoPanPhase() const noexcept { return panner.autoPanPhase; }
+
+    juce::RangedAudioParameter* getHostParameter (int slot) const noexcept;
+
+private:
+    void createParameters();
+    void snapshotParameters() noexcept;
+    void readMidi (const juce::MidiBuffer& midi) noexcept;
+    void readHostTempo() noexcept;
+    void pushToHost (int index, float value);
+    void installPendingDesigns() noexcept;
+    void installMetaFilter (const korrin::BiquadCoefficients& design) noexcept;
+    void installSideEQ (const std::array<korrin::BiquadCoefficients, 4>& designs) noexcept;
+    korrin::BiquadCoefficients metaFilterDesign() const noexcept;
+    std::array<korrin::BiquadCoefficients, 4> sideEQDesigns() const noexcept;
+    void resetFilters() noexcept;
+    void processSamples (juce::AudioBuffer<float>& buffer) noexcept;
+    float slotValue (int index) const noexcept { return paramValues[(size_t) index].load (std::memory_order_relaxed); }
+    void setSlot (int index, float value) noexcept { paramValues[(size_t) index].store (value, std::memory_order_relaxed); }
+
+    juce::dsp::IIR::Filter<float> metaFilterL, metaFilterR;
+    std::array<juce::dsp::IIR::Filter<float>, 4> sideEQFilters;
+    korrin::DesignMailbox<1> metaFilterMailbox;
+    korrin::DesignMailbox<4> sideEQMailbox;
+    korrin::PitchShifter pitchShifterL, pitchShifterR;
+    korrin::GrainDelay grainDelayL, grainDelayR;
+    korrin::AutoPanner panner;
+    korrin::SampleSlot sampleSlot;
+    juce::Random random { 1 };
+    korrin::GlitchScheduler glitch;
+    korrin::EnvelopeFollower envelopeFollower;
+    korrin::MetaFilterModulation filterModulation;
+    korrin::StereoField stereoField;
+    korrin::AnalysisTaps taps;
+
+    juce::AudioParameterFloat* amountParam = nullptr;
+    juce::AudioParameterFloat* rateParam = nullptr;
+    juce::AudioParameterFloat* crushParam = nullptr;
+    juce::AudioParameterFloat* pitchParam = nullptr;
+    juce::AudioParameterFloat* dryWetParam = nullptr;
+    juce::AudioParameterFloat* gainParam = nullptr;
+    juce::AudioParameterInt* modeParam = nullptr;
+    juce::AudioParameterBool* freezeParam = nullptr;
+    juce::AudioParameterBool* reverseParam = nullptr;
+    std::array<juce::AudioParameterFloat*, korrin::kNumSlots> indexedParams {};
+
+    std::array<std::atomic<float>, korrin::kNumSlots> paramValues {};
+    std::atomic<bool> isPrepared { false };
+    double currentSampleRate = 44100.0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VexiloProcessor)
+};

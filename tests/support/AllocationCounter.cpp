@@ -1,0 +1,139 @@
+#include "support/AllocationCounter.h"
+
+#include <cstdlib>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KORRIN_COUNT_MALLOC 0
+#else
+#define KORRIN_COUNT_MALLOC 1
+#endif
+
+namespace
+{
+// Plain thread-locals: no constructors, safe to touch from inside malloc.
+__thread bool counting = false;
+__thread std::size_t allocationCount = 0;
+__thread std::size_t freeCount = 0;
+
+inline void noteAllocation()
+{
+    if (counting)
+        ++allocationCount;
+}
+
+inline void noteFree (void* p)
+{
+    if (counting && p != nullptr)
+        ++freeCount;
+}
+} // namespace
+
+#if KORRIN_COUNT_MALLOC
+extern "C"
+{
+    void* __libc_malloc (std::size_t);
+    void* __libc_calloc (std::size_t, std::size_t);
+    void* __libc_realloc (void*, std::size_t);
+    void* __libc_memalign (std::size_t, std::size_t);
+    void __libc_free (void*);
+
+    void* malloc (std::size_t n)
+    {
+        noteAllocation();
+        return __libc_malloc (n);
+    }
+    void* calloc (std::size_t n, std::size_t size)
+    {
+        noteAllocation();
+        return __libc_calloc (n, size);
+    }
+    void* realloc (void* p, std::size_t n)
+    {
+        noteAllocation();
+        return __libc_realloc (p, n);
+    }
+    void* memalign (std::size_t alignment, std::size_t n)
+    {
+        noteAllocation();
+        return __libc_memalign (alignment, n);
+    }
+    void* aligned_alloc (std::size_t alignment, std::size_t n)
+    {
+        noteAllocation();
+        return __libc_memalign (alignment, n);
+    }
+    int posix_memalign (void** out, std::size_t alignment, std::size_t n)
+    {
+        noteAllocation();
+        *out = __libc_memalign (alignment, n);
+        return *out != nullptr ? 0 : 12;
+    }
+    void free (void* p)
+    {
+        noteFree (p);
+        __libc_free (p);
+    }
+}
+#else
+void* operator new (std::size_t n)
+{
+    noteAllocation();
+    if (void* p = std::malloc (n))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[] (std::size_t n)
+{
+    return operator new (n);
+}
+void operator delete (void* p) noexcept
+{
+    noteFree (p);
+    std::free (p);
+}
+void operator delete[] (void* p) noexcept
+{
+    operator delete (p);
+}
+void operator delete (void* p, std::size_t) noexcept
+{
+    operator delete (p);
+}
+void operator delete[] (void* p, std::size_t) noexcept
+{
+    operator delete (p);
+}
+#endif
+
+namespace korrin::test
+{
+
+ScopedAllocationCounter::ScopedAllocationCounter()
+{
+    allocationCount = 0;
+    freeCount = 0;
+    counting = true;
+}
+
+ScopedAllocationCounter::~ScopedAllocationCounter()
+{
+    counting = false;
+}
+
+std::size_t ScopedAllocationCounter::allocations() const
+{
+    return allocationCount;
+}
+
+std::size_t ScopedAllocationCounter::frees() const
+{
+    return freeCount;
+}
+
+bool countsMalloc()
+{
+    return KORRIN_COUNT_MALLOC != 0;
+}
+
+} // namespace korrin::test

@@ -1,0 +1,122 @@
+#include "support/Signals.h"
+
+#include <cmath>
+
+namespace korrin::test
+{
+
+std::unique_ptr<VexiloProcessor> makePrepared (double rate, int seed)
+{
+    auto p = std::make_unique<VexiloProcessor>();
+    p->seedRandom (seed);
+    p->prepareToPlay (rate, 512);
+    return p;
+}
+
+void setHost (VexiloProcessor& p, int slot, float value)
+{
+    auto* param = p.getHostParameter (slot);
+    param->setValueNotifyingHost (param->convertTo0to1 (value));
+}
+
+std::vector<std::vector<float>> process (VexiloProcessor& p, const std::vector<std::vector<float>>& input,
+                                         int blockSize, const std::vector<std::pair<int, juce::MidiMessage>>& midi)
+{
+    const auto channels = (int) input.size();
+    const auto length = (int) input[0].size();
+    auto output = input;
+    juce::AudioBuffer<float> buffer (channels, blockSize);
+
+    for (int start = 0; start < length; start += blockSize)
+    {
+        const auto n = std::min (blockSize, length - start);
+        buffer.setSize (channels, n, false, false, true);
+        for (int ch = 0; ch < channels; ++ch)
+            buffer.copyFrom (ch, 0, input[(size_t) ch].data() + start, n);
+
+        juce::MidiBuffer events;
+        for (const auto& [when, message] : midi)
+            if (when >= start && when < start + n)
+                events.addEvent (message, when - start);
+
+        p.processBlock (buffer, events);
+
+        for (int ch = 0; ch < channels; ++ch)
+            std::copy (buffer.getReadPointer (ch), buffer.getReadPointer (ch) + n, output[(size_t) ch].begin() + start);
+    }
+    return output;
+}
+
+std::vector<float> sine (double frequency, double rate, int length, float amplitude)
+{
+    std::vector<float> x ((size_t) length);
+    for (int i = 0; i < length; ++i)
+        x[(size_t) i] = amplitude * (float) std::sin (2.0 * M_PI * frequency * i / rate);
+    return x;
+}
+
+std::vector<float> noise (int length, int seed, float amplitude)
+{
+    juce::Random r (seed);
+    std::vector<float> x ((size_t) length);
+    for (auto& v : x)
+        v = amplitude * (2.0f * r.nextFloat() - 1.0f);
+    return x;
+}
+
+std::vector<float> constant (int length, float value)
+{
+    return std::vector<float> ((size_t) length, value);
+}
+
+float rms (const std::vector<float>& x, int from, int to)
+{
+    if (to < 0)
+        to = (int) x.size();
+    double sum = 0.0;
+    for (int i = from; i < to; ++i)
+        sum += (double) x[(size_t) i] * x[(size_t) i];
+    return (float) std::sqrt (sum / std::max (1, to - from));
+}
+
+float peak (const std::vector<float>& x, int from, int to)
+{
+    if (to < 0)
+        to = (int) x.size();
+    float m = 0.0f;
+    for (int i = from; i < to; ++i)
+        m = std::max (m, std::abs (x[(size_t) i]));
+    return m;
+}
+
+double amplitudeAt (const std::vector<float>& x, double rate, double frequency, int from, int length)
+{
+    double re = 0.0, im = 0.0, windowSum = 0.0;
+    for (int i = 0; i < length; ++i)
+    {
+        const auto w = 0.5 - 0.5 * std::cos (2.0 * M_PI * i / (length - 1));
+        const auto phase = 2.0 * M_PI * frequency * i / rate;
+        re += w * x[(size_t) (from + i)] * std::cos (phase);
+        im -= w * x[(size_t) (from + i)] * std::sin (phase);
+        windowSum += w;
+    }
+    return 2.0 * std::sqrt (re * re + im * im) / windowSum;
+}
+
+double dominantFrequency (const std::vector<float>& x, double rate, int from, int length, double lo, double hi)
+{
+    double best = lo, bestAmplitude = -1.0;
+    const auto coarseStep = rate / length / 2.0;
+    for (double f = lo; f <= hi; f += coarseStep)
+        if (const auto a = amplitudeAt (x, rate, f, from, length); a > bestAmplitude)
+            bestAmplitude = a, best = f;
+
+    // Refine around the coarse peak.
+    const auto centre = best;
+    for (double f = centre - coarseStep; f <= centre + coarseStep; f += coarseStep / 50.0)
+        if (const auto a = amplitudeAt (x, rate, f, from, length); a > bestAmplitude)
+            bestAmplitude = a, best = f;
+    return best;
+}
+
+} // namespace korrin::test

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "processor/VexiloProcessor.h"
+
+#include <memory>
+#include <vector>
+
+namespace korrin::test
+{
+
+/** A processor on the heap (it holds megabytes of sample memory), prepared at `rate`. */
+std::unique_ptr<VexiloProcessor> makePrepared (double rate = 48000.0, int seed = 1);
+
+/** Sets a slot through the host parameter, as automation would. */
+void setHost (VexiloProcessor& p, int slot, float value);
+
+/** Runs `input` (one vector per channel) through the processor in blocks of `blockSize`;
+    `midi` events are (sample index, bytes) pairs placed in the block where they fall. */
+std::vector<std::vector<float>> process (VexiloProcessor& p, const std::vector<std::vector<float>>& input,
+                                         int blockSize = 512,
+                                         const std::vector<std::pair<int, juce::MidiMessage>>& midi = {});
+
+std::vector<float> sine (double frequency, double rate, int length, float amplitude = 0.5f);
+std::vector<float> noise (int length, int seed, float amplitude = 0.5f);
+std::vector<float> constant (int length, float value);
+
+float rms (const std::vector<float>& x, int from = 0, int to = -1);
+float peak (const std::vector<float>& x, int from = 0, int to = -1);
+
+/** Frequency of the strongest spectral peak in x[from..from+length), by a fine DFT scan. */
+double dominantFrequency (const std::vector<float>& x, double rate, int from, int length, double lo, double hi);
+
+/** Amplitude of the sinusoidal component at `frequency` in x[from..from+length). */
+double amplitudeAt (const std::vector<float>& x, double rate, double frequency, int from, int length);
+
+} // namespace korrin::test
