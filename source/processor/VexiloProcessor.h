@@ -88,6 +88,8 @@ public:
     const korrin::GrainDelay& getGrainDelay (int channel) const noexcept { return channel == 0 ? grainDelayL : grainDelayR; }
     korrin::BiquadCoefficients getMetaFilterCoefficients (int channel) const noexcept;
     korrin::BiquadCoefficients getSideEQCoefficients (int band) const noexcept;
+    bool metaFilterDesignPending() const noexcept { return metaFilterMailbox.hasPending(); }
+    bool sideEQDesignPending() const noexcept { return sideEQMailbox.hasPending(); }
     float getEnvelope() const noexcept { return envelopeFollower.envelope; }
     float getFilterLfoPhase() const noexcept { return filterModulation.filterLfoPhase; }
     float getAutoPanPhase() const noexcept { return panner.autoPanPhase; }

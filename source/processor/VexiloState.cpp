@@ -29,9 +29,6 @@ std::unique_ptr<juce::XmlElement> parseStateBlob (const void* data, int sizeInBy
     if (const auto* zero = static_cast<const char*> (std::memchr (text, 0, length)))
         length = (size_t) (zero - text);
 
-    if (! juce::CharPointer_UTF8::isValidString (text, (int) length))
-        return {};
-
     return juce::parseXML (juce::String::fromUTF8 (text, (int) length));
 }
 } // namespace

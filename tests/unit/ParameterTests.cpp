@@ -1,3 +1,4 @@
+#include <limits>
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,10 @@ TEST (Parameters, HostSeesThirtyOneParametersInTableOrder)
         EXPECT_EQ (ranged->getVersionHint(), 0);
         EXPECT_FLOAT_EQ (ranged->getNormalisableRange().start, spec.minimum) << spec.id;
         EXPECT_FLOAT_EQ (ranged->getNormalisableRange().end, spec.maximum) << spec.id;
-        EXPECT_FLOAT_EQ (ranged->convertFrom0to1 (ranged->getDefaultValue()), spec.defaultValue) << spec.id;
+        if (auto* f = dynamic_cast<juce::AudioParameterFloat*> (ranged))
+            EXPECT_EQ (f->get(), spec.defaultValue) << spec.id;
+        else
+            EXPECT_EQ (ranged->convertFrom0to1 (ranged->getDefaultValue()), spec.defaultValue) << spec.id;
         EXPECT_EQ (p.getHostParameter (spec.slot), ranged);
         if (spec.kind == ParamKind::Float)
             EXPECT_FLOAT_EQ (ranged->getNormalisableRange().interval, 0.01f) << spec.id;
@@ -38,4 +42,146 @@ TEST (Parameters, FreshMirrorHoldsTheDefaults)
         EXPECT_FLOAT_EQ (p.getPluginParameter (spec.slot), spec.defaultValue) << spec.slot;
     EXPECT_FLOAT_EQ (p.getPluginParameter (31), 60.0f);
     EXPECT_FLOAT_EQ (p.getPluginParameter (13), 0.707f);
+}
+
+namespace
+{
+/** Counts host notifications, as a host's parameter listener would see them. */
+struct HostNotifications : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { changed.push_back (index); }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    std::vector<int> changed;
+};
+
+float hostValue (VexiloProcessor& p, int slot)
+{
+    auto* param = p.getHostParameter (slot);
+    return param->convertFrom0to1 (param->getValue());
+}
+
+void processEmptyBlock (VexiloProcessor& p)
+{
+    juce::AudioBuffer<float> buffer (2, 0);
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+}
+} // namespace
+
+TEST (SetPluginParameter, IgnoresIndicesOutsideTheTable)
+{
+    auto p = test::makePrepared();
+    HostNotifications host;
+    p->addListener (&host);
+    for (int index : { 36, -1, 1000, std::numeric_limits<int>::min() })
+        p->setPluginParameter (index, 1.0f);
+    EXPECT_TRUE (host.changed.empty());
+    for (const auto& spec : parameterTable())
+        EXPECT_FLOAT_EQ (p->getPluginParameter (spec.slot), spec.defaultValue);
+    p->removeListener (&host);
+}
+
+TEST (SetPluginParameter, MirrorOnlySlotsNotifyNobody)
+{
+    auto p = test::makePrepared();
+    HostNotifications host;
+    p->addListener (&host);
+    p->setPluginParameter (22, 1.0f);
+    EXPECT_FLOAT_EQ (p->getPluginParameter (22), 1.0f);
+    EXPECT_TRUE (host.changed.empty());
+    p->removeListener (&host);
+}
+
+TEST (SetPluginParameter, PushesToTheHostWithItsConversions)
+{
+    struct Case
+    {
+        int slot;
+        float value;
+        float mirror;     // right after the call
+        float host;       // the host parameter's value
+        float nextBlock;  // the mirror after the next block's snapshot
+    };
+    const Case cases[] = {
+        { 18, 2.7f, 2.7f, 2.0f, 2.0f },     // mode truncates
+        { 18, 9.0f, 9.0f, 5.0f, 5.0f },     // and is limited by the host range
+        { 18, -1.0f, -1.0f, 0.0f, 0.0f },
+        { 20, 0.5f, 0.5f, 0.0f, 0.0f },     // 0.5 is not above 0.5
+        { 20, 0.51f, 0.51f, 1.0f, 1.0f },
+        { 21, 1.0f, 1.0f, 1.0f, 1.0f },
+        { 13, 0.3333f, 0.3333f, 0.33f, 0.33f }, // pushed values land on the 0.01 grid
+        { 12, 30000.0f, 30000.0f, 20000.0f, 20000.0f },
+        { 0, 0.25f, 0.25f, 0.25f, 0.25f },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto p = test::makePrepared();
+        p->setPluginParameter (c.slot, c.value);
+        EXPECT_FLOAT_EQ (p->getPluginParameter (c.slot), c.mirror) << c.slot << " " << c.value;
+        EXPECT_NEAR (hostValue (*p, c.slot), c.host, 1e-4) << c.slot << " " << c.value;
+        processEmptyBlock (*p);
+        EXPECT_NEAR (p->getPluginParameter (c.slot), c.nextBlock, 1e-4) << c.slot << " " << c.value;
+    }
+}
+
+TEST (SetPluginParameter, UnchangedValuesSendNothing)
+{
+    auto p = test::makePrepared();
+    HostNotifications host;
+    p->addListener (&host);
+    p->setPluginParameter (1, 1.0f);  // rate already 1
+    p->setPluginParameter (18, 0.9f); // mode truncates to 0, already 0
+    p->setPluginParameter (20, 0.2f); // freeze already off
+    EXPECT_TRUE (host.changed.empty());
+    p->setPluginParameter (1, 2.0f);
+    EXPECT_EQ (host.changed.size(), 1u);
+    p->removeListener (&host);
+}
+
+TEST (SetPluginParameter, RecomputesOnlyTheDesignsItsSlotFeeds)
+{
+    struct Case
+    {
+        int slot;
+        bool meta, side;
+    };
+    const Case cases[] = { { 14, false, false }, { 15, false, false }, { 13, true, false }, { 12, true, false },
+                           { 16, true, false },  { 9, false, true },   { 4, false, true },  { 11, false, true },
+                           { 33, false, false }, { 0, false, false } };
+    for (const auto& c : cases)
+    {
+        auto p = test::makePrepared();
+        p->setPluginParameter (c.slot, 0.6f);
+        EXPECT_EQ (p->metaFilterDesignPending(), c.meta) << c.slot;
+        EXPECT_EQ (p->sideEQDesignPending(), c.side) << c.slot;
+    }
+}
+
+TEST (SetPluginParameter, PostedDesignReachesTheFiltersAtTheNextBlock)
+{
+    auto p = test::makePrepared();
+    p->setPluginParameter (12, 500.0f);
+    p->setPluginParameter (10, 1.0f);
+    processEmptyBlock (*p);
+    const auto meta = designMetaFilter (48000.0f, 500.0f, 0.707f, MetaFilterMode::lowPass);
+    const auto side = designSidePeak (48000.0f, 3000.0f, 1.0f);
+    EXPECT_FLOAT_EQ (p->getMetaFilterCoefficients (0).b0, meta.b0);
+    EXPECT_FLOAT_EQ (p->getMetaFilterCoefficients (1).a2, meta.a2);
+    EXPECT_FLOAT_EQ (p->getSideEQCoefficients (2).b0, side.b0);
+    EXPECT_FLOAT_EQ (p->getSideEQCoefficients (0).b0, 1.0f); // untouched bands stay flat
+}
+
+TEST (SetPluginParameter, WhileReleasedOnlyValuesChange)
+{
+    auto p = test::makePrepared();
+    p->releaseResources();
+    const auto before = p->getMetaFilterCoefficients (0);
+    p->setPluginParameter (12, 500.0f);
+    EXPECT_FLOAT_EQ (p->getMetaFilterCoefficients (0).b0, before.b0);
+    EXPECT_NEAR (hostValue (*p, 12), 500.0f, 1e-3);
+
+    p->prepareToPlay (48000.0, 512);
+    const auto expected = designMetaFilter (48000.0f, 500.0f, 0.707f, MetaFilterMode::lowPass);
+    EXPECT_NEAR (p->getMetaFilterCoefficients (0).b0, expected.b0, 1e-7);
 }

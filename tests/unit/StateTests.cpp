@@ -1,0 +1,186 @@
+#include "support/Signals.h"
+
+#include <gtest/gtest.h>
+
+using namespace korrin;
+
+namespace
+{
+juce::MemoryBlock blobWithText (const juce::String& text, juce::uint32 declaredLength, bool terminate = true)
+{
+    juce::MemoryBlock blob;
+    juce::MemoryOutputStream out (blob, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int) declaredLength);
+    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    if (terminate)
+        out.writeByte (0);
+    out.flush();
+    return blob;
+}
+
+juce::MemoryBlock blobWithText (const juce::String& text)
+{
+    return blobWithText (text, (juce::uint32) text.getNumBytesAsUTF8());
+}
+
+std::vector<float> mirror (const VexiloProcessor& p)
+{
+    std::vector<float> v;
+    for (int i = 0; i < kNumSlots; ++i)
+        v.push_back (p.getPluginParameter (i));
+    return v;
+}
+
+std::vector<float> hostValues (const VexiloProcessor& p)
+{
+    std::vector<float> v;
+    for (auto* param : p.getParameters())
+        v.push_back (param->getValue());
+    return v;
+}
+
+void restore (VexiloProcessor& p, const juce::MemoryBlock& blob)
+{
+    p.setStateInformation (blob.getData(), (int) blob.getSize());
+}
+} // namespace
+
+TEST (State, BlobLayoutOfAFreshInstance)
+{
+    VexiloProcessor p;
+    juce::MemoryBlock blob;
+    p.getStateInformation (blob);
+
+    const auto* bytes = static_cast<const unsigned char*> (blob.getData());
+    ASSERT_GT (blob.getSize(), 9u);
+    EXPECT_EQ (std::string (reinterpret_cast<const char*> (bytes), 4), "VC2!");
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (juce::uint32) blob.getSize() - 9);
+    EXPECT_EQ (bytes[blob.getSize() - 1], 0);
+
+    const juce::String text (juce::CharPointer_UTF8 (reinterpret_cast<const char*> (bytes + 8)));
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    EXPECT_FALSE (text.containsChar ('\n'));
+
+    const auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "VexiloState");
+    ASSERT_EQ (xml->getNumAttributes(), 37);
+    for (int i = 0; i < kNumSlots; ++i)
+    {
+        EXPECT_EQ (xml->getAttributeName (i), "p" + juce::String (i));
+        EXPECT_EQ ((float) xml->getAttributeValue (i).getDoubleValue(), parameterTable()[(size_t) i].defaultValue);
+    }
+    EXPECT_EQ (xml->getAttributeName (36), "apiKey");
+    EXPECT_EQ (xml->getAttributeValue (36), "");
+    EXPECT_EQ (xml->getDoubleAttribute ("p13"), (double) 0.707f);
+    EXPECT_EQ (xml->getDoubleAttribute ("p31"), 60.0);
+    EXPECT_EQ (xml->getNumChildElements(), 0);
+}
+
+TEST (State, RoundTripIntoASecondInstance)
+{
+    auto a = test::makePrepared();
+    a->setPluginParameter (0, 0.42f);
+    a->setPluginParameter (18, 4.0f);
+    a->setPluginParameter (33, 1.0f);
+    a->setPluginParameter (34, 1.0f);
+    a->setPluginParameter (32, -7.5f);
+    a->apiKey = "k\xc3\xa9y <&>";
+
+    juce::MemoryBlock blob;
+    a->getStateInformation (blob);
+
+    VexiloProcessor b;
+    restore (b, blob);
+    EXPECT_EQ (mirror (b), mirror (*a));
+    EXPECT_EQ (hostValues (b), hostValues (*a));
+    EXPECT_EQ (b.apiKey, a->apiKey);
+}
+
+TEST (State, MalformedBlobsChangeNothing)
+{
+    const auto good = blobWithText ("<VexiloState p0=\"0.9\" apiKey=\"x\"/>");
+    auto badMagic = good;
+    static_cast<char*> (badMagic.getData())[0] = 'X';
+    auto zeroLength = good;
+    static_cast<juce::uint32*> (zeroLength.getData())[1] = 0;
+
+    const std::vector<std::pair<const char*, juce::MemoryBlock>> cases {
+        { "empty", juce::MemoryBlock() },
+        { "eight bytes", juce::MemoryBlock (good.getData(), 8) },
+        { "wrong magic", badMagic },
+        { "zero length", zeroLength },
+        { "unparsable", blobWithText ("<<<VexiloState p0=\"0.9\"/>") },
+        { "not xml", blobWithText ("hello") },
+        { "other tag", blobWithText ("<OtherState p0=\"0.9\"/>") },
+    };
+
+    for (const auto& [name, blob] : cases)
+    {
+        VexiloProcessor p;
+        p.apiKey = "kept";
+        const auto before = mirror (p);
+        const auto host = hostValues (p);
+        restore (p, blob);
+        EXPECT_EQ (mirror (p), before) << name;
+        EXPECT_EQ (hostValues (p), host) << name;
+        EXPECT_EQ (p.apiKey, "kept") << name;
+    }
+}
+
+TEST (State, LengthFieldIsLimitedToTheBytesPresent)
+{
+    for (juce::uint32 declared : { 1000u, 0x7fffffffu, 0xffffffffu })
+    {
+        VexiloProcessor p;
+        restore (p, blobWithText ("<VexiloState p0=\"0.9\"/>", declared, false));
+        EXPECT_FLOAT_EQ (p.getPluginParameter (0), 0.9f) << declared;
+    }
+}
+
+TEST (State, PartialAndOddAttributes)
+{
+    VexiloProcessor p;
+    p.apiKey = "old";
+    p.setPluginParameter (0, 0.3f);
+    restore (p, blobWithText ("<vexilostate p12=\"440\" p18=\"3.7\" p5=\"abc\" p33=\"1\" P0=\"1\" p00=\"1\"/>"));
+
+    EXPECT_FLOAT_EQ (p.getPluginParameter (12), 440.0f);
+    EXPECT_FLOAT_EQ (p.getPluginParameter (18), 3.7f);
+    EXPECT_EQ (static_cast<juce::AudioParameterInt*> (p.getHostParameter (18))->get(), 3);
+    EXPECT_FLOAT_EQ (p.getPluginParameter (5), 0.0f);
+    EXPECT_FLOAT_EQ (static_cast<juce::AudioParameterFloat*> (p.getHostParameter (5))->get(), 20.0f);
+    EXPECT_FLOAT_EQ (p.getPluginParameter (33), 1.0f);
+    EXPECT_FLOAT_EQ (p.getPluginParameter (0), 0.3f); // "P0" and "p00" are not "p0"
+    EXPECT_EQ (p.apiKey, "");
+}
+
+TEST (State, NonFiniteAttributesAreTreatedAsMissing)
+{
+    auto p = test::makePrepared();
+    restore (*p, blobWithText ("<VexiloState p12=\"nan\" p13=\"inf\" p4=\"-inf\" p0=\"1e999\" p1=\"2\"/>"));
+    EXPECT_FLOAT_EQ (p->getPluginParameter (12), 1000.0f);
+    EXPECT_FLOAT_EQ (p->getPluginParameter (13), 0.707f);
+    EXPECT_FLOAT_EQ (p->getPluginParameter (4), 200.0f);
+    EXPECT_FLOAT_EQ (p->getPluginParameter (0), 0.0f);
+    EXPECT_FLOAT_EQ (p->getPluginParameter (1), 2.0f);
+
+    // The filters keep producing finite output.
+    p->setPluginParameter (33, 1.0f);
+    auto out = test::process (*p, { test::noise (4096, 3), test::noise (4096, 4) });
+    for (auto v : out[0])
+        ASSERT_TRUE (std::isfinite (v));
+}
+
+TEST (State, RestoreWhilePreparedRecomputesTheDesigns)
+{
+    auto p = test::makePrepared();
+    restore (*p, blobWithText ("<VexiloState p12=\"300\" p8=\"1\"/>"));
+    EXPECT_TRUE (p->metaFilterDesignPending());
+    EXPECT_TRUE (p->sideEQDesignPending());
+
+    VexiloProcessor idle;
+    restore (idle, blobWithText ("<VexiloState p12=\"300\"/>"));
+    EXPECT_FALSE (idle.metaFilterDesignPending());
+}
