@@ -1,5 +1,207 @@
-#include <JuceHeader.h>
+// Loads the built bundle through JUCE's own VST3 hosting and checks what a DAW sees.
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/juce_events.h>
 #include <gtest/gtest.h>
+
+namespace
+{
+struct Expected
+{
+    const char* id;
+    const char* name;
+    float minimum, maximum, defaultValue;
+};
+
+// Host order of the plug-in's parameters.
+const Expected expectedParameters[] = {
+    { "amount", "Amount", 0, 1, 0 },
+    { "rate", "Rate", 0.1f, 10, 1 },
+    { "crush", "Crush", 0, 1, 0 },
+    { "pitch", "Pitch", -12, 12, 0 },
+    { "drywet", "Dry/Wet", 0, 1, 1 },
+    { "gain", "Gain", -40, 40, 0 },
+    { "mode", "Mode", 0, 5, 0 },
+    { "freeze", "Freeze", 0, 1, 0 },
+    { "reverse", "Reverse", 0, 1, 0 },
+    { "sfreq1", "Low Freq", 20, 20000, 200 },
+    { "sfreq2", "Mid Freq", 20, 20000, 800 },
+    { "sfreq3", "High Freq", 20, 20000, 3000 },
+    { "sfreq4", "Air Freq", 20, 20000, 8000 },
+    { "swid1", "Low Width", 0, 1, 0.5f },
+    { "swid2", "Mid Width", 0, 1, 0.5f },
+    { "swid3", "High Width", 0, 1, 0.5f },
+    { "swid4", "Air Width", 0, 1, 0.5f },
+    { "mfreq", "Filter Cutoff", 20, 20000, 1000 },
+    { "mres", "Filter Reso", 0.1f, 10, 0.707f },
+    { "mlfo", "Filter LFO", 0.1f, 10, 0.5f },
+    { "mdepth", "Filter Depth", 0, 1, 0 },
+    { "mtype", "Filter Mode", 0, 1, 0 },
+    { "menv", "Filter Env", 0, 1, 0 },
+    { "gmix", "Grain Mix", 0, 1, 0 },
+    { "gtime", "Grain Time", 10, 1000, 250 },
+    { "gfb", "Grain Fbk", 0, 0.95f, 0.3f },
+    { "gpitch", "Grain Pitch", -12, 12, 0 },
+    { "gspray", "Grain Spray", 0, 1, 0.2f },
+    { "pan", "Pan", -1, 1, 0 },
+    { "panrate", "Auto Pan Rate", 0, 10, 0 },
+    { "pandep", "Auto Pan Depth", 0, 1, 0 },
+};
+
+class HostedPlugin : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        format = std::make_unique<juce::VST3PluginFormat>();
+        format->findAllTypesForFile (types, KORRIN_VST3_BUNDLE);
+    }
+    static void TearDownTestSuite()
+    {
+        types.clear();
+        format.reset();
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> load()
+    {
+        juce::String error;
+        auto instance = format->createInstanceFromDescription (*types[0], 48000.0, 512, error);
+        EXPECT_TRUE (error.isEmpty()) << error;
+        return instance;
+    }
+
+    static inline std::unique_ptr<juce::VST3PluginFormat> format;
+    static inline juce::OwnedArray<juce::PluginDescription> types;
+};
+
+juce::AudioProcessor::BusesLayout layoutOf (juce::AudioChannelSet in, juce::AudioChannelSet out)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (in);
+    layout.outputBuses.add (out);
+    return layout;
+}
+} // namespace
+
+TEST_F (HostedPlugin, DescriptionNamesTheEffect)
+{
+    ASSERT_EQ (types.size(), 1);
+    const auto& d = *types[0];
+    EXPECT_EQ (d.name, "Korrin Drift");
+    EXPECT_EQ (d.manufacturerName, "Orlenn");
+    EXPECT_EQ (d.category, "Fx");
+    EXPECT_EQ (d.version, "1.0.0");
+    EXPECT_FALSE (d.isInstrument);
+    EXPECT_EQ (d.pluginFormatName, "VST3");
+}
+
+TEST_F (HostedPlugin, ShowsItsParametersInOrderWithTheirDefaults)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    const auto& params = plugin->getParameters();
+    ASSERT_GE (params.size(), 31);
+
+    for (int i = 0; i < 31; ++i)
+    {
+        const auto& e = expectedParameters[i];
+        auto* p = params[i];
+        EXPECT_EQ (p->getName (100), e.name) << i;
+        EXPECT_TRUE (p->isAutomatable()) << e.name;
+        // The wrapper reports defaults normalised, on the parameter's 0.01 grid.
+        const auto normalised = (e.defaultValue - e.minimum) / (e.maximum - e.minimum);
+        EXPECT_NEAR (p->getDefaultValue(), normalised, 0.001) << e.name;
+        EXPECT_NEAR (p->getValue(), normalised, 0.001) << e.name;
+    }
+
+    // Whatever follows is the wrapper's own: its bypass switch and hidden MIDI-controller
+    // parameters, never shown to the user as ours.
+    auto* bypass = plugin->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    int controllers = 0;
+    for (int i = 31; i < params.size(); ++i)
+    {
+        auto* p = params[i];
+        if (p == bypass)
+            continue;
+        EXPECT_TRUE (p->getName (100).startsWith ("MIDI CC")) << p->getName (100);
+        ++controllers;
+    }
+    EXPECT_EQ (bypass->getName (100), "Bypass");
+    EXPECT_GE (controllers, 0);
+}
+
+TEST_F (HostedPlugin, MidiFlagsAndTail)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    EXPECT_TRUE (plugin->acceptsMidi());
+    EXPECT_FALSE (plugin->producesMidi());
+    EXPECT_EQ (plugin->getTailLengthSeconds(), 0.0);
+}
+
+TEST_F (HostedPlugin, AcceptsAndRefusesLayouts)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    using S = juce::AudioChannelSet;
+    EXPECT_TRUE (plugin->checkBusesLayoutSupported (layoutOf (S::stereo(), S::stereo())));
+    EXPECT_TRUE (plugin->checkBusesLayoutSupported (layoutOf (S::mono(), S::mono())));
+    EXPECT_FALSE (plugin->checkBusesLayoutSupported (layoutOf (S::stereo(), S::mono())));
+    EXPECT_FALSE (plugin->checkBusesLayoutSupported (layoutOf (S::mono(), S::stereo())));
+    EXPECT_FALSE (plugin->checkBusesLayoutSupported (layoutOf (S::create5point1(), S::create5point1())));
+}
+
+TEST_F (HostedPlugin, StateMovesToASecondInstance)
+{
+    auto first = load();
+    auto second = load();
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+
+    first->getParameters()[0]->setValueNotifyingHost (0.42f);  // amount
+    first->getParameters()[17]->setValueNotifyingHost (0.25f); // mfreq
+
+    // Parameter changes reach the plug-in's processor with the next block.
+    first->setPlayConfigDetails (2, 2, 48000.0, 64);
+    first->prepareToPlay (48000.0, 64);
+    juce::AudioBuffer<float> buffer (2, 64);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    first->processBlock (buffer, midi);
+    first->releaseResources();
+
+    juce::MemoryBlock state;
+    first->getStateInformation (state);
+    second->setStateInformation (state.getData(), (int) state.getSize());
+
+    EXPECT_NEAR (second->getParameters()[0]->getValue(), 0.42f, 1e-4);
+    EXPECT_NEAR (second->getParameters()[17]->getValue(), 0.25f, 1e-3);
+}
+
+TEST_F (HostedPlugin, DefaultSettingsPassAudioThrough)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    plugin->setPlayConfigDetails (2, 2, 48000.0, 512);
+    plugin->prepareToPlay (48000.0, 512);
+
+    juce::Random random (3);
+    juce::AudioBuffer<float> buffer (2, 512), input (2, 512);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 512; ++i)
+            input.setSample (ch, i, random.nextFloat() - 0.5f);
+
+    for (int block = 0; block < 8; ++block)
+    {
+        buffer.makeCopyOf (input);
+        juce::MidiBuffer midi;
+        plugin->processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_NEAR (buffer.getSample (ch, i), input.getSample (ch, i), 1e-6f);
+    }
+    plugin->releaseResources();
+}
 
 int main (int argc, char** argv)
 {

@@ -185,3 +185,43 @@ TEST (SetPluginParameter, WhileReleasedOnlyValuesChange)
     const auto expected = designMetaFilter (48000.0f, 500.0f, 0.707f, MetaFilterMode::lowPass);
     EXPECT_NEAR (p->getMetaFilterCoefficients (0).b0, expected.b0, 1e-7);
 }
+
+TEST (Shell, IdentityProgramsAndTail)
+{
+    VexiloProcessor p;
+    EXPECT_EQ (p.getName(), "Korrin Drift");
+    EXPECT_TRUE (p.acceptsMidi());
+    EXPECT_FALSE (p.producesMidi());
+    EXPECT_FALSE (p.isMidiEffect());
+    EXPECT_TRUE (p.hasEditor());
+    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
+    EXPECT_EQ (p.getNumPrograms(), 1);
+    p.setCurrentProgram (3);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (p.getProgramName (0), "Default"); // VST3 program lists need named programs
+    EXPECT_EQ (p.getProgramName (7), "");
+    EXPECT_EQ (p.getTotalNumInputChannels(), 2);
+    EXPECT_EQ (p.getTotalNumOutputChannels(), 2);
+    EXPECT_EQ (p.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
+}
+
+TEST (Shell, BusLayoutRule)
+{
+    using S = juce::AudioChannelSet;
+    VexiloProcessor p;
+    const auto supported = [&p] (S in, S out) {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (in);
+        layout.outputBuses.add (out);
+        return p.checkBusesLayoutSupported (layout);
+    };
+    EXPECT_TRUE (supported (S::stereo(), S::stereo()));
+    EXPECT_TRUE (supported (S::mono(), S::mono()));
+    EXPECT_TRUE (supported (S::disabled(), S::stereo()));
+    EXPECT_TRUE (supported (S::disabled(), S::mono()));
+    EXPECT_FALSE (supported (S::stereo(), S::mono()));
+    EXPECT_FALSE (supported (S::mono(), S::stereo()));
+    EXPECT_FALSE (supported (S::create5point1(), S::create5point1()));
+    EXPECT_FALSE (supported (S::stereo(), S::disabled()));
+}
