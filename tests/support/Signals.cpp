@@ -103,6 +103,21 @@ double amplitudeAt (const std::vector<float>& x, double rate, double frequency, 
     return 2.0 * std::sqrt (re * re + im * im) / windowSum;
 }
 
+double zeroCrossingFrequency (const std::vector<float>& x, double rate, int from, int length)
+{
+    int first = -1, last = -1, crossings = 0;
+    for (int i = from + 1; i < from + length; ++i)
+        if (x[(size_t) i - 1] < 0.0f && x[(size_t) i] >= 0.0f)
+        {
+            if (first < 0)
+                first = i;
+            else
+                ++crossings;
+            last = i;
+        }
+    return crossings > 0 ? crossings * rate / (last - first) : 0.0;
+}
+
 double dominantFrequency (const std::vector<float>& x, double rate, int from, int length, double lo, double hi)
 {
     double best = lo, bestAmplitude = -1.0;

@@ -30,6 +30,9 @@ float peak (const std::vector<float>& x, int from = 0, int to = -1);
 /** Frequency of the strongest spectral peak in x[from..from+length), by a fine DFT scan. */
 double dominantFrequency (const std::vector<float>& x, double rate, int from, int length, double lo, double hi);
 
+/** Mean frequency of x[from..from+length) from its rising zero crossings. */
+double zeroCrossingFrequency (const std::vector<float>& x, double rate, int from, int length);
+
 /** Amplitude of the sinusoidal component at `frequency` in x[from..from+length). */
 double amplitudeAt (const std::vector<float>& x, double rate, double frequency, int from, int length);
 

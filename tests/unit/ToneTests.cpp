@@ -1,0 +1,276 @@
+#include "support/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace korrin;
+
+namespace
+{
+std::vector<float> impulse (int length, int at)
+{
+    std::vector<float> x ((size_t) length, 0.0f);
+    x[(size_t) at] = 1.0f;
+    return x;
+}
+
+std::vector<float> shift (PitchShifter& shifter, const std::vector<float>& x, float ratio)
+{
+    std::vector<float> y;
+    for (auto v : x)
+        y.push_back (shifter.process (v, ratio));
+    return y;
+}
+} // namespace
+
+TEST (PitchShifter, UnityRatioDelaysByWindowPlusOne)
+{
+    auto shifter = std::make_unique<PitchShifter>();
+    shifter->prepare (48000.0);
+    ASSERT_EQ (shifter->windowLength, 1920);
+    const auto x = test::noise (20000, 5);
+    const auto y = shift (*shifter, x, 1.0f);
+    for (size_t i = 4000; i < x.size(); ++i)
+        ASSERT_NEAR (y[i], x[i - 1921], 1e-5f) << i; // Hann gains sum to one
+}
+
+TEST (PitchShifter, ShiftsASineToTheExpectedFrequency)
+{
+    // Grains restart every W samples (25 Hz at 48 kHz) without phase alignment, so a tone
+    // comes out on the grain grid: at most one grain rate above the shifted frequency.
+    for (double semitones : { 12.0, -12.0, 5.0, -7.0 })
+    {
+        auto shifter = std::make_unique<PitchShifter>();
+        shifter->prepare (48000.0);
+        const auto y = shift (*shifter, test::sine (440.0, 48000.0, 48000), (float) std::exp2 (semitones / 12.0));
+        const auto measured = test::zeroCrossingFrequency (y, 48000.0, 8000, 38000);
+        const auto shifted = 440.0 * std::exp2 (semitones / 12.0);
+        EXPECT_GE (measured, shifted - 0.5) << semitones;
+        EXPECT_LE (measured, shifted + 25.5) << semitones;
+    }
+}
+
+TEST (PitchShifter, HeadsStayInsideTheRing)
+{
+    for (double rate : { 8000.0, 44100.0, 192000.0 })
+        for (float ratio : { 0.5f, 2.0f })
+        {
+            auto shifter = std::make_unique<PitchShifter>();
+            shifter->prepare (rate);
+            for (int i = 0; i < 30000; ++i)
+            {
+                shifter->process (0.1f, ratio);
+                ASSERT_GE (shifter->readPosA, 0.0f);
+                ASSERT_LT (shifter->readPosA, 8192.0f);
+                ASSERT_LT (shifter->readPosB, 8192.0f);
+            }
+        }
+}
+
+TEST (GrainDelay, EchoComesAfterDelayPlusGrainPlusOne)
+{
+    auto delay = std::make_unique<GrainDelay>();
+    delay->prepare (48000.0);
+    ASSERT_EQ (delay->grainLength, 2880);
+    juce::Random random (1);
+    const auto d = 12000.0f;
+    const auto x = impulse (40000, 10000);
+    std::vector<float> wet;
+    for (auto v : x)
+        wet.push_back (delay->process (v, d, 0.0f, 1.0f, 0.0f, random));
+
+    const auto echo = 10000 + 12000 + 2880 + 1;
+    EXPECT_NEAR (wet[(size_t) echo], 1.0f, 1e-5f);
+    EXPECT_NEAR (test::peak (wet, 0, echo), 0.0f, 1e-6f);
+    EXPECT_NEAR (test::peak (wet, echo + 1, 40000), 0.0f, 1e-6f);
+}
+
+TEST (GrainDelay, FeedbackRepeatsDecayByTheFeedback)
+{
+    auto delay = std::make_unique<GrainDelay>();
+    delay->prepare (48000.0);
+    juce::Random random (1);
+    const auto x = impulse (80000, 10000);
+    std::vector<float> wet;
+    for (auto v : x)
+        wet.push_back (delay->process (v, 4800.0f, 0.95f, 1.0f, 0.0f, random));
+    const auto period = 4800 + 2880 + 1;
+    for (int n = 1; n <= 6; ++n)
+        EXPECT_NEAR (wet[(size_t) (10000 + n * period)], std::pow (0.95f, (float) (n - 1)), 1e-4f) << n;
+}
+
+TEST (GrainDelay, TransposesTheGrains)
+{
+    auto delay = std::make_unique<GrainDelay>();
+    delay->prepare (48000.0);
+    juce::Random random (1);
+    const auto x = test::sine (440.0, 48000.0, 96000);
+    std::vector<float> wet;
+    for (auto v : x)
+        wet.push_back (delay->process (v, 2400.0f, 0.0f, 2.0f, 0.0f, random));
+    EXPECT_NEAR (test::zeroCrossingFrequency (wet, 48000.0, 40000, 50000), 880.0, 8.8);
+}
+
+TEST (GrainDelay, SprayScattersGrainStarts)
+{
+    auto delay = std::make_unique<GrainDelay>();
+    delay->prepare (48000.0);
+    juce::Random random (1);
+    std::set<int> offsets;
+    for (int i = 0; i < 48000; ++i)
+    {
+        delay->process (0.0f, 4800.0f, 0.0f, 1.0f, 2400.0f, random);
+        for (const auto& g : delay->grains)
+            if (g.active && g.age == 0.0f)
+                offsets.insert ((delay->writePos - 1 - (int) g.position) & (GrainDelay::lineSize - 1));
+    }
+    ASSERT_GT (offsets.size(), 10u);
+    EXPECT_GE (*offsets.begin(), 4800 + 2880 - 2400);
+    EXPECT_LE (*offsets.rbegin(), 4800 + 2880 + 2400);
+}
+
+TEST (StereoStages, WidthsShapeTheSide)
+{
+    const auto run = [] (float width) {
+        std::array<juce::dsp::IIR::Filter<float>, 4> bands;
+        for (size_t b = 0; b < 4; ++b)
+        {
+            makeSecondOrder (bands[b]);
+            install (bands[b], designSidePeak (48000.0f, 200.0f * (float) (b + 1), width));
+        }
+        StereoField field;
+        field.setWidths (width, width, width, width);
+        float l = 0.8f, r = 0.2f; // DC: the peak bands are flat there
+        for (int i = 0; i < 20000; ++i)
+        {
+            l = 0.8f, r = 0.2f;
+            field.process (bands, l, r);
+        }
+        return std::pair { l, r };
+    };
+    const auto [l5, r5] = run (0.5f);
+    EXPECT_NEAR (l5, 0.8f, 1e-6f);
+    EXPECT_NEAR (r5, 0.2f, 1e-6f);
+    const auto [l0, r0] = run (0.0f);
+    EXPECT_NEAR (l0, 0.5f, 1e-6f);
+    EXPECT_NEAR (r0, 0.5f, 1e-6f);
+    const auto [l1, r1] = run (1.0f);
+    EXPECT_NEAR (l1 - r1, 1.2f, 1e-3f); // side doubled
+    EXPECT_NEAR (l1 + r1, 1.0f, 1e-6f);
+}
+
+TEST (StereoStages, PanLaws)
+{
+    struct Case
+    {
+        float pan, left, right;
+    };
+    const Case cases[] = { { -1.0f, std::sqrt (2.0f), 0.0f }, { 0.0f, 1.0f, 1.0f }, { 1.0f, 0.0f, std::sqrt (2.0f) },
+                           { 0.00005f, 1.0f, 1.0f } };
+    for (const auto& c : cases)
+    {
+        AutoPanner panner;
+        panner.setBlock (48000.0f, c.pan, 3.0f, 0.0f);
+        float l = 1.0f, r = 1.0f;
+        panner.process (l, r);
+        EXPECT_NEAR (l, c.left, 1e-6f) << c.pan;
+        EXPECT_NEAR (r, c.right, 1e-6f) << c.pan;
+        EXPECT_EQ (panner.autoPanPhase, 0.0f);
+    }
+}
+
+TEST (StereoStages, AutoPanSwingsAroundTheCentre)
+{
+    AutoPanner panner;
+    panner.setBlock (48000.0f, 0.5f, 2.0f, 1.0f);
+    float minL = 10, maxL = 0, maxR = 0;
+    int heldRight = 0;
+    for (int i = 0; i < 48000; ++i)
+    {
+        float l = 1.0f, r = 1.0f;
+        panner.process (l, r);
+        minL = std::min (minL, l);
+        maxL = std::max (maxL, l);
+        maxR = std::max (maxR, r);
+        heldRight += l < 1e-6f;
+    }
+    EXPECT_NEAR (maxL, std::sqrt (2.0f) * std::cos (juce::MathConstants<float>::pi / 8.0f), 1e-3f); // -0.5
+    EXPECT_NEAR (minL, 0.0f, 1e-6f);                                                               // +1
+    EXPECT_NEAR (maxR, std::sqrt (2.0f), 1e-6f);
+    EXPECT_NEAR ((double) heldRight / 48000.0, 1.0 / 3.0, 0.01); // the upper third of the swing is held
+}
+
+TEST (MetaFilterModulation, LfoAndEnvelopeMoveTheCutoff)
+{
+    MetaFilterModulation::Values v { 1000.0f, 0.707f, 1.0f, 1.0f, 0.0f, 1.0f };
+    EXPECT_FLOAT_EQ (MetaFilterModulation::modulatedCutoff (v, -1.0f, 0.0f), 0.0f); // limited to 20 by the design
+    EXPECT_FLOAT_EQ (MetaFilterModulation::modulatedCutoff (v, 0.0f, 1.0f), 16000.0f);
+    EXPECT_FLOAT_EQ (MetaFilterModulation::modulatedCutoff (v, 1.0f, 0.0f), 2000.0f);
+
+    MetaFilterModulation m;
+    const auto c = m.advance (v, 48000.0f, 12000, 0.0f); // a quarter of a 1 Hz cycle: lfo = 1
+    EXPECT_FLOAT_EQ (m.filterLfoPhase, 0.25f);
+    const auto expected = designMetaFilter (48000.0f, 2000.0f, 0.707f, MetaFilterMode::lowPass);
+    EXPECT_NEAR (c.b0, expected.b0, 1e-6f);
+}
+
+TEST (MetaFilterModulation, EnvelopeFollowerAttackAndRelease)
+{
+    EnvelopeFollower env;
+    env.setSampleRate (48000.0f);
+    for (int i = 0; i < 240; ++i) // 5 ms
+        env.process (1.0f, -0.5f);
+    EXPECT_NEAR (env.envelope, 1.0f - std::exp (-1.0f), 1e-3f);
+    for (int i = 0; i < 48000; ++i)
+        env.process (1.0f, 0.0f);
+    for (int i = 0; i < 3840; ++i) // 80 ms
+        env.process (0.0f, 0.0f);
+    EXPECT_NEAR (env.envelope, std::exp (-1.0f), 1e-3f);
+}
+
+TEST (TonePath, FilterEnvelopeAndLfoThroughTheProcessor)
+{
+    const auto toneLevel = [] (float envelopeAmount, float depth) {
+        auto p = test::makePrepared();
+        p->setPluginParameter (slot::filterOn, 1.0f);
+        test::setHost (*p, slot::mfreq, 500.0f);
+        test::setHost (*p, slot::menv, envelopeAmount);
+        test::setHost (*p, slot::mdepth, depth);
+        test::setHost (*p, slot::mlfo, 2.0f);
+        const auto x = test::sine (4000.0, 48000.0, 48000, 1.0f);
+        const auto y = test::process (*p, { x, x }, 256)[0];
+        std::vector<float> blockLevels;
+        for (int b = 24000; b + 1024 <= 48000; b += 1024)
+            blockLevels.push_back (test::rms (y, b, b + 1024));
+        return std::pair { test::rms (y, 24000), *std::min_element (blockLevels.begin(), blockLevels.end())
+                                                   / *std::max_element (blockLevels.begin(), blockLevels.end()) };
+    };
+    const auto [plain, plainSwing] = toneLevel (0.0f, 0.0f);
+    const auto [opened, openedSwing] = toneLevel (1.0f, 0.0f);
+    const auto [swept, sweptSwing] = toneLevel (0.0f, 1.0f);
+    EXPECT_LT (plain, 0.02f);     // 4 kHz well above a 500 Hz low-pass
+    EXPECT_GT (opened, 0.5f);     // the envelope lifts the cutoff to about 8 kHz
+    EXPECT_GT (plainSwing, 0.95f);
+    EXPECT_LT (sweptSwing, 0.5f); // the LFO sweeps the cutoff
+    (void) openedSwing;
+    (void) swept;
+}
+
+TEST (TonePath, PitchAndGrainDelayThroughTheProcessor)
+{
+    auto p = test::makePrepared();
+    test::setHost (*p, slot::pitch, 12.0f);
+    const auto x = test::sine (440.0, 48000.0, 48000);
+    const auto y = test::process (*p, { x, x })[1];
+    EXPECT_NEAR (test::zeroCrossingFrequency (y, 48000.0, 8000, 38000), 880.0 + 12.5, 13.0);
+
+    auto q = test::makePrepared();
+    test::setHost (*q, slot::gmix, 1.0f);
+    test::setHost (*q, slot::gtime, 100.0f);
+    test::setHost (*q, slot::gfb, 0.0f);
+    test::setHost (*q, slot::gspray, 0.0f);
+    const auto click = impulse (20000, 1000);
+    const auto out = test::process (*q, { click, click })[0];
+    EXPECT_NEAR (out[(size_t) (1000 + 4800 + 2880 + 1)], 1.0f, 1e-4f);
+}
