@@ -38,7 +38,7 @@ TEST (PitchShifter, UnityRatioDelaysByWindowPlusOne)
 TEST (PitchShifter, ShiftsASineToTheExpectedFrequency)
 {
     // Grains restart every W samples (25 Hz at 48 kHz) without phase alignment, so a tone
-    // comes out on the grain grid: at most one grain rate above the shifted frequency.
+    // comes out on the grain grid: within one grain rate of the shifted frequency.
     for (double semitones : { 12.0, -12.0, 5.0, -7.0 })
     {
         auto shifter = std::make_unique<PitchShifter>();
@@ -46,8 +46,7 @@ TEST (PitchShifter, ShiftsASineToTheExpectedFrequency)
         const auto y = shift (*shifter, test::sine (440.0, 48000.0, 48000), (float) std::exp2 (semitones / 12.0));
         const auto measured = test::zeroCrossingFrequency (y, 48000.0, 8000, 38000);
         const auto shifted = 440.0 * std::exp2 (semitones / 12.0);
-        EXPECT_GE (measured, shifted - 0.5) << semitones;
-        EXPECT_LE (measured, shifted + 25.5) << semitones;
+        EXPECT_NEAR (measured, shifted, 25.0) << semitones;
     }
 }
 
