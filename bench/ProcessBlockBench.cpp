@@ -1,6 +1,119 @@
+// Realtime factor of processBlock: seconds of audio processed per second of CPU time.
 #include "processor/VexiloProcessor.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+struct Setup
+{
+    std::unique_ptr<VexiloProcessor> processor = std::make_unique<VexiloProcessor>();
+    juce::AudioBuffer<float> buffer { 2, blockSize };
+    juce::MidiBuffer midi;
+
+    Setup()
+    {
+        processor->seedRandom (1);
+        processor->prepareToPlay (sampleRate, blockSize);
+        juce::Random r (2);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (ch, i, r.nextFloat() - 0.5f);
+    }
+
+    void set (int slot, float value) { processor->setPluginParameter (slot, value); }
+
+    void run (benchmark::State& state)
+    {
+        for (auto _ : state)
+        {
+            processor->processBlock (buffer, midi);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+        state.counters["realtime"] =
+            benchmark::Counter ((double) state.iterations() * blockSize / sampleRate, benchmark::Counter::kIsRate);
+    }
+};
+
+void allToneStages (Setup& s)
+{
+    s.set (3, 7.0f);     // pitch +7
+    s.set (23, 0.5f);    // grain mix
+    s.set (27, 0.5f);    // spray
+    s.set (33, 1.0f);    // filter on
+    s.set (15, 0.5f);    // LFO depth
+    s.set (35, 0.5f);    // envelope
+    s.set (8, 0.8f);     // widths away from 0.5
+    s.set (10, 0.2f);
+    s.set (30, 0.7f);    // auto-pan
+    s.set (29, 3.0f);
+}
+
+void BM_DefaultSettings (benchmark::State& state)
+{
+    Setup s;
+    s.run (state);
+}
+
+void BM_AllToneStages (benchmark::State& state)
+{
+    Setup s;
+    allToneStages (s);
+    s.run (state);
+}
+
+/** Each engine with an event held by freeze. */
+void BM_FrozenEngine (benchmark::State& state)
+{
+    Setup s;
+    s.set (18, (float) state.range (0));
+    s.set (0, 0.7f);
+    s.set (1, 4.0f);
+    s.set (20, 1.0f);
+    state.SetLabel (std::array { "STUTTER", "CRUSH", "MODULATOR", "GATER", "STRETCHER", "SCATTER" }[(size_t) state.range (0)]);
+    s.run (state);
+}
+
+/** Worst single block when STUTTER captures a full 32768-sample slice in every block. */
+void BM_StutterCaptureWorstBlock (benchmark::State& state)
+{
+    Setup s;
+    s.set (18, 0.0f);
+    s.set (1, 0.1f); // S = 32768
+    double worst = 0.0;
+    for (auto _ : state)
+    {
+        s.processor->triggerRequest = true; // restart: a fresh capture at the first sample
+        const auto start = std::chrono::steady_clock::now();
+        s.processor->processBlock (s.buffer, s.midi);
+        const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        worst = std::max (worst, seconds);
+    }
+    state.counters["worst_block_us"] = worst * 1e6;
+    state.counters["block_budget_us"] = blockSize / sampleRate * 1e6;
+    state.counters["realtime"] =
+        benchmark::Counter ((double) state.iterations() * blockSize / sampleRate, benchmark::Counter::kIsRate);
+}
+} // namespace
+
+// This machine shares its cores: the best of five runs (the "best" row, where realtime is
+// the highest) is the steadiest figure; the median shows the typical one.
+double best (const std::vector<double>& v)
+{
+    return *std::max_element (v.begin(), v.end());
+}
+
+#define KORRIN_BENCH(fn) BENCHMARK (fn)->Repetitions (5)->ReportAggregatesOnly (true)->ComputeStatistics ("best", best)
+KORRIN_BENCH (BM_DefaultSettings);
+KORRIN_BENCH (BM_AllToneStages);
+KORRIN_BENCH (BM_FrozenEngine)->DenseRange (0, 5);
+KORRIN_BENCH (BM_StutterCaptureWorstBlock);
 
 int main (int argc, char** argv)
 {

@@ -9,36 +9,66 @@ namespace korrin
 
 SpectrumFft::SpectrumFft()
 {
-    for (int k = 0; k < size / 2; ++k)
-        twiddles[(size_t) k] = std::polar (1.0f, (float) (-2.0 * M_PI * k / size));
+    for (int k = 0; k < half; ++k)
+    {
+        cosTable[(size_t) k] = (float) std::cos (2.0 * M_PI * k / size);
+        sinTable[(size_t) k] = (float) -std::sin (2.0 * M_PI * k / size);
+    }
 
-    for (int i = 0; i < size; ++i)
+    for (int i = 0; i < half; ++i)
     {
         int r = 0;
-        for (int b = 0; b < order; ++b)
-            r |= ((i >> b) & 1) << (order - 1 - b);
+        for (int b = 0; b < order - 1; ++b)
+            r |= ((i >> b) & 1) << (order - 2 - b);
         bitReversed[(size_t) i] = r;
     }
 }
 
+void SpectrumFft::complexTransform() noexcept
+{
+    // Radix-2 over `half` points in plain float arithmetic: std::complex multiplication
+    // and abs go through slow NaN-safe library calls.
+    for (int span = 1, stride = half; span < half; span *= 2, stride /= 2)
+        for (int start = 0; start < half; start += 2 * span)
+            for (int k = 0; k < span; ++k)
+            {
+                const auto a = (size_t) (start + k), b = a + (size_t) span;
+                const auto wr = cosTable[(size_t) (k * stride)], wi = sinTable[(size_t) (k * stride)];
+                const auto tr = wr * re[b] - wi * im[b];
+                const auto ti = wr * im[b] + wi * re[b];
+                re[b] = re[a] - tr;
+                im[b] = im[a] - ti;
+                re[a] += tr;
+                im[a] += ti;
+            }
+}
+
 void SpectrumFft::magnitudes (float* data) noexcept
 {
-    for (int i = 0; i < size; ++i)
-        work[(size_t) bitReversed[(size_t) i]] = { data[i], 0.0f };
+    // z[n] = x[2n] + i x[2n + 1]
+    for (int n = 0; n < half; ++n)
+    {
+        const auto j = (size_t) bitReversed[(size_t) n];
+        re[j] = data[2 * n];
+        im[j] = data[2 * n + 1];
+    }
+    complexTransform();
 
-    for (int half = 1, stride = size / 2; half < size; half *= 2, stride /= 2)
-        for (int start = 0; start < size; start += 2 * half)
-            for (int k = 0; k < half; ++k)
-            {
-                auto& a = work[(size_t) (start + k)];
-                auto& b = work[(size_t) (start + k + half)];
-                const auto t = twiddles[(size_t) (k * stride)] * b;
-                b = a - t;
-                a += t;
-            }
-
-    for (int i = 0; i < size; ++i)
-        data[i] = std::abs (work[(size_t) i]);
+    // X[k] = E[k] + w^k O[k], with E and O the spectra of the even and odd samples.
+    for (int k = 0; k <= half; ++k)
+    {
+        const auto i = (size_t) (k % half), m = (size_t) ((half - k) % half);
+        const auto er = 0.5f * (re[i] + re[m]), ei = 0.5f * (im[i] - im[m]);
+        const auto orr = 0.5f * (im[i] + im[m]), oi = -0.5f * (re[i] - re[m]);
+        const auto wr = k < half ? cosTable[(size_t) k] : -1.0f;
+        const auto wi = k < half ? sinTable[(size_t) k] : 0.0f;
+        const auto xr = er + wr * orr - wi * oi;
+        const auto xi = ei + wr * oi + wi * orr;
+        const auto magnitude = std::sqrt (xr * xr + xi * xi);
+        data[k] = magnitude;
+        if (k > 0 && k < half)
+            data[size - k] = magnitude; // real input: the upper half mirrors the lower
+    }
     std::fill (data + size, data + 2 * size, 0.0f);
 }
 

@@ -2,17 +2,18 @@
 
 #include <array>
 #include <atomic>
-#include <complex>
 
 namespace korrin
 {
 
-/** In-place radix-2 FFT of fixed size, for the audio thread: no allocation, no lock. */
+/** Magnitude spectrum of a fixed-size real signal, for the audio thread: no allocation,
+    no lock. The real input is packed into a half-size complex FFT and unpacked. */
 class SpectrumFft
 {
 public:
     static constexpr int order = 10;
     static constexpr int size = 1 << order;
+    static constexpr int half = size / 2;
 
     SpectrumFft();
 
@@ -21,9 +22,11 @@ public:
     void magnitudes (float* data) noexcept;
 
 private:
-    std::array<std::complex<float>, size> work {};
-    std::array<std::complex<float>, size / 2> twiddles {};
-    std::array<int, size> bitReversed {};
+    void complexTransform() noexcept;
+
+    std::array<float, half> re {}, im {};
+    std::array<float, half> cosTable {}, sinTable {}; // e^(-2 pi i k / size)
+    std::array<int, half> bitReversed {};
 };
 
 /** What the audio thread leaves for the displays: a 512-sample ring of the mono output

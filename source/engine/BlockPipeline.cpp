@@ -159,6 +159,7 @@ void VexiloProcessor::processSamples (juce::AudioBuffer<float>& buffer) noexcept
     };
 
     stereoField.setWidths (slotValue (swid1), slotValue (swid1 + 1), slotValue (swid1 + 2), slotValue (swid1 + 3));
+    stereoField.setBands (sideEQFilters);
     panner.setBlock (sr, slotValue (pan), slotValue (panrate), slotValue (pandep));
 
     const auto numSamples = buffer.getNumSamples();
@@ -200,7 +201,7 @@ void VexiloProcessor::processSamples (juce::AudioBuffer<float>& buffer) noexcept
         }
 
         if (numChannels >= 2)
-            stereoField.process (sideEQFilters, yL, yR);
+            stereoField.process (yL, yR);
 
         if (k.grainOn)
         {

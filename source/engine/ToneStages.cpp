@@ -1,5 +1,7 @@
 #include "ToneStages.h"
 
+#include "FastTrig.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -72,13 +74,14 @@ void AutoPanner::process (float& left, float& right) noexcept
     while (autoPanPhase > 1.0f)
         autoPanPhase -= 1.0f;
 
-    const auto position = std::clamp (std::sin (twoPi * autoPanPhase) * depth + centre, -1.0f, 1.0f);
+    const auto position = std::clamp (fasttrig::sinCycles (autoPanPhase) * depth + centre, -1.0f, 1.0f);
     if (std::abs (position) > 0.0001f)
     {
-        float gainL, gainR;
-        panGains (position, gainL, gainR);
-        left *= gainL;
-        right *= gainR;
+        // With theta = pi / 4 + d: sqrt 2 cos theta = cos d - sin d, sqrt 2 sin theta = cos d + sin d.
+        float s, c;
+        fasttrig::sinCosQuarter (position * juce::MathConstants<float>::pi * 0.25f, s, c);
+        left *= c - s;
+        right *= c + s;
     }
 }
 

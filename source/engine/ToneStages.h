@@ -41,19 +41,32 @@ struct StereoField
 {
     void setWidths (float w1, float w2, float w3, float w4) noexcept { sideGain = (w1 + w2 + w3 + w4) * 0.5f; }
 
-    template <typename FilterArray>
-    void process (FilterArray& bands, float& left, float& right) const noexcept
+    /** Picks the bands that change the side signal this block; flat, settled bands would
+        return it unchanged, bit for bit, and are skipped. */
+    void setBands (std::array<Biquad, 4>& bands) noexcept
+    {
+        numActive = 0;
+        for (auto& band : bands)
+            if (! band.passesUnchanged())
+                active[(size_t) numActive++] = &band;
+    }
+
+    void process (float& left, float& right) const noexcept
     {
         const auto mid = (left + right) * 0.5f;
         auto side = (left - right) * 0.5f;
-        for (auto& band : bands)
-            side = band.processSample (side);
+        for (int i = 0; i < numActive; ++i)
+            side = active[(size_t) i]->processSample (side);
         side *= sideGain;
         left = mid + side;
         right = mid - side;
     }
 
     float sideGain = 1.0f;
+
+private:
+    std::array<Biquad*, 4> active {};
+    int numActive = 0;
 };
 
 /** Equal-power pan with unity at the centre, optionally swung by a sine LFO. */

@@ -20,11 +20,23 @@ void CrushEngine::setBlock (float amount) noexcept
     steps = std::pow (2.0f, std::max (1.0f, 1.0f + 4.0f * (1.0f - amount)));
     drive = 1.0f + 5.0f * amount;
     level = 0.5f / std::sqrt (1.0f + 5.0f * amount);
+
+    // The quantiser gives whole step counts k; table them for inputs within the reach.
+    tableCentre = std::min ((int) std::ceil (steps * (float) tableReach), ((int) table.size() - 1) / 2);
+    for (int k = -tableCentre; k <= tableCentre; ++k)
+        table[(size_t) (k + tableCentre)] = shape ((float) k / steps);
+}
+
+float CrushEngine::crush (float x) const noexcept
+{
+    const auto k = std::round (x * steps);
+    if (std::abs (k) <= (float) tableCentre)
+        return table[(size_t) ((int) k + tableCentre)];
+    return shape (k / steps);
 }
 
 void CrushEngine::process (float& left, float& right) const noexcept
 {
-    const auto crush = [this] (float x) { return std::tanh (std::round (x * steps) / steps * drive) * level; };
     left = crush (left);
     right = crush (right);
 }
@@ -68,14 +80,17 @@ void ScatterEngine::setBlock (float amount, float rate) noexcept
     interval = (int) (20.0f / std::max (rate, 0.1f));
     if (interval < 2)
         interval = 1;
+    untilBoost = interval - (int) (scatterCounter % interval);
     boost = 5.0f * amount;
     flipProbability = 0.15f * amount * rate;
 }
 
 void ScatterEngine::process (float& left, float& right, juce::Random& random) noexcept
 {
-    if (++scatterCounter % interval == 0)
+    ++scatterCounter;
+    if (--untilBoost == 0)
     {
+        untilBoost = interval;
         const auto gain = 1.0f + boost * random.nextFloat();
         left = limitUnit (left * gain);
         right = limitUnit (right * gain);

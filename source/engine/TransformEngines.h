@@ -2,20 +2,33 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
+#include <cmath>
 #include <cstdint>
 
 namespace korrin
 {
 
-/** CRUSH: quantise to Q steps per unit, then saturate with tanh and level compensation. */
+/** CRUSH: quantise to Q steps per unit, then saturate with tanh and level compensation.
+    The quantiser leaves few distinct values, so their results for inputs within +-2 are
+    tabled once per block with the same formula; larger inputs use it directly. */
 struct CrushEngine
 {
+    static constexpr int tableReach = 2; // tabled input range, in units
+
     void setBlock (float amount) noexcept;
     void process (float& left, float& right) const noexcept;
 
     float steps = 32.0f;
     float drive = 1.0f;
     float level = 0.5f;
+
+private:
+    float crush (float x) const noexcept;
+    float shape (float quantised) const noexcept { return std::tanh (quantised * drive) * level; }
+
+    std::array<float, 2 * 32 * tableReach + 1> table {};
+    int tableCentre = -1; // table index of k = 0; -1 before the first block
 };
 
 /** MODULATOR: ring modulation with a sine from 20 Hz (rate 0) to 2020 Hz (rate 10). */
@@ -49,6 +62,7 @@ struct ScatterEngine
     // 64-bit so that hours of scattering never overflow the count.
     std::int64_t scatterCounter = 0;
     int interval = 20;
+    int untilBoost = 20; // samples until scatterCounter next reaches a multiple of interval
     float boost = 0.0f;
     float flipProbability = 0.0f;
 };

@@ -60,28 +60,4 @@ BiquadCoefficients designSidePeak (float sr, float frequency, float width) noexc
     return { (1.0f + alpha * a) / a0, k / a0, (1.0f - alpha * a) / a0, k / a0, (1.0f - alpha / a) / a0 };
 }
 
-void makeSecondOrder (juce::dsp::IIR::Filter<float>& filter)
-{
-    filter.coefficients = new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
-    filter.reset();
-}
-
-void install (juce::dsp::IIR::Filter<float>& filter, const BiquadCoefficients& c) noexcept
-{
-    auto& values = filter.coefficients->coefficients;
-    jassert (values.size() == 5);
-    auto* raw = values.getRawDataPointer();
-    raw[0] = c.b0;
-    raw[1] = c.b1;
-    raw[2] = c.b2;
-    raw[3] = c.a1;
-    raw[4] = c.a2;
-}
-
-BiquadCoefficients installedCoefficients (const juce::dsp::IIR::Filter<float>& filter) noexcept
-{
-    const auto* raw = filter.coefficients->getRawCoefficients();
-    return { raw[0], raw[1], raw[2], raw[3], raw[4] };
-}
-
 } // namespace korrin

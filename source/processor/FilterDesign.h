@@ -31,14 +31,37 @@ BiquadCoefficients designMetaFilter (float sampleRate, float frequency, float q,
 /** Side-EQ band: a Q = 1 peak whose gain is (width - 0.5) * 24 dB, limited to +-12 dB. */
 BiquadCoefficients designSidePeak (float sampleRate, float frequency, float width) noexcept;
 
-/** Gives a filter a second-order pass-through design. Allocates: call at construction only. */
-void makeSecondOrder (juce::dsp::IIR::Filter<float>& filter);
+/** Second-order IIR filter in transposed direct form II: the arithmetic of
+    juce::dsp::IIR::Filter<float> for a second-order design, sample for sample, but inline
+    and without per-call order checks, which cost a sixth of the whole audio path. */
+struct Biquad
+{
+    float processSample (float x) noexcept
+    {
+        const auto y = c.b0 * x + s0;
+        s0 = c.b1 * x - c.a1 * y + s1;
+        s1 = c.b2 * x - c.a2 * y;
+        return y;
+    }
 
-/** Copies a design into the filter's existing coefficient storage, keeping its state.
-    The filter must already be second order; nothing is allocated. */
-void install (juce::dsp::IIR::Filter<float>& filter, const BiquadCoefficients& c) noexcept;
+    /** Clears the state; the design stays. */
+    void reset() noexcept { s0 = s1 = 0.0f; }
 
-/** The design a second-order filter currently holds. */
-BiquadCoefficients installedCoefficients (const juce::dsp::IIR::Filter<float>& filter) noexcept;
+    /** True when processing would return every input unchanged: a design whose
+        numerator equals its denominator, with no state left to ring out. */
+    bool passesUnchanged() const noexcept
+    {
+        return c.b0 == 1.0f && c.b1 == c.a1 && c.b2 == c.a2 && s0 == 0.0f && s1 == 0.0f;
+    }
+
+    BiquadCoefficients c; // pass-through until a design is installed
+    float s0 = 0.0f, s1 = 0.0f;
+};
+
+/** Installs a design, keeping the filter's state. */
+inline void install (Biquad& filter, const BiquadCoefficients& c) noexcept
+{
+    filter.c = c;
+}
 
 } // namespace korrin

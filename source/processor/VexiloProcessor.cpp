@@ -25,10 +25,6 @@ VexiloProcessor::VexiloProcessor()
 {
     random.setSeedRandomly();
 
-    for (auto* filter : { &metaFilterL, &metaFilterR })
-        korrin::makeSecondOrder (*filter);
-    for (auto& filter : sideEQFilters)
-        korrin::makeSecondOrder (filter);
     envelopeFollower.setSampleRate ((float) currentSampleRate);
 
     formatManager.registerFormat (new juce::WavAudioFormat(), true);
@@ -228,12 +224,12 @@ void VexiloProcessor::installPendingDesigns() noexcept
 
 korrin::BiquadCoefficients VexiloProcessor::getMetaFilterCoefficients (int channel) const noexcept
 {
-    return korrin::installedCoefficients (channel == 0 ? metaFilterL : metaFilterR);
+    return (channel == 0 ? metaFilterL : metaFilterR).c;
 }
 
 korrin::BiquadCoefficients VexiloProcessor::getSideEQCoefficients (int band) const noexcept
 {
-    return korrin::installedCoefficients (sideEQFilters[(size_t) juce::jlimit (0, 3, band)]);
+    return sideEQFilters[(size_t) juce::jlimit (0, 3, band)].c;
 }
 
 void VexiloProcessor::resetFilters() noexcept

@@ -112,8 +112,8 @@ private:
     float slotValue (int index) const noexcept { return paramValues[(size_t) index].load (std::memory_order_relaxed); }
     void setSlot (int index, float value) noexcept { paramValues[(size_t) index].store (value, std::memory_order_relaxed); }
 
-    juce::dsp::IIR::Filter<float> metaFilterL, metaFilterR;
-    std::array<juce::dsp::IIR::Filter<float>, 4> sideEQFilters;
+    korrin::Biquad metaFilterL, metaFilterR;
+    std::array<korrin::Biquad, 4> sideEQFilters;
     korrin::DesignMailbox<1> metaFilterMailbox;
     korrin::DesignMailbox<4> sideEQMailbox;
     korrin::PitchShifter pitchShifterL, pitchShifterR;

@@ -25,8 +25,7 @@ bool same (const BiquadCoefficients& a, const BiquadCoefficients& b)
 /** Gain of a design at `frequency`, measured by running a sine through a filter. */
 double measuredGain (const BiquadCoefficients& c, double rate, double frequency)
 {
-    juce::dsp::IIR::Filter<float> filter;
-    makeSecondOrder (filter);
+    Biquad filter;
     install (filter, c);
     const auto n = (int) rate;
     auto x = test::sine (frequency, rate, n, 0.5f);
@@ -123,17 +122,24 @@ TEST (FilterDesign, LowSampleRatesStayStableNearNyquist)
     }
 }
 
-TEST (FilterDesign, InstallKeepsTheFilterState)
+TEST (FilterDesign, BiquadMatchesJuceFilterAndKeepsItsStateOnInstall)
 {
-    juce::dsp::IIR::Filter<float> filter;
-    makeSecondOrder (filter);
-    install (filter, designMetaFilter (48000, 1000, 1, MetaFilterMode::lowPass));
-    for (int i = 0; i < 100; ++i)
-        filter.processSample (1.0f);
-    const auto* storage = filter.coefficients->getRawCoefficients();
-    install (filter, designMetaFilter (48000, 2000, 1, MetaFilterMode::lowPass));
-    EXPECT_EQ (filter.coefficients->getRawCoefficients(), storage); // same storage, new values
-    EXPECT_GT (filter.processSample (0.0f), 0.1f);                 // the state carried over
+    const auto first = designMetaFilter (48000, 1000, 2, MetaFilterMode::bandPass);
+    const auto second = designMetaFilter (48000, 3000, 2, MetaFilterMode::highPass);
+    juce::dsp::IIR::Filter<float> reference (new juce::dsp::IIR::Coefficients<float> (first.b0, first.b1, first.b2, 1.0f, first.a1, first.a2));
+    Biquad filter;
+    install (filter, first);
+
+    const auto x = test::noise (2000, 3);
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        if (i == 1000) // a new design mid-stream keeps the state in both
+        {
+            *reference.coefficients = juce::dsp::IIR::Coefficients<float> (second.b0, second.b1, second.b2, 1.0f, second.a1, second.a2);
+            install (filter, second);
+        }
+        ASSERT_EQ (filter.processSample (x[i]), reference.processSample (x[i])) << i;
+    }
 }
 
 TEST (DesignMailbox, HandsOverCompleteSets)

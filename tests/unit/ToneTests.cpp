@@ -1,3 +1,4 @@
+#include "engine/FastTrig.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -132,19 +133,19 @@ TEST (GrainDelay, SprayScattersGrainStarts)
 TEST (StereoStages, WidthsShapeTheSide)
 {
     const auto run = [] (float width) {
-        std::array<juce::dsp::IIR::Filter<float>, 4> bands;
+        std::array<Biquad, 4> bands;
         for (size_t b = 0; b < 4; ++b)
         {
-            makeSecondOrder (bands[b]);
             install (bands[b], designSidePeak (48000.0f, 200.0f * (float) (b + 1), width));
         }
         StereoField field;
         field.setWidths (width, width, width, width);
+        field.setBands (bands);
         float l = 0.8f, r = 0.2f; // DC: the peak bands are flat there
         for (int i = 0; i < 20000; ++i)
         {
             l = 0.8f, r = 0.2f;
-            field.process (bands, l, r);
+            field.process (l, r);
         }
         return std::pair { l, r };
     };
@@ -272,4 +273,21 @@ TEST (TonePath, PitchAndGrainDelayThroughTheProcessor)
     const auto click = impulse (20000, 1000);
     const auto out = test::process (*q, { click, click })[0];
     EXPECT_NEAR (out[(size_t) (1000 + 4800 + 2880 + 1)], 1.0f, 1e-4f);
+}
+
+TEST (FastTrig, MatchesTheLibraryWithinRounding)
+{
+    for (int i = -20000; i <= 20000; ++i)
+    {
+        const auto x = (float) i / 7919.0f;
+        ASSERT_NEAR (fasttrig::sinCycles (x), std::sin (2.0 * M_PI * x), 4e-7) << x;
+    }
+    for (float p = -1.0f; p <= 1.0f; p += 0.001f)
+    {
+        float s, c;
+        fasttrig::sinCosQuarter (p * (float) M_PI / 4.0f, s, c);
+        const auto theta = (p + 1.0) * M_PI / 4.0;
+        ASSERT_NEAR (c - s, std::sqrt (2.0) * std::cos (theta), 4e-7) << p;
+        ASSERT_NEAR (c + s, std::sqrt (2.0) * std::sin (theta), 4e-7) << p;
+    }
 }
