@@ -1,0 +1,210 @@
+// Runs the built korrin-render binary the way a user or a CI job would.
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/juce_events.h>
+#include <juce_graphics/juce_graphics.h>
+#include <gtest/gtest.h>
+
+namespace
+{
+struct Result
+{
+    int exitCode;
+    juce::String output; // stdout and stderr
+};
+
+Result run (juce::StringArray args)
+{
+    args.insert (0, KORRIN_RENDER_BINARY);
+    juce::ChildProcess process;
+    if (! process.start (args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return { -1, "could not start" };
+    const auto text = process.readAllProcessOutput();
+    process.waitForProcessToFinish (60000);
+    return { (int) process.getExitCode(), text };
+}
+
+struct RenderTool : ::testing::Test
+{
+    juce::TemporaryFile folderName;
+    juce::File dir;
+
+    void SetUp() override
+    {
+        dir = folderName.getFile();
+        dir.createDirectory();
+    }
+    void TearDown() override { dir.deleteRecursively(); }
+
+    juce::File path (const juce::String& name) const { return dir.getChildFile (name); }
+
+    juce::File writeWav (const juce::String& name, int channels, int length, double rate, std::function<float (int, int)> value)
+    {
+        const auto file = path (name);
+        juce::AudioBuffer<float> audio (channels, length);
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < length; ++i)
+                audio.setSample (ch, i, value (ch, i));
+        juce::WavAudioFormat wav;
+        auto stream = file.createOutputStream();
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, (unsigned) channels, 24, {}, 0));
+        stream.release();
+        writer->writeFromAudioSampleBuffer (audio, 0, length);
+        return file;
+    }
+
+    juce::AudioBuffer<float> readWav (const juce::File& file, double* rate = nullptr)
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+        juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+        if (rate != nullptr)
+            *rate = reader->sampleRate;
+        return audio;
+    }
+
+    bool onlyTheseFiles (std::initializer_list<juce::String> names)
+    {
+        const auto files = dir.findChildFiles (juce::File::findFilesAndDirectories, false, "*");
+        return files.size() == (int) names.size();
+    }
+};
+
+float noise (int ch, int i)
+{
+    return 0.5f * std::sin ((float) i * 0.37f + (float) ch) * std::cos ((float) i * 0.011f);
+}
+} // namespace
+
+TEST_F (RenderTool, BadInputGivesOneLineAndNoOutput)
+{
+    const auto in = writeWav ("in.wav", 2, 4800, 48000, noise);
+    path ("text.wav").replaceWithText ("not audio");
+    path ("bad.mid").replaceWithText ("not midi either");
+    const auto out = path ("out.wav").getFullPathName();
+    const auto inPath = in.getFullPathName();
+
+    struct Case
+    {
+        juce::StringArray args;
+        const char* message;
+    };
+    const std::vector<Case> cases {
+        { { path ("missing.wav").getFullPathName(), out }, "Input not found" },
+        { { path ("text.wav").getFullPathName(), out }, "Unsupported format: text.wav" },
+        { { inPath, out, "--set", "wobble=1" }, "Unknown parameter: wobble" },
+        { { inPath, out, "--set", "amount=lots" }, "Not a number for amount: lots" },
+        { { inPath, out, "--latch", "WARBLER" }, "Unknown engine: WARBLER" },
+        { { inPath, out, "--tempo", "120", "--sync", "1/3" }, "Unknown division: 1/3" },
+        { { inPath, out, "--midi", path ("bad.mid").getFullPathName() }, "Cannot parse MIDI file" },
+        { { inPath, path ("no/such/folder/out.wav").getFullPathName() }, "Cannot write output" },
+        { { inPath, inPath }, "Input and output are the same file" },
+        { { inPath, out, "--sample", path ("text.wav").getFullPathName() }, "Unsupported format: text.wav" },
+        { { inPath, out, "--bogus" }, "Unknown option: --bogus" },
+    };
+    const auto inputBytes = in.loadFileAsString();
+    for (const auto& c : cases)
+    {
+        const auto result = run (c.args);
+        EXPECT_NE (result.exitCode, 0) << c.message;
+        EXPECT_TRUE (result.output.contains (c.message)) << result.output;
+        EXPECT_EQ (result.output.trim().indexOfChar ('\n'), -1) << result.output; // one line
+        EXPECT_FALSE (path ("out.wav").exists()) << c.message;
+        EXPECT_TRUE (onlyTheseFiles ({ "in.wav", "text.wav", "bad.mid" })) << c.message;
+        EXPECT_EQ (in.loadFileAsString(), inputBytes) << c.message;
+    }
+}
+
+TEST_F (RenderTool, DemoWithASeedRendersTheSameBytesTwice)
+{
+    const juce::StringArray common { "--seed", "3", "--notes", "0,0.5,1", "--set", "mode=SCATTER", "--set", "amount=0.7",
+                                     "--set", "gmix=0.4", "--quiet" };
+    auto first = common, second = common;
+    first.insert (0, path ("a.wav").getFullPathName());
+    first.insert (0, "--demo");
+    second.insert (0, path ("b.wav").getFullPathName());
+    second.insert (0, "--demo");
+    ASSERT_EQ (run (first).exitCode, 0);
+    ASSERT_EQ (run (second).exitCode, 0);
+    juce::MemoryBlock a, b;
+    path ("a.wav").loadFileAsData (a);
+    path ("b.wav").loadFileAsData (b);
+    EXPECT_GT (a.getSize(), 100000u);
+    EXPECT_TRUE (a == b);
+}
+
+TEST_F (RenderTool, DefaultSettingsReturnTheInputPlusTheTail)
+{
+    const auto in = writeWav ("in.wav", 2, 10000, 44100, noise);
+    const auto result = run ({ in.getFullPathName(), path ("out.wav").getFullPathName(), "--tail", "0.5", "--png",
+                               path ("out.png").getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_TRUE (result.output.contains ("realtime")) << result.output;
+    double rate = 0.0;
+    const auto out = readWav (path ("out.wav"), &rate);
+    EXPECT_EQ (rate, 44100.0);
+    EXPECT_EQ (out.getNumChannels(), 2);
+    ASSERT_EQ (out.getNumSamples(), 10000 + 22050);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        for (int i = 0; i < 10000; ++i)
+            ASSERT_NEAR (out.getSample (ch, i), noise (ch, i), 2.0f / 8388608.0f) << i;
+        EXPECT_EQ (out.getMagnitude (ch, 10000, 22050), 0.0f);
+    }
+    EXPECT_TRUE (juce::PNGImageFormat().loadFrom (path ("out.png")).isValid());
+}
+
+TEST_F (RenderTool, MonoStaysMonoAndFloatIsFloat)
+{
+    const auto in = writeWav ("mono.wav", 1, 3000, 48000, noise);
+    ASSERT_EQ (run ({ in.getFullPathName(), path ("out.wav").getFullPathName(), "--float", "--quiet" }).exitCode, 0);
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (path ("out.wav").createInputStream().release(), true));
+    EXPECT_EQ (reader->numChannels, 1u);
+    EXPECT_EQ (reader->bitsPerSample, 32u);
+    EXPECT_TRUE (reader->usesFloatingPointData);
+}
+
+TEST_F (RenderTool, MidiNoteStartsAnEventAtItsTime)
+{
+    // One note at 0.5 s (120 BPM, 960 ticks per quarter note: beat 1).
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0.0);
+    track.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90), 960.0);
+    track.addEvent (juce::MidiMessage::noteOff (1, 64), 1200.0);
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (960);
+    midi.addTrack (track);
+    {
+        juce::FileOutputStream stream (path ("note.mid"));
+        ASSERT_TRUE (midi.writeTo (stream));
+    }
+
+    const auto in = writeWav ("in.wav", 2, 48000, 48000, noise);
+    const auto result = run ({ in.getFullPathName(), path ("out.wav").getFullPathName(), "--midi", path ("note.mid").getFullPathName(),
+                               "--set", "mode=CRUSH", "--set", "amount=1", "--block", "64", "--quiet" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    const auto out = readWav (path ("out.wav"));
+    int firstDifference = -1;
+    for (int i = 0; i < out.getNumSamples() && firstDifference < 0; ++i)
+        if (std::abs (out.getSample (0, i) - noise (0, i)) > 1e-5f)
+            firstDifference = i;
+    // The event starts at the first sample of the block holding the note.
+    EXPECT_EQ (firstDifference, 24000 / 64 * 64);
+}
+
+TEST_F (RenderTool, HelpExplainsEveryOption)
+{
+    const auto result = run ({ "--help" });
+    EXPECT_EQ (result.exitCode, 0);
+    for (auto option : { "--set", "--state", "--notes", "--midi", "--latch", "--freeze", "--tempo", "--sync", "--sample",
+                         "--block", "--tail", "--seed", "--png", "--quiet", "--float", "--demo", "Example" })
+        EXPECT_TRUE (result.output.contains (option)) << option;
+}
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+    const juce::ScopedJuceInitialiser_GUI juce;
+    return RUN_ALL_TESTS();
+}

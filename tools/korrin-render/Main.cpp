@@ -1,0 +1,335 @@
+// korrin-render: the Korrin Drift processor, offline, on files.
+#include "DemoLoop.h"
+#include "RenderOptions.h"
+#include "RenderPicture.h"
+
+#include "processor/VexiloProcessor.h"
+
+#include <juce_events/juce_events.h>
+
+#include <chrono>
+#include <cstdio>
+#include <unistd.h>
+
+using namespace korrin::render;
+
+namespace
+{
+int fail (const juce::String& message)
+{
+    std::fprintf (stderr, "korrin-render: %s\n", message.toRawUTF8());
+    return 1;
+}
+
+struct FixedTempo : juce::AudioPlayHead
+{
+    explicit FixedTempo (double bpm) : tempo (bpm) {}
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (tempo);
+        return info;
+    }
+    double tempo;
+};
+
+struct Input
+{
+    juce::AudioBuffer<float> audio;
+    double sampleRate = 48000.0;
+};
+
+std::optional<Input> readInput (const RenderOptions& o, juce::AudioFormatManager& formats, juce::String& error)
+{
+    Input in;
+    if (o.demo)
+    {
+        in.audio = makeDemoLoop (in.sampleRate);
+        return in;
+    }
+    if (! o.input.existsAsFile())
+    {
+        error = "Input not found: " + o.input.getFullPathName();
+        return {};
+    }
+    if (! o.input.hasReadAccess())
+    {
+        error = "Cannot read input: " + o.input.getFullPathName();
+        return {};
+    }
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (o.input));
+    if (reader == nullptr)
+    {
+        error = "Unsupported format: " + o.input.getFileName();
+        return {};
+    }
+    if (reader->lengthInSamples <= 0 || reader->lengthInSamples > std::numeric_limits<int>::max() / 2)
+    {
+        error = reader->lengthInSamples <= 0 ? "Empty file: " + o.input.getFileName()
+                                             : "Input too long: " + o.input.getFileName();
+        return {};
+    }
+    in.sampleRate = reader->sampleRate > 0.0 ? reader->sampleRate : 44100.0;
+    in.audio.setSize (reader->numChannels >= 2 ? 2 : 1, (int) reader->lengthInSamples);
+    in.audio.clear();
+    reader->read (&in.audio, 0, in.audio.getNumSamples(), 0, true, true);
+    return in;
+}
+
+bool applyState (VexiloProcessor& p, const juce::File& file, juce::String& error)
+{
+    juce::MemoryBlock bytes;
+    if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
+    {
+        error = "Cannot read state: " + file.getFullPathName();
+        return false;
+    }
+    if (bytes.getSize() > 8 && bytes.getData() != nullptr && std::memcmp (bytes.getData(), "VC2!", 4) == 0)
+    {
+        p.setStateInformation (bytes.getData(), (int) bytes.getSize());
+        return true;
+    }
+    const auto xml = juce::parseXML (bytes.toString());
+    if (xml == nullptr || ! xml->hasTagName ("VexiloState"))
+    {
+        error = "Not a saved state: " + file.getFullPathName();
+        return false;
+    }
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (*xml, blob);
+    p.setStateInformation (blob.getData(), (int) blob.getSize());
+    return true;
+}
+
+using TimedMidi = std::vector<std::pair<juce::int64, juce::MidiMessage>>;
+
+bool collectMidi (const RenderOptions& o, double rate, TimedMidi& events, juce::String& error)
+{
+    for (auto t : o.noteTimes)
+        events.emplace_back ((juce::int64) std::llround (t * rate), juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+
+    if (o.midiFile)
+    {
+        juce::FileInputStream stream (*o.midiFile);
+        juce::MidiFile midi;
+        if (! stream.openedOk())
+        {
+            error = "Cannot read MIDI file: " + o.midiFile->getFullPathName();
+            return false;
+        }
+        if (! midi.readFrom (stream, true))
+        {
+            error = "Cannot parse MIDI file: " + o.midiFile->getFullPathName();
+            return false;
+        }
+        midi.convertTimestampTicksToSeconds();
+        for (int track = 0; track < midi.getNumTracks(); ++track)
+            for (const auto* holder : *midi.getTrack (track))
+            {
+                const auto& m = holder->message;
+                const auto wanted = m.isNoteOn() || (m.isController() && (m.getControllerNumber() == 1 || m.getControllerNumber() == 7
+                                                                          || m.getControllerNumber() == 74));
+                if (wanted)
+                    events.emplace_back ((juce::int64) std::llround (m.getTimeStamp() * rate), m);
+            }
+    }
+    std::stable_sort (events.begin(), events.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
+    return true;
+}
+
+/** Temporary sibling of `target`, renamed over it once complete. */
+juce::File partFileFor (const juce::File& target)
+{
+    return target.getSiblingFile ("." + target.getFileName() + ".part");
+}
+
+juce::String writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate, bool asFloat)
+{
+    const auto part = partFileFor (file);
+    part.deleteFile();
+    {
+        auto stream = part.createOutputStream();
+        if (stream == nullptr)
+            return "Cannot write output: " + file.getFullPathName();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (stream.get(), rate, (unsigned int) audio.getNumChannels(), asFloat ? 32 : 24, {}, 0));
+        if (writer == nullptr)
+        {
+            part.deleteFile();
+            return "Cannot write output: " + file.getFullPathName();
+        }
+        stream.release();
+        if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()) || ! writer->flush())
+        {
+            writer.reset();
+            part.deleteFile();
+            return "Cannot write output: " + file.getFullPathName();
+        }
+    }
+    if (! part.moveFileTo (file))
+    {
+        part.deleteFile();
+        return "Cannot write output: " + file.getFullPathName();
+    }
+    return {};
+}
+
+juce::String levels (const juce::AudioBuffer<float>& audio, int length)
+{
+    double sum = 0.0;
+    float peak = 0.0f;
+    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+        for (int i = 0; i < length; ++i)
+        {
+            const auto v = audio.getSample (ch, i);
+            sum += (double) v * v;
+            peak = std::max (peak, std::abs (v));
+        }
+    const auto rms = std::sqrt (sum / std::max (1, length * audio.getNumChannels()));
+    const auto db = [] (double v) { return v > 0.0 ? juce::String (20.0 * std::log10 (v), 1) : juce::String ("-inf"); };
+    return "peak " + db (peak) + " dBFS, RMS " + db (rms) + " dBFS";
+}
+
+void showProgress (double fraction)
+{
+    constexpr int width = 40;
+    const auto filled = (int) (fraction * width);
+    std::fprintf (stderr, "\r[%s%s] %3d%%", std::string ((size_t) filled, '#').c_str(),
+                  std::string ((size_t) (width - filled), '-').c_str(), (int) (fraction * 100.0));
+    std::fflush (stderr);
+}
+
+int render (const RenderOptions& o)
+{
+    auto processor = std::make_unique<VexiloProcessor>();
+    juce::String error;
+
+    if (! o.demo && o.input.getFullPathName() == o.output.getFullPathName())
+        return fail ("Input and output are the same file: " + o.output.getFullPathName());
+    if (! o.output.getParentDirectory().isDirectory())
+        return fail ("Cannot write output: " + o.output.getFullPathName() + " (no such folder)");
+    if (o.output.isDirectory())
+        return fail ("Cannot write output: " + o.output.getFullPathName() + " is a folder");
+
+    auto input = readInput (o, processor->formatManager, error);
+    if (! input)
+        return fail (error);
+    const auto rate = input->sampleRate;
+    const auto channels = input->audio.getNumChannels();
+    const auto inputLength = input->audio.getNumSamples();
+    const auto totalLength = inputLength + (int) std::llround (o.tailSeconds * rate);
+
+    if (channels == 1)
+    {
+        juce::AudioProcessor::BusesLayout mono;
+        mono.inputBuses.add (juce::AudioChannelSet::mono());
+        mono.outputBuses.add (juce::AudioChannelSet::mono());
+        processor->setBusesLayout (mono);
+    }
+    if (o.seed)
+        processor->seedRandom (*o.seed);
+    if (o.stateFile && ! applyState (*processor, *o.stateFile, error))
+        return fail (error);
+    for (auto [slot, value] : o.parameters)
+        processor->setPluginParameter (slot, value);
+    if (o.freeze)
+        processor->setPluginParameter (korrin::slot::freeze, 1.0f);
+
+    TimedMidi midi;
+    if (! collectMidi (o, rate, midi, error))
+        return fail (error);
+
+    processor->prepareToPlay (rate, o.blockSize);
+    if (o.sampleFile)
+        if (const auto message = processor->loadSample (*o.sampleFile); message.isNotEmpty())
+            return fail (message);
+
+    FixedTempo tempo (o.tempo);
+    if (o.tempo > 0.0)
+        processor->setPlayHead (&tempo);
+    processor->tempoSyncIndex = o.syncIndex;
+    if (o.latchEngine >= 0)
+    {
+        // As the engine button does: select, latch, then trigger.
+        processor->setPluginParameter (korrin::slot::mode, (float) o.latchEngine);
+        processor->engineLatched = true;
+        processor->triggerRequest = true;
+    }
+
+    juce::AudioBuffer<float> output (channels, totalLength);
+    output.clear();
+    for (int ch = 0; ch < channels; ++ch)
+        output.copyFrom (ch, 0, input->audio, ch, 0, inputLength);
+
+    const auto progress = ! o.quiet && isatty (fileno (stderr)) != 0;
+    const auto started = std::chrono::steady_clock::now();
+    auto lastShown = started;
+    size_t nextEvent = 0;
+    juce::MidiBuffer events;
+    auto timed = o.timedParameters;
+    std::stable_sort (timed.begin(), timed.end(), [] (const auto& a, const auto& b) { return a.seconds < b.seconds; });
+    size_t nextTimed = 0;
+
+    for (int start = 0; start < totalLength; start += o.blockSize)
+    {
+        const auto n = std::min (o.blockSize, totalLength - start);
+        for (; nextTimed < timed.size() && std::llround (timed[nextTimed].seconds * rate) <= start; ++nextTimed)
+            processor->setPluginParameter (timed[nextTimed].slot, timed[nextTimed].value);
+        events.clear();
+        while (nextEvent < midi.size() && midi[nextEvent].first < start + n)
+        {
+            events.addEvent (midi[nextEvent].second, (int) std::max<juce::int64> (0, midi[nextEvent].first - start));
+            ++nextEvent;
+        }
+        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), channels, start, n);
+        processor->processBlock (block, events);
+
+        const auto now = std::chrono::steady_clock::now();
+        if (progress && now - lastShown > std::chrono::milliseconds (100))
+        {
+            showProgress ((double) start / totalLength);
+            lastShown = now;
+        }
+    }
+    const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+    if (progress)
+        std::fprintf (stderr, "\r%60s\r", "");
+    processor->releaseResources();
+    processor->setPlayHead (nullptr);
+
+    if (const auto message = writeWav (o.output, output, rate, o.floatOutput); message.isNotEmpty())
+        return fail (message);
+    if (o.picture)
+        if (const auto message = writePicture (*o.picture, input->audio, output, rate,
+                                               "Korrin Drift: " + (o.demo ? juce::String ("demo loop") : o.input.getFileName()));
+            message.isNotEmpty())
+            return fail (message);
+
+    if (! o.quiet)
+        std::fprintf (stderr, "Rendered %.2f s. Input %s. Output %s. %.0fx realtime.\n", totalLength / rate,
+                      levels (input->audio, inputLength).toRawUTF8(), levels (output, totalLength).toRawUTF8(),
+                      seconds > 0.0 ? totalLength / rate / seconds : 0.0);
+    return 0;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    juce::String error;
+    const auto options = parseOptions (args, error);
+    if (! options)
+        return fail (error);
+    if (options->help)
+    {
+        std::printf ("%s", usage().toRawUTF8());
+        return 0;
+    }
+
+    const juce::ScopedJuceInitialiser_GUI juce;
+    return render (*options);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <vector>
+
+namespace korrin::render
+{
+
+/** Everything the command line asks for, checked but not yet applied. */
+struct RenderOptions
+{
+    bool demo = false;
+    juce::File input, output;
+    std::vector<std::pair<int, float>> parameters; // (slot, value) in command-line order
+    struct TimedParameter
+    {
+        double seconds;
+        int slot;
+        float value;
+    };
+    std::vector<TimedParameter> timedParameters; // applied at the first block at or after their time
+    std::optional<juce::File> stateFile;
+    std::vector<double> noteTimes;
+    std::optional<juce::File> midiFile;
+    int latchEngine = -1;
+    bool freeze = false;
+    double tempo = 0.0;
+    int syncIndex = -1;
+    std::optional<juce::File> sampleFile;
+    int blockSize = 512;
+    double tailSeconds = 0.0;
+    std::optional<juce::int64> seed;
+    std::optional<juce::File> picture;
+    bool quiet = false;
+    bool floatOutput = false;
+    bool help = false;
+};
+
+/** Parses the arguments (without the program name). On a problem returns nothing and sets
+    `error` to one line naming it. */
+std::optional<RenderOptions> parseOptions (const juce::StringArray& args, juce::String& error);
+
+/** Engine number for an engine name (any case) or a number 0..5; -1 if neither. */
+int engineFromText (const juce::String& text);
+
+juce::String usage();
+
+} // namespace korrin::render

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
+
+namespace korrin::render
+{
+
+/** Draws the input and output waveforms one above the other and the output's spectrogram
+    into a PNG. Returns an error line, or an empty string. */
+juce::String writePicture (const juce::File& file, const juce::AudioBuffer<float>& input,
+                           const juce::AudioBuffer<float>& output, double sampleRate, const juce::String& title);
+
+} // namespace korrin::render
