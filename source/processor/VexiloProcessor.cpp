@@ -1,5 +1,6 @@
 #include "processor/VexiloProcessor.h"
 
+#include "editor/VexiloEditor.h"
 #include "processor/OpusAudioFormat.h"
 
 #include <cfloat>
@@ -118,7 +119,7 @@ bool VexiloProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 juce::AudioProcessorEditor* VexiloProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new VexiloEditor (*this);
 }
 
 float VexiloProcessor::getPluginParameter (int index) const noexcept

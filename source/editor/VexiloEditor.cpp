@@ -1,0 +1,497 @@
+#include "VexiloEditor.h"
+
+#include "processor/VexiloProcessor.h"
+#include "widgets/Theme.h"
+
+namespace
+{
+const char* const modeNames[6] = { "STUTTER", "CRUSH", "MODULATOR", "GATER", "STRETCHER", "SCATTER" };
+const float bandDefaults[4] = { 200.0f, 800.0f, 3000.0f, 8000.0f };
+const int latchParamIDs[2] = { korrin::slot::freeze, korrin::slot::reverse };
+
+const juce::String& bandName (int i)
+{
+    static const juce::String bandNames[4] = { "LOW", "MID", "HIGH", "AIR" };
+    return bandNames[i];
+}
+
+using R = juce::Rectangle<int>;
+
+/** Design rectangles of the value read-outs, by label index. */
+R readOutBounds (int index)
+{
+    if (index >= 4 && index < 12)
+    {
+        const auto band = (index - 4) / 2;
+        return { 24 + 98 * band, index % 2 == 0 ? 425 : 547, 80, 14 };
+    }
+    switch (index)
+    {
+        case 0: return { 24, 282, 80, 14 };
+        case 1: return { 122, 282, 80, 14 };
+        case 2: return { 220, 282, 80, 14 };
+        case 3: return { 318, 282, 80, 14 };
+        case 12: return { 24, 695, 80, 14 };
+        case 13: return { 122, 695, 80, 14 };
+        case 14: return { 220, 695, 80, 14 };
+        case 15: return { 24, 817, 80, 14 };
+        case 16: return { 122, 817, 80, 14 };
+        case 17: return { 619, 828, 80, 14 };
+        default: return { 220, 817, 80, 14 };
+    }
+}
+
+/** Frequency read-out: kilohertz with one decimal from 1000 up. */
+juce::String frequencyText (float v)
+{
+    return v >= 1000.0f ? juce::String (v / 1000.0f, 1) + "k" : juce::String (v);
+}
+} // namespace
+
+float VexiloEditor::positionToRate (float p)
+{
+    return 0.1f * std::pow (100.0f, p);
+}
+
+float VexiloEditor::rateToPosition (float rate)
+{
+    if (! (rate >= 0.1f))
+        return 0.0f;
+    return juce::jlimit (0.0f, 1.0f, 0.5f * std::log10 (std::min (rate, 10.0f) / 0.1f));
+}
+
+juce::String VexiloEditor::rateText (float p)
+{
+    const auto x = positionToRate (p);
+    const auto number = x < 1.0f ? juce::String (x, 2) : (x < 10.0f ? juce::String (x, 1) : juce::String ((int) x));
+    return number + " Hz";
+}
+
+std::unique_ptr<RotaryKnob> VexiloEditor::makeKnob (const juce::String& label, float minimum, float maximum, float initial,
+                                                    const juce::String& tooltip)
+{
+    auto knob = std::make_unique<RotaryKnob> (label, minimum, maximum, initial);
+    if (tooltip.isNotEmpty())
+        knob->setTooltip (tooltip);
+    return knob;
+}
+
+VexiloEditor::VexiloEditor (VexiloProcessor& p) : juce::AudioProcessorEditor (p), processor (p)
+{
+    using namespace korrin;
+    showLoadError = [] (const juce::String& message) {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Load error", message);
+    };
+
+    spectrum = std::make_unique<SpectrumAnalyzer> (processor);
+    addAndMakeVisible (*spectrum);
+
+    amountKnob = makeKnob ("AMOUNT", 0, 1, 0, "Intensity of the glitch effect.");
+    rateKnob = makeKnob ("RATE", 0, 1, 0.5f, "How often glitch events fire.");
+    rateKnob->valueToText = [] (float v) { return rateText (v); };
+    crushKnob = makeKnob ("BIT CRUSH", 0, 1, 0, "Bit reduction for digital grit.");
+    pitchKnob = makeKnob ("PITCH", -12, 12, 0, "Granular pitch shift in semitones.");
+    for (auto* knob : { amountKnob.get(), rateKnob.get(), crushKnob.get(), pitchKnob.get() })
+        addAndMakeVisible (*knob);
+
+    for (int i = 0; i < 4; ++i)
+    {
+        bandFreqKnobs.push_back (makeKnob (bandName (i) + " FREQ", 20, 20000, bandDefaults[i], bandName (i) + " side-EQ band frequency."));
+        bandWidthKnobs.push_back (makeKnob (bandName (i) + " WIDTH", 0, 1, 0.5f, bandName (i) + " stereo width."));
+        addAndMakeVisible (*bandFreqKnobs.back());
+        addAndMakeVisible (*bandWidthKnobs.back());
+    }
+
+    cutoffKnob = makeKnob ("CUTOFF", 20, 20000, 1000);
+    resonanceKnob = makeKnob ("RESONANCE", 0.1f, 10, 0.707f);
+    lfoKnob = makeKnob ("LFO FREQ", 0.1f, 10, 0.5f);
+    depthKnob = makeKnob ("DEPTH", 0, 1, 0);
+    filterModeKnob = makeKnob ("MODE", 0, 1, 0);
+    envKnob = makeKnob ("ENV FOLLOW", 0, 1, 0);
+    for (auto* knob : { cutoffKnob.get(), resonanceKnob.get(), lfoKnob.get(), depthKnob.get(), filterModeKnob.get(), envKnob.get() })
+        addAndMakeVisible (*knob);
+
+    const auto filterOn = processor.getPluginParameter (slot::filterOn) > 0.5f;
+    filterButton = std::make_unique<GlitchModeButton> (filterOn ? "FILTER ON" : "FILTER OFF", juce::Colour (0xff9933ff));
+    filterButton->setClickingTogglesState (true);
+    filterButton->setToggleState (filterOn, juce::dontSendNotification);
+    addAndMakeVisible (*filterButton);
+    filterButton->onClick = [this] {
+        const auto on = filterButton->getToggleState();
+        filterButton->setButtonText (on ? "FILTER ON" : "FILTER OFF");
+        processor.setPluginParameter (korrin::slot::filterOn, on ? 1.0f : 0.0f);
+    };
+
+    masterKnob = makeKnob ("MASTER", -40, 40, 0);
+    addAndMakeVisible (*masterKnob);
+
+    for (int i = 0; i < 19; ++i)
+    {
+        auto label = std::make_unique<juce::Label>();
+        label->setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 10.0f, juce::Font::plain));
+        label->setColour (juce::Label::textColourId, juce::Colour (0xffcc99ff));
+        label->setJustificationType (juce::Justification::centred);
+        label->setEditable (false);
+        addAndMakeVisible (*label);
+        valueLabels.push_back (std::move (label));
+    }
+
+    xyPad = std::make_unique<GlitchXYPad>();
+    addAndMakeVisible (*xyPad);
+    xyPad->onChange = [this] (float x, float y) {
+        processor.setPluginParameter (korrin::slot::rate, positionToRate (x));
+        processor.setPluginParameter (korrin::slot::amount, y);
+        moveKnobNotifying (*rateKnob, x);
+        moveKnobNotifying (*amountKnob, y);
+        updateValueLabels();
+    };
+
+    for (int i = 0; i < 6; ++i)
+    {
+        modeButtons[(size_t) i] = std::make_unique<GlitchModeButton> (modeNames[i], juce::Colour (0xff9933ff));
+        modeButtons[(size_t) i]->setClickingTogglesState (true);
+        modeButtons[(size_t) i]->onClick = [this, i] { engineClicked (i); };
+        addAndMakeVisible (*modeButtons[(size_t) i]);
+    }
+
+    scope = std::make_unique<GlitchOscilloscope> (processor);
+    addAndMakeVisible (*scope);
+
+    const std::pair<const char*, juce::uint32> latches[2] = { { "FREEZE", 0xff22aaff }, { "REVERSE", 0xff22ff88 } };
+    for (int i = 0; i < 2; ++i)
+    {
+        auto& button = latchButtons[(size_t) i];
+        button = std::make_unique<GlitchModeButton> (latches[i].first, juce::Colour (latches[i].second));
+        button->setClickingTogglesState (true);
+        button->onClick = [this, i] {
+            processor.setPluginParameter (latchParamIDs[i], latchButtons[(size_t) i]->getToggleState() ? 1.0f : 0.0f);
+        };
+        addAndMakeVisible (*button);
+    }
+
+    randomizeButton = std::make_unique<GlitchActionButton> ("RANDOMIZE", juce::Colour (0xffbb44ff));
+    addAndMakeVisible (*randomizeButton);
+    randomizeButton->onClick = [this] { randomize(); };
+
+    dryWetKnob = makeKnob ("DRY/WET", 0, 1, 1, "Blend between dry input and processed signal.");
+    addAndMakeVisible (*dryWetKnob);
+
+    connectKnob (*amountKnob, slot::amount, true);
+    connectKnob (*rateKnob, slot::rate, true);
+    connectKnob (*crushKnob, slot::crush, true);
+    connectKnob (*pitchKnob, slot::pitch, true);
+    for (int i = 0; i < 4; ++i)
+    {
+        connectKnob (*bandFreqKnobs[(size_t) i], slot::sfreq1 + i, true);
+        connectKnob (*bandWidthKnobs[(size_t) i], slot::swid1 + i, true);
+    }
+    connectKnob (*cutoffKnob, slot::mfreq, true);
+    connectKnob (*resonanceKnob, slot::mres, true);
+    connectKnob (*lfoKnob, slot::mlfo, true);
+    connectKnob (*depthKnob, slot::mdepth, true);
+    connectKnob (*filterModeKnob, slot::mtype, true);
+    connectKnob (*envKnob, slot::menv, true);
+    connectKnob (*masterKnob, slot::gain, true);
+    connectKnob (*dryWetKnob, slot::drywet, false);
+    connectGestures (*amountKnob, slot::amount);
+    connectGestures (*rateKnob, slot::rate);
+    connectGestures (*crushKnob, slot::crush);
+    connectGestures (*pitchKnob, slot::pitch);
+    connectGestures (*dryWetKnob, slot::drywet);
+    connectGestures (*masterKnob, slot::gain);
+
+    tempoBar = std::make_unique<TempoSyncBar>();
+    addAndMakeVisible (*tempoBar);
+    tempoBar->onSelect = [this] (int k) {
+        processor.tempoSyncIndex.store (k);
+        rateKnob->setAlpha (k < 0 ? 1.0f : 0.45f);
+    };
+
+    grainMixKnob = makeKnob ("GRAIN MIX", 0, 1, 0, "Grain delay dry/wet mix.");
+    grainTimeKnob = makeKnob ("TIME", 10, 1000, 250, "Grain delay time in milliseconds.");
+    grainFeedbackKnob = makeKnob ("FEEDBACK", 0, 0.95f, 0.3f, "Grain delay feedback amount.");
+    grainPitchKnob = makeKnob ("GR PITCH", -12, 12, 0, "Transpose the delayed grains in semitones.");
+    grainSprayKnob = makeKnob ("SPRAY", 0, 1, 0.2f, "Randomize grain positions for a diffuse cloud.");
+    panKnob = makeKnob ("PAN", -1, 1, 0, "Manual stereo pan position.");
+    autoPanRateKnob = makeKnob ("AUTO RATE", 0, 10, 0, "Auto-pan LFO speed.");
+    autoPanDepthKnob = makeKnob ("AUTO DEPTH", 0, 1, 0, "Auto-pan depth (0 = off).");
+    const std::pair<RotaryKnob*, int> bottom[] = { { grainMixKnob.get(), slot::gmix },      { grainTimeKnob.get(), slot::gtime },
+                                                   { grainFeedbackKnob.get(), slot::gfb },  { grainPitchKnob.get(), slot::gpitch },
+                                                   { grainSprayKnob.get(), slot::gspray },  { panKnob.get(), slot::pan },
+                                                   { autoPanRateKnob.get(), slot::panrate }, { autoPanDepthKnob.get(), slot::pandep } };
+    for (auto [knob, index] : bottom)
+        addAndMakeVisible (*knob);
+    for (auto [knob, index] : bottom)
+        connectKnob (*knob, index, false);
+
+    updateValueLabels();
+
+    aboutOverlay = std::make_unique<AboutOverlay>();
+    addChildComponent (*aboutOverlay);
+
+    setResizable (true, true);
+    getConstrainer()->setFixedAspectRatio (800.0 / 990.0);
+    setResizeLimits (400, 495, 1600, 1980);
+    setSize (800, 990);
+    startTimerHz (30);
+}
+
+VexiloEditor::~VexiloEditor()
+{
+    stopTimer();
+}
+
+void VexiloEditor::connectKnob (RotaryKnob& knob, int slot, bool updatesReadOuts)
+{
+    knob.onValueChange = [this, slot, updatesReadOuts] (float v) {
+        processor.setPluginParameter (slot, slot == korrin::slot::rate ? positionToRate (v) : v);
+        if (slot == korrin::slot::amount)
+            xyPad->setPosition (xyPad->getX01(), v);
+        else if (slot == korrin::slot::rate)
+            xyPad->setPosition (v, xyPad->getY01());
+        if (updatesReadOuts)
+            updateValueLabels();
+    };
+}
+
+void VexiloEditor::connectGestures (RotaryKnob& knob, int slot)
+{
+    auto* parameter = processor.getHostParameter (slot);
+    knob.onGestureStart = [parameter] { parameter->beginChangeGesture(); };
+    knob.onGestureEnd = [parameter] { parameter->endChangeGesture(); };
+}
+
+void VexiloEditor::moveKnobNotifying (RotaryKnob& knob, float v)
+{
+    const auto limited = juce::jlimit (knob.getMinimum(), knob.getMaximum(), v);
+    if (limited == knob.getValue())
+        return;
+    knob.setValue (limited);
+    if (knob.onValueChange)
+        knob.onValueChange (limited);
+}
+
+void VexiloEditor::engineClicked (int index)
+{
+    const auto on = modeButtons[(size_t) index]->getToggleState();
+    processor.setPluginParameter (korrin::slot::mode, (float) index);
+    if (on)
+    {
+        for (int j = 0; j < 6; ++j)
+            if (j != index)
+                modeButtons[(size_t) j]->setToggleState (false, juce::dontSendNotification);
+        processor.engineLatched.store (true);
+        processor.triggerRequest.store (true);
+    }
+    else
+    {
+        processor.engineLatched.store (false);
+    }
+}
+
+void VexiloEditor::randomize()
+{
+    juce::Random random;
+    random.setSeedRandomly();
+    const auto u1 = random.nextFloat(), u2 = random.nextFloat(), u3 = random.nextFloat(), u4 = random.nextFloat(),
+               u5 = random.nextFloat();
+    const auto crush = 0.7f * u3, pitch = 24.0f * u4 - 12.0f;
+    const auto engine = (int) (6.0f * u5);
+
+    processor.setPluginParameter (korrin::slot::amount, u1);
+    processor.setPluginParameter (korrin::slot::rate, positionToRate (u2));
+    processor.setPluginParameter (korrin::slot::crush, crush);
+    processor.setPluginParameter (korrin::slot::pitch, pitch);
+    processor.setPluginParameter (korrin::slot::mode, (float) engine);
+
+    moveKnobNotifying (*amountKnob, u1);
+    moveKnobNotifying (*rateKnob, u2);
+    moveKnobNotifying (*crushKnob, crush);
+    moveKnobNotifying (*pitchKnob, pitch);
+    xyPad->setPosition (u2, u1);
+    for (auto& button : modeButtons)
+        button->setToggleState (false, juce::dontSendNotification);
+    modeButtons[(size_t) engine]->setToggleState (true, juce::dontSendNotification);
+    updateValueLabels();
+}
+
+void VexiloEditor::timerCallback()
+{
+    using namespace korrin;
+    const auto mirror = [this] (int index) { return processor.getPluginParameter (index); };
+    const auto position = rateToPosition (mirror (slot::rate));
+
+    amountKnob->setValue (mirror (slot::amount));
+    rateKnob->setValue (position);
+    crushKnob->setValue (mirror (slot::crush));
+    pitchKnob->setValue (mirror (slot::pitch));
+    for (size_t i = 0; i < 4; ++i)
+    {
+        bandFreqKnobs[i]->setValue (mirror (slot::sfreq1 + (int) i));
+        bandWidthKnobs[i]->setValue (mirror (slot::swid1 + (int) i));
+    }
+    const std::pair<RotaryKnob*, int> rest[] = {
+        { cutoffKnob.get(), slot::mfreq },   { resonanceKnob.get(), slot::mres },   { lfoKnob.get(), slot::mlfo },
+        { depthKnob.get(), slot::mdepth },   { filterModeKnob.get(), slot::mtype }, { envKnob.get(), slot::menv },
+        { masterKnob.get(), slot::gain },    { dryWetKnob.get(), slot::drywet },    { grainMixKnob.get(), slot::gmix },
+        { grainTimeKnob.get(), slot::gtime }, { grainFeedbackKnob.get(), slot::gfb }, { grainPitchKnob.get(), slot::gpitch },
+        { grainSprayKnob.get(), slot::gspray }, { panKnob.get(), slot::pan },      { autoPanRateKnob.get(), slot::panrate },
+        { autoPanDepthKnob.get(), slot::pandep },
+    };
+    for (auto [knob, index] : rest)
+        knob->setValue (mirror (index));
+
+    const auto engine = (int) mirror (slot::mode);
+    const auto latched = processor.engineLatched.load();
+    for (int j = 0; j < 6; ++j)
+        modeButtons[(size_t) j]->setToggleState (j == engine && latched, juce::dontSendNotification);
+    latchButtons[0]->setToggleState (mirror (slot::freeze) > 0.5f, juce::dontSendNotification);
+    latchButtons[1]->setToggleState (mirror (slot::reverse) > 0.5f, juce::dontSendNotification);
+
+    xyPad->setPosition (position, mirror (slot::amount));
+    updateValueLabels();
+}
+
+void VexiloEditor::updateValueLabels()
+{
+    const auto percent = [] (float v) { return juce::String (v * 100.0f) + "%"; };
+    const auto set = [this] (int index, const juce::String& text) {
+        valueLabels[(size_t) index]->setText (text, juce::dontSendNotification);
+    };
+
+    set (0, "Intensity: " + percent (amountKnob->getValue()));
+    set (1, "Speed: " + rateText (rateKnob->getValue()));
+    set (2, "Crush: " + percent (crushKnob->getValue()));
+    set (3, "Pitch: " + juce::String (pitchKnob->getValue(), 1) + " st");
+    for (int i = 0; i < 4; ++i)
+    {
+        set (4 + 2 * i, bandName (i) + " F: " + frequencyText (bandFreqKnobs[(size_t) i]->getValue()));
+        set (5 + 2 * i, bandName (i) + " W: " + juce::String (bandWidthKnobs[(size_t) i]->getValue(), 2));
+    }
+    set (12, "Cutoff: " + frequencyText (cutoffKnob->getValue()));
+    set (13, "Res: " + juce::String (resonanceKnob->getValue(), 2));
+    set (14, "LFO: " + juce::String (lfoKnob->getValue(), 2) + " Hz");
+    set (15, "Depth: " + percent (depthKnob->getValue()));
+    const auto t = filterModeKnob->getValue();
+    set (16, juce::String ("Mode: ") + (t < 0.33f ? "LPF" : (t < 0.66f ? "HPF" : "BPF")));
+    set (17, "Master: " + juce::String (masterKnob->getValue(), 1) + " dB");
+    set (18, "Env: " + percent (envKnob->getValue()));
+}
+
+void VexiloEditor::paint (juce::Graphics& g)
+{
+    korrin::theme::paintEditorBackground (g, (float) getWidth(), dragOver);
+}
+
+void VexiloEditor::layoutChildren()
+{
+    aboutOverlay->setBounds (0, 0, 800, 990);
+    spectrum->setBounds (24, 72, 384, 78);
+    amountKnob->setBounds (24, 182, 80, 100);
+    rateKnob->setBounds (122, 182, 80, 100);
+    crushKnob->setBounds (220, 182, 80, 100);
+    pitchKnob->setBounds (318, 182, 80, 100);
+    for (int i = 0; i < 4; ++i)
+    {
+        bandFreqKnobs[(size_t) i]->setBounds (24 + 98 * i, 325, 80, 100);
+        bandWidthKnobs[(size_t) i]->setBounds (24 + 98 * i, 447, 80, 100);
+    }
+    cutoffKnob->setBounds (24, 595, 80, 100);
+    resonanceKnob->setBounds (122, 595, 80, 100);
+    lfoKnob->setBounds (220, 595, 80, 100);
+    depthKnob->setBounds (24, 717, 80, 100);
+    filterModeKnob->setBounds (122, 717, 80, 100);
+    envKnob->setBounds (220, 717, 80, 100);
+    filterButton->setBounds (318, 631, 80, 28);
+    masterKnob->setBounds (619, 748, 80, 80);
+    for (int i = 0; i < 19; ++i)
+        valueLabels[(size_t) i]->setBounds (readOutBounds (i));
+    xyPad->setBounds (434, 68, 330, 276);
+    for (int i = 0; i < 6; ++i)
+        modeButtons[(size_t) i]->setBounds (434, 352 + 27 * i, 330, 23);
+    scope->setBounds (434, 530, 330, 114);
+    latchButtons[0]->setBounds (434, 664, 162, 34);
+    latchButtons[1]->setBounds (602, 664, 162, 34);
+    randomizeButton->setBounds (434, 706, 330, 34);
+    dryWetKnob->setBounds (499, 748, 80, 80);
+    tempoBar->setBounds (122, 298, 80, 14);
+    RotaryKnob* const bottom[] = { grainMixKnob.get(), grainTimeKnob.get(), grainFeedbackKnob.get(), grainPitchKnob.get(),
+                                   grainSprayKnob.get(), panKnob.get(), autoPanRateKnob.get(), autoPanDepthKnob.get() };
+    const int bottomX[] = { 20, 112, 204, 296, 388, 500, 592, 684 };
+    for (size_t i = 0; i < 8; ++i)
+        bottom[i]->setBounds (bottomX[i], 872, 80, 100);
+}
+
+void VexiloEditor::resized()
+{
+    if (aboutOverlay == nullptr)
+        return; // JUCE may resize during construction, before the children exist
+    layoutChildren();
+
+    const auto s = (float) getWidth() / korrin::theme::designWidth;
+    for (auto* child : getChildren())
+    {
+        if (dynamic_cast<juce::ResizableCornerComponent*> (child) != nullptr)
+        {
+            child->setTransform ({});
+            child->setBounds (getWidth() - 16, getHeight() - 16, 16, 16);
+        }
+        else
+        {
+            child->setTransform (juce::AffineTransform::scale (s, s));
+        }
+    }
+}
+
+void VexiloEditor::mouseDown (const juce::MouseEvent& e)
+{
+    const auto x = (float) e.x * korrin::theme::designWidth / (float) getWidth();
+    const auto y = (float) e.y * korrin::theme::designHeight / (float) getHeight();
+    const auto& box = korrin::theme::aboutBox;
+    if (x >= box.getX() && x <= box.getRight() && y >= box.getY() && y <= box.getBottom())
+    {
+        aboutOverlay->setVisible (true);
+        aboutOverlay->toFront (true);
+    }
+}
+
+void VexiloEditor::fileDragEnter (const juce::StringArray&, int, int)
+{
+    dragOver = true;
+    repaint();
+}
+
+void VexiloEditor::fileDragExit (const juce::StringArray&)
+{
+    dragOver = false;
+    repaint();
+}
+
+void VexiloEditor::filesDropped (const juce::StringArray& files, int, int)
+{
+    dragOver = false;
+    repaint();
+    if (files.isEmpty())
+        return;
+
+    const auto& path = files[0];
+    const auto file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    const auto message = path.isEmpty() ? "File not found: " : processor.loadSample (file);
+    if (message.isNotEmpty() && showLoadError)
+        showLoadError (message);
+}
+
+std::vector<RotaryKnob*> VexiloEditor::getKnobs() const
+{
+    std::vector<RotaryKnob*> knobs { amountKnob.get(), rateKnob.get(), crushKnob.get(), pitchKnob.get() };
+    for (size_t i = 0; i < 4; ++i)
+    {
+        knobs.push_back (bandFreqKnobs[i].get());
+        knobs.push_back (bandWidthKnobs[i].get());
+    }
+    for (auto* k : { cutoffKnob.get(), resonanceKnob.get(), lfoKnob.get(), depthKnob.get(), filterModeKnob.get(), envKnob.get(),
+                     masterKnob.get(), dryWetKnob.get(), grainMixKnob.get(), grainTimeKnob.get(), grainFeedbackKnob.get(),
+                     grainPitchKnob.get(), grainSprayKnob.get(), panKnob.get(), autoPanRateKnob.get(), autoPanDepthKnob.get() })
+        knobs.push_back (k);
+    return knobs;
+}

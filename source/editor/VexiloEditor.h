@@ -1,0 +1,97 @@
+#pragma once
+
+#include "widgets/AboutOverlay.h"
+#include "widgets/GlitchButtons.h"
+#include "widgets/GlitchOscilloscope.h"
+#include "widgets/GlitchXYPad.h"
+#include "widgets/RotaryKnob.h"
+#include "widgets/SpectrumAnalyzer.h"
+#include "widgets/TempoSyncBar.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class VexiloProcessor;
+
+/** The plug-in window: every control on an 800 x 990 design grid, scaled uniformly with
+    the window. Controls write through setPluginParameter; a 30 Hz refresh copies the
+    processor's values back into them. */
+class VexiloEditor : public juce::AudioProcessorEditor, public juce::FileDragAndDropTarget, private juce::Timer
+{
+public:
+    explicit VexiloEditor (VexiloProcessor&);
+    ~VexiloEditor() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void mouseDown (const juce::MouseEvent&) override;
+
+    bool isInterestedInFileDrag (const juce::StringArray&) override { return true; }
+    void fileDragEnter (const juce::StringArray&, int, int) override;
+    void fileDragExit (const juce::StringArray&) override;
+    void filesDropped (const juce::StringArray& files, int, int) override;
+
+    /** Rewrites the 19 read-outs from the knobs' current values. */
+    void updateValueLabels();
+
+    /** The refresh the timer runs 30 times a second. */
+    void timerCallback() override;
+
+    /** Rate position p (0..1) of the RATE knob and the pad's x, and back. */
+    static float positionToRate (float p);
+    static float rateToPosition (float rate);
+    static juce::String rateText (float p);
+
+    /** Shows a load failure; replaceable so tests can see the message instead of a window. */
+    std::function<void (const juce::String&)> showLoadError;
+
+    // Children, readable by tests and tools.
+    bool isDragOver() const noexcept { return dragOver; }
+    std::vector<RotaryKnob*> getKnobs() const;
+    const std::vector<std::unique_ptr<juce::Label>>& getValueLabels() const noexcept { return valueLabels; }
+    GlitchXYPad& getXYPad() const noexcept { return *xyPad; }
+    GlitchModeButton& getModeButton (int i) const noexcept { return *modeButtons[(size_t) i]; }
+    GlitchModeButton& getLatchButton (int i) const noexcept { return *latchButtons[(size_t) i]; }
+    GlitchModeButton& getFilterButton() const noexcept { return *filterButton; }
+    GlitchActionButton& getRandomizeButton() const noexcept { return *randomizeButton; }
+    TempoSyncBar& getTempoBar() const noexcept { return *tempoBar; }
+    AboutOverlay& getAboutOverlay() const noexcept { return *aboutOverlay; }
+    GlitchOscilloscope& getScope() const noexcept { return *scope; }
+    SpectrumAnalyzer& getSpectrum() const noexcept { return *spectrum; }
+
+private:
+    std::unique_ptr<RotaryKnob> makeKnob (const juce::String& label, float minimum, float maximum, float initial,
+                                          const juce::String& tooltip = {});
+    void connectKnob (RotaryKnob& knob, int slot, bool updatesReadOuts);
+    void connectGestures (RotaryKnob& knob, int slot);
+    void moveKnobNotifying (RotaryKnob& knob, float v);
+    void engineClicked (int index);
+    void randomize();
+    void layoutChildren();
+
+    bool dragOver = false;
+    VexiloProcessor& processor;
+    std::unique_ptr<SpectrumAnalyzer> spectrum;
+    std::unique_ptr<RotaryKnob> amountKnob, rateKnob, crushKnob, pitchKnob;
+    std::vector<std::unique_ptr<RotaryKnob>> bandFreqKnobs;
+    std::vector<std::unique_ptr<RotaryKnob>> bandWidthKnobs;
+    std::unique_ptr<RotaryKnob> cutoffKnob, resonanceKnob, lfoKnob, depthKnob, filterModeKnob, envKnob;
+    std::unique_ptr<GlitchModeButton> filterButton;
+    std::unique_ptr<RotaryKnob> masterKnob;
+    std::vector<std::unique_ptr<juce::Label>> valueLabels;
+    std::unique_ptr<GlitchXYPad> xyPad;
+    std::array<std::unique_ptr<GlitchModeButton>, 6> modeButtons;
+    std::unique_ptr<GlitchOscilloscope> scope;
+    std::array<std::unique_ptr<GlitchModeButton>, 2> latchButtons;
+    std::unique_ptr<GlitchActionButton> randomizeButton;
+    std::unique_ptr<RotaryKnob> dryWetKnob;
+    std::unique_ptr<RotaryKnob> grainMixKnob, grainTimeKnob, grainFeedbackKnob, grainPitchKnob, grainSprayKnob;
+    std::unique_ptr<RotaryKnob> panKnob, autoPanRateKnob, autoPanDepthKnob;
+    std::unique_ptr<AboutOverlay> aboutOverlay;
+    std::unique_ptr<TempoSyncBar> tempoBar;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VexiloEditor)
+};
