@@ -229,9 +229,13 @@ VexiloEditor::VexiloEditor (VexiloProcessor& p) : juce::AudioProcessorEditor (p)
     aboutOverlay = std::make_unique<AboutOverlay>();
     addChildComponent (*aboutOverlay);
 
-    setResizable (true, true);
+    // Our own corner rather than the wrapper's, so that it keeps 16 x 16 pixels; it is the
+    // topmost child, as the built-in one would be.
+    setResizable (true, false);
     getConstrainer()->setFixedAspectRatio (800.0 / 990.0);
     setResizeLimits (400, 495, 1600, 1980);
+    resizeCorner = std::make_unique<juce::ResizableCornerComponent> (this, getConstrainer());
+    addAndMakeVisible (*resizeCorner);
     setSize (800, 990);
     startTimerHz (30);
 }
@@ -424,7 +428,7 @@ void VexiloEditor::layoutChildren()
 
 void VexiloEditor::resized()
 {
-    if (aboutOverlay == nullptr)
+    if (resizeCorner == nullptr)
         return; // JUCE may resize during construction, before the children exist
     layoutChildren();
 
@@ -445,8 +449,8 @@ void VexiloEditor::resized()
 
 void VexiloEditor::mouseDown (const juce::MouseEvent& e)
 {
-    const auto x = (float) e.x * korrin::theme::designWidth / (float) getWidth();
-    const auto y = (float) e.y * korrin::theme::designHeight / (float) getHeight();
+    const auto x = e.position.x * korrin::theme::designWidth / (float) getWidth();
+    const auto y = e.position.y * korrin::theme::designHeight / (float) getHeight();
     const auto& box = korrin::theme::aboutBox;
     if (x >= box.getX() && x <= box.getRight() && y >= box.getY() && y <= box.getBottom())
     {

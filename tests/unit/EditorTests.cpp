@@ -1,0 +1,358 @@
+#include "editor/VexiloEditor.h"
+#include "support/Gui.h"
+#include "support/Signals.h"
+
+#include <gtest/gtest.h>
+
+using namespace korrin;
+using test::mouseAt;
+
+namespace
+{
+struct Editor : ::testing::Test
+{
+    std::unique_ptr<VexiloProcessor> processor = test::makePrepared();
+    std::unique_ptr<VexiloEditor> editor = std::make_unique<VexiloEditor> (*processor);
+    std::vector<juce::String> errors;
+
+    void SetUp() override
+    {
+        editor->showLoadError = [this] (const juce::String& m) { errors.push_back (m); };
+    }
+    void TearDown() override { editor.reset(); }
+
+    RotaryKnob& knob (const juce::String& label)
+    {
+        for (auto* k : editor->getKnobs())
+            if (k->getLabel() == label)
+                return *k;
+        throw std::runtime_error ("no knob " + label.toStdString());
+    }
+
+    /** What a click does to a clicking-toggles button: flip, then onClick. */
+    static void click (juce::Button& b)
+    {
+        if (b.getClickingTogglesState())
+            b.setToggleState (! b.getToggleState(), juce::dontSendNotification);
+        b.onClick();
+    }
+
+    std::vector<float> mirror() const
+    {
+        std::vector<float> v;
+        for (int i = 0; i < kNumSlots; ++i)
+            v.push_back (processor->getPluginParameter (i));
+        return v;
+    }
+
+    juce::String readOut (int index) const { return editor->getValueLabels()[(size_t) index]->getText(); }
+};
+} // namespace
+
+TEST_F (Editor, ChildrenStackInCreationOrderAtTheirDesignRectangles)
+{
+    const auto& children = editor->getChildren();
+    ASSERT_EQ (children.size(), 63);
+
+    // A few landmarks of the stacking order, bottom to top.
+    EXPECT_EQ (children[0], &editor->getSpectrum());
+    EXPECT_EQ (children[1], &knob ("AMOUNT"));
+    EXPECT_EQ (children[5], &knob ("LOW FREQ"));
+    EXPECT_EQ (children[6], &knob ("LOW WIDTH"));
+    EXPECT_EQ (children[19], &editor->getFilterButton());
+    EXPECT_EQ (children[20], &knob ("MASTER"));
+    EXPECT_EQ (children[21], editor->getValueLabels()[0].get());
+    EXPECT_EQ (children[40], &editor->getXYPad());
+    EXPECT_EQ (children[41], &editor->getModeButton (0));
+    EXPECT_EQ (children[47], &editor->getScope());
+    EXPECT_EQ (children[48], &editor->getLatchButton (0));
+    EXPECT_EQ (children[50], &editor->getRandomizeButton());
+    EXPECT_EQ (children[51], &knob ("DRY/WET"));
+    EXPECT_EQ (children[52], &editor->getTempoBar());
+    EXPECT_EQ (children[53], &knob ("GRAIN MIX"));
+    EXPECT_EQ (children[60], &knob ("AUTO DEPTH"));
+    EXPECT_EQ (children[61], &editor->getAboutOverlay());
+    EXPECT_NE (dynamic_cast<juce::ResizableCornerComponent*> (children[62]), nullptr);
+
+    const std::pair<juce::Component*, juce::Rectangle<int>> bounds[] = {
+        { &editor->getSpectrum(), { 24, 72, 384, 78 } },      { &knob ("RATE"), { 122, 182, 80, 100 } },
+        { &knob ("AIR WIDTH"), { 318, 447, 80, 100 } },       { &knob ("ENV FOLLOW"), { 220, 717, 80, 100 } },
+        { &editor->getFilterButton(), { 318, 631, 80, 28 } }, { &knob ("MASTER"), { 619, 748, 80, 80 } },
+        { &editor->getXYPad(), { 434, 68, 330, 276 } },       { &editor->getModeButton (5), { 434, 487, 330, 23 } },
+        { &editor->getScope(), { 434, 530, 330, 114 } },      { &editor->getLatchButton (1), { 602, 664, 162, 34 } },
+        { &editor->getRandomizeButton(), { 434, 706, 330, 34 } }, { &knob ("DRY/WET"), { 499, 748, 80, 80 } },
+        { &editor->getTempoBar(), { 122, 298, 80, 14 } },     { &knob ("AUTO DEPTH"), { 684, 872, 80, 100 } },
+        { editor->getValueLabels()[7].get(), { 122, 547, 80, 14 } }, { editor->getValueLabels()[17].get(), { 619, 828, 80, 14 } },
+        { editor->getValueLabels()[18].get(), { 220, 817, 80, 14 } }, { &editor->getAboutOverlay(), { 0, 0, 800, 990 } },
+    };
+    for (auto [child, rect] : bounds)
+        EXPECT_EQ (child->getBounds(), rect) << child->getName();
+    EXPECT_FALSE (editor->getAboutOverlay().isVisible());
+}
+
+TEST_F (Editor, ScalesUniformlyAndKeepsTheResizeCornerSmall)
+{
+    for (auto [w, h] : { std::pair { 400, 495 }, { 800, 990 }, { 1600, 1980 } })
+    {
+        editor->setSize (w, h);
+        const auto s = (float) w / 800.0f;
+        const auto area = editor->getLocalArea (&editor->getXYPad(), editor->getXYPad().getLocalBounds().toFloat());
+        EXPECT_NEAR (area.getX(), 434.0f * s, 1e-3f) << w;
+        EXPECT_NEAR (area.getWidth(), 330.0f * s, 1e-3f) << w;
+        auto* corner = editor->getChildren().getLast();
+        EXPECT_EQ (corner->getBounds(), juce::Rectangle<int> (w - 16, h - 16, 16, 16)) << w;
+        EXPECT_TRUE (corner->getTransform().isIdentity());
+    }
+    auto* constrainer = editor->getConstrainer();
+    EXPECT_NEAR (constrainer->getFixedAspectRatio(), 800.0 / 990.0, 1e-9);
+    EXPECT_EQ (constrainer->getMinimumWidth(), 400);
+    EXPECT_EQ (constrainer->getMaximumHeight(), 1980);
+}
+
+TEST_F (Editor, AboutBoxHitTest)
+{
+    const std::tuple<int, float, float, bool> presses[] = {
+        { 800, 714, 13, true }, { 800, 736, 33, true }, { 800, 713, 20, false }, { 800, 737, 20, false },
+        { 400, 357, 6.5f, true }, { 400, 368, 16.5f, true }, { 400, 356, 10, false },
+    };
+    for (auto [width, x, y, opens] : presses)
+    {
+        editor->setSize (width, width * 990 / 800);
+        editor->getAboutOverlay().setVisible (false);
+        editor->mouseDown (mouseAt (*editor, x, y));
+        EXPECT_EQ (editor->getAboutOverlay().isVisible(), opens) << width << " " << x << "," << y;
+    }
+}
+
+TEST_F (Editor, EveryKnobDrivesItsSlot)
+{
+    struct Case
+    {
+        const char* label;
+        int slot;
+        float knobValue, parameter;
+    };
+    const Case cases[] = {
+        { "AMOUNT", 0, 0.4f, 0.4f },      { "RATE", 1, 1.0f, 10.0f },       { "BIT CRUSH", 2, 0.3f, 0.3f },
+        { "PITCH", 3, -5.0f, -5.0f },      { "LOW FREQ", 4, 300.0f, 300.0f }, { "MID FREQ", 5, 900.0f, 900.0f },
+        { "HIGH FREQ", 6, 4000.0f, 4000.0f }, { "AIR FREQ", 7, 9000.0f, 9000.0f }, { "LOW WIDTH", 8, 0.1f, 0.1f },
+        { "MID WIDTH", 9, 0.2f, 0.2f },    { "HIGH WIDTH", 10, 0.3f, 0.3f },  { "AIR WIDTH", 11, 0.9f, 0.9f },
+        { "CUTOFF", 12, 500.0f, 500.0f },  { "RESONANCE", 13, 2.0f, 2.0f },   { "LFO FREQ", 14, 3.0f, 3.0f },
+        { "DEPTH", 15, 0.6f, 0.6f },       { "MODE", 16, 0.5f, 0.5f },        { "ENV FOLLOW", 35, 0.7f, 0.7f },
+        { "MASTER", 17, -6.0f, -6.0f },    { "DRY/WET", 19, 0.25f, 0.25f },   { "GRAIN MIX", 23, 0.5f, 0.5f },
+        { "TIME", 24, 500.0f, 500.0f },    { "FEEDBACK", 25, 0.6f, 0.6f },    { "GR PITCH", 26, 7.0f, 7.0f },
+        { "SPRAY", 27, 0.8f, 0.8f },       { "PAN", 28, -0.5f, -0.5f },       { "AUTO RATE", 29, 4.0f, 4.0f },
+        { "AUTO DEPTH", 30, 0.9f, 0.9f },
+    };
+    ASSERT_EQ (editor->getKnobs().size(), std::size (cases));
+    for (const auto& c : cases)
+    {
+        auto& k = knob (c.label);
+        ASSERT_TRUE (k.onValueChange != nullptr) << c.label;
+        k.onValueChange (c.knobValue);
+        EXPECT_NEAR (processor->getPluginParameter (c.slot), c.parameter, 1e-4f) << c.label;
+    }
+    EXPECT_NEAR (editor->getXYPad().getX01(), 1.0f, 1e-6f); // RATE moved the pad
+    EXPECT_NEAR (editor->getXYPad().getY01(), 0.4f, 1e-6f); // AMOUNT too
+}
+
+TEST_F (Editor, GesturesOnlyFromTheSixMainKnobs)
+{
+    struct Gestures : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { begun.push_back (index); }
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { ended.push_back (index); }
+        std::vector<int> begun, ended;
+    } gestures;
+    processor->addListener (&gestures);
+    for (auto* k : editor->getKnobs())
+    {
+        k->mouseDown (mouseAt (*k, 5, 5));
+        k->mouseUp (mouseAt (*k, 5, 5));
+    }
+    processor->removeListener (&gestures);
+    // Host order: amount 0, rate 1, crush 2, pitch 3, drywet 4, gain 5.
+    EXPECT_EQ (gestures.begun, (std::vector<int> { 0, 1, 2, 3, 5, 4 }));
+    EXPECT_EQ (gestures.ended, gestures.begun);
+}
+
+TEST_F (Editor, EngineButtonsLatchAndTrigger)
+{
+    click (editor->getModeButton (2));
+    EXPECT_FLOAT_EQ (processor->getPluginParameter (slot::mode), 2.0f);
+    EXPECT_TRUE (processor->engineLatched.load());
+    EXPECT_TRUE (processor->triggerRequest.load());
+
+    processor->triggerRequest = false;
+    click (editor->getModeButton (4));
+    EXPECT_FALSE (editor->getModeButton (2).getToggleState());
+    EXPECT_TRUE (editor->getModeButton (4).getToggleState());
+    EXPECT_TRUE (processor->triggerRequest.load());
+
+    processor->triggerRequest = false;
+    click (editor->getModeButton (4));
+    EXPECT_FALSE (processor->engineLatched.load());
+    EXPECT_FALSE (processor->triggerRequest.load());
+    EXPECT_FLOAT_EQ (processor->getPluginParameter (slot::mode), 4.0f);
+}
+
+TEST_F (Editor, FilterFreezeAndReverseButtons)
+{
+    auto& filter = editor->getFilterButton();
+    EXPECT_EQ (filter.getButtonText(), "FILTER OFF");
+    click (filter);
+    EXPECT_EQ (filter.getButtonText(), "FILTER ON");
+    EXPECT_EQ (processor->getPluginParameter (slot::filterOn), 1.0f);
+    click (filter);
+    EXPECT_EQ (filter.getButtonText(), "FILTER OFF");
+    EXPECT_EQ (processor->getPluginParameter (slot::filterOn), 0.0f);
+
+    click (editor->getLatchButton (0));
+    click (editor->getLatchButton (1));
+    EXPECT_EQ (processor->getPluginParameter (slot::freeze), 1.0f);
+    EXPECT_EQ (processor->getPluginParameter (slot::reverse), 1.0f);
+
+    processor->setPluginParameter (slot::filterOn, 1.0f);
+    VexiloEditor second (*processor);
+    EXPECT_EQ (second.getFilterButton().getButtonText(), "FILTER ON");
+    EXPECT_TRUE (second.getFilterButton().getToggleState());
+}
+
+TEST_F (Editor, RandomizeTouchesOnlyItsFiveParameters)
+{
+    for (int round = 0; round < 5; ++round)
+    {
+        const auto before = mirror();
+        const auto latched = processor->engineLatched.load();
+        click (editor->getRandomizeButton());
+        const auto after = mirror();
+        for (int i = 0; i < kNumSlots; ++i)
+            if (i != 0 && i != 1 && i != 2 && i != 3 && i != 18)
+                EXPECT_EQ (after[(size_t) i], before[(size_t) i]) << i;
+        EXPECT_LE (after[2], 0.7f);
+        EXPECT_EQ (processor->engineLatched.load(), latched);
+        EXPECT_NEAR (editor->getXYPad().getY01(), after[0], 1e-6f);
+        EXPECT_NEAR (knob ("AMOUNT").getValue(), after[0], 1e-6f);
+        EXPECT_TRUE (editor->getModeButton ((int) after[18]).getToggleState());
+    }
+}
+
+TEST_F (Editor, PadAndTempoBar)
+{
+    editor->getXYPad().onChange (1.0f, 1.0f);
+    EXPECT_NEAR (processor->getPluginParameter (slot::rate), 10.0f, 1e-4f);
+    EXPECT_EQ (processor->getPluginParameter (slot::amount), 1.0f);
+    EXPECT_EQ (knob ("RATE").getValue(), 1.0f);
+    EXPECT_EQ (knob ("AMOUNT").getValue(), 1.0f);
+    EXPECT_EQ (readOut (1), "Speed: 10 Hz");
+
+    auto& bar = editor->getTempoBar();
+    bar.mouseDown (mouseAt (bar, 20, 5));
+    EXPECT_EQ (processor->tempoSyncIndex.load(), 1);
+    EXPECT_NEAR (knob ("RATE").getAlpha(), 0.45f, 0.005f); // stored as a byte
+    bar.mouseDown (mouseAt (bar, 20, 5));
+    EXPECT_EQ (processor->tempoSyncIndex.load(), -1);
+    EXPECT_FLOAT_EQ (knob ("RATE").getAlpha(), 1.0f);
+}
+
+TEST_F (Editor, RateTexts)
+{
+    EXPECT_EQ (VexiloEditor::rateText (0.0f), "0.10 Hz");
+    EXPECT_EQ (VexiloEditor::rateText (0.5f), "1.0 Hz");
+    EXPECT_EQ (VexiloEditor::rateText (1.0f), "10 Hz");
+    EXPECT_EQ (VexiloEditor::rateToPosition (0.05f), 0.0f);
+    EXPECT_EQ (VexiloEditor::rateToPosition (20.0f), 1.0f);
+    EXPECT_NEAR (VexiloEditor::rateToPosition (1.0f), 0.5f, 1e-6f);
+}
+
+TEST_F (Editor, DefaultReadOuts)
+{
+    const char* expected[19] = { "Intensity: 0%", "Speed: 1.0 Hz", "Crush: 0%",   "Pitch: 0.0 st", "LOW F: 200",
+                                 "LOW W: 0.50",   "MID F: 800",    "MID W: 0.50", "HIGH F: 3.0k",  "HIGH W: 0.50",
+                                 "AIR F: 8.0k",   "AIR W: 0.50",   "Cutoff: 1.0k", "Res: 0.71",    "LFO: 0.50 Hz",
+                                 "Depth: 0%",     "Mode: LPF",     "Master: 0.0 dB", "Env: 0%" };
+    for (int i = 0; i < 19; ++i)
+        EXPECT_EQ (readOut (i), expected[i]) << i;
+    const auto font = editor->getValueLabels()[0]->getFont();
+    EXPECT_EQ (font.getTypefaceName(), juce::Font::getDefaultMonospacedFontName());
+    EXPECT_FALSE (font.isBold());
+}
+
+TEST_F (Editor, RefreshFollowsTheMirrorWithoutWritingBack)
+{
+    struct Notifications : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++count; }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        int count = 0;
+    } host;
+
+    test::setHost (*processor, slot::mfreq, 2000.0f);
+    test::setHost (*processor, slot::pitch, -12.0f);
+    test::setHost (*processor, slot::gain, -40.0f);
+    test::process (*processor, { test::constant (64, 0.0f), test::constant (64, 0.0f) });
+    processor->setPluginParameter (slot::mtype, 0.66f); // the mirror holds 0.66 exactly until the next block
+    processor->addListener (&host);
+    editor->timerCallback();
+    processor->removeListener (&host);
+
+    EXPECT_EQ (host.count, 0);
+    EXPECT_EQ (knob ("CUTOFF").getValue(), 2000.0f);
+    EXPECT_EQ (readOut (12), "Cutoff: 2.0k");
+    EXPECT_EQ (readOut (3), "Pitch: -12.0 st");
+    EXPECT_EQ (readOut (17), "Master: -40.0 dB");
+    EXPECT_EQ (readOut (16), "Mode: BPF");
+
+    processor->setPluginParameter (slot::mode, 2.0f);
+    editor->timerCallback();
+    EXPECT_FALSE (editor->getModeButton (2).getToggleState());
+    processor->engineLatched = true;
+    editor->timerCallback();
+    EXPECT_TRUE (editor->getModeButton (2).getToggleState());
+    processor->setPluginParameter (slot::mode, 7.0f);
+    editor->timerCallback();
+    for (int i = 0; i < 6; ++i)
+        EXPECT_FALSE (editor->getModeButton (i).getToggleState());
+
+    processor->setPluginParameter (slot::rate, 0.05f);
+    editor->timerCallback();
+    EXPECT_EQ (knob ("RATE").getValue(), 0.0f);
+    EXPECT_EQ (editor->getXYPad().getX01(), 0.0f);
+}
+
+TEST_F (Editor, FileDrops)
+{
+    juce::TemporaryFile wavName (".wav");
+    const auto wav = wavName.getFile();
+    {
+        juce::WavAudioFormat format;
+        auto stream = wav.createOutputStream();
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.get(), 48000, 1, 16, {}, 0));
+        stream.release();
+        juce::AudioBuffer<float> audio (1, 100);
+        audio.clear();
+        writer->writeFromAudioSampleBuffer (audio, 0, 100);
+    }
+    juce::TemporaryFile textName (".wav");
+    textName.getFile().replaceWithText ("words");
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory);
+
+    editor->fileDragEnter ({ wav.getFullPathName() }, 1, 1);
+    EXPECT_TRUE (editor->isDragOver());
+    editor->filesDropped ({ wav.getFullPathName(), textName.getFile().getFullPathName() }, 1, 1);
+    EXPECT_FALSE (editor->isDragOver());
+    EXPECT_TRUE (errors.empty());
+    EXPECT_TRUE (processor->getSampleSlot().sampleLoaded.load());
+    EXPECT_EQ (processor->getSampleSlot().sampleBuffer.getNumSamples(), 100);
+
+    editor->fileDragEnter ({}, 1, 1);
+    editor->filesDropped ({ textName.getFile().getFullPathName() }, 1, 1);
+    EXPECT_FALSE (editor->isDragOver());
+    editor->filesDropped ({ folder.getFullPathName() }, 1, 1);
+    ASSERT_EQ (errors.size(), 2u);
+    EXPECT_EQ (errors[0], "Unsupported format: " + textName.getFile().getFileName());
+    EXPECT_EQ (errors[1], "File not found: " + folder.getFullPathName());
+    EXPECT_EQ (processor->getSampleSlot().sampleBuffer.getNumSamples(), 100); // still the first sample
+}
