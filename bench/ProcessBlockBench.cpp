@@ -14,7 +14,7 @@ constexpr int blockSize = 512;
 struct Setup
 {
     std::unique_ptr<VexiloProcessor> processor = std::make_unique<VexiloProcessor>();
-    juce::AudioBuffer<float> buffer { 2, blockSize };
+    juce::AudioBuffer<float> buffer{ 2, blockSize };
     juce::MidiBuffer midi;
 
     Setup()
@@ -37,21 +37,21 @@ struct Setup
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
         }
         state.counters["realtime"] =
-            benchmark::Counter ((double) state.iterations() * blockSize / sampleRate, benchmark::Counter::kIsRate);
+            benchmark::Counter ((double)state.iterations() * blockSize / sampleRate, benchmark::Counter::kIsRate);
     }
 };
 
 void allToneStages (Setup& s)
 {
-    s.set (3, 7.0f);     // pitch +7
-    s.set (23, 0.5f);    // grain mix
-    s.set (27, 0.5f);    // spray
-    s.set (33, 1.0f);    // filter on
-    s.set (15, 0.5f);    // LFO depth
-    s.set (35, 0.5f);    // envelope
-    s.set (8, 0.8f);     // widths away from 0.5
+    s.set (3, 7.0f);  // pitch +7
+    s.set (23, 0.5f); // grain mix
+    s.set (27, 0.5f); // spray
+    s.set (33, 1.0f); // filter on
+    s.set (15, 0.5f); // LFO depth
+    s.set (35, 0.5f); // envelope
+    s.set (8, 0.8f);  // widths away from 0.5
     s.set (10, 0.2f);
-    s.set (30, 0.7f);    // auto-pan
+    s.set (30, 0.7f); // auto-pan
     s.set (29, 3.0f);
 }
 
@@ -72,11 +72,11 @@ void BM_AllToneStages (benchmark::State& state)
 void BM_FrozenEngine (benchmark::State& state)
 {
     Setup s;
-    s.set (18, (float) state.range (0));
+    s.set (18, (float)state.range (0));
     s.set (0, 0.7f);
     s.set (1, 4.0f);
     s.set (20, 1.0f);
-    state.SetLabel (std::array { "STUTTER", "CRUSH", "MODULATOR", "GATER", "STRETCHER", "SCATTER" }[(size_t) state.range (0)]);
+    state.SetLabel (std::array{ "STUTTER", "CRUSH", "MODULATOR", "GATER", "STRETCHER", "SCATTER" }[(size_t)state.range (0)]);
     s.run (state);
 }
 
@@ -98,7 +98,7 @@ void BM_StutterCaptureWorstBlock (benchmark::State& state)
     state.counters["worst_block_us"] = worst * 1e6;
     state.counters["block_budget_us"] = blockSize / sampleRate * 1e6;
     state.counters["realtime"] =
-        benchmark::Counter ((double) state.iterations() * blockSize / sampleRate, benchmark::Counter::kIsRate);
+        benchmark::Counter ((double)state.iterations() * blockSize / sampleRate, benchmark::Counter::kIsRate);
 }
 } // namespace
 

@@ -55,7 +55,7 @@ float VexiloEditor::positionToRate (float p)
 
 float VexiloEditor::rateToPosition (float rate)
 {
-    if (! (rate >= 0.1f))
+    if (!(rate >= 0.1f))
         return 0.0f;
     return juce::jlimit (0.0f, 1.0f, 0.5f * std::log10 (std::min (rate, 10.0f) / 0.1f));
 }
@@ -63,7 +63,7 @@ float VexiloEditor::rateToPosition (float rate)
 juce::String VexiloEditor::rateText (float p)
 {
     const auto x = positionToRate (p);
-    const auto number = x < 1.0f ? juce::String (x, 2) : (x < 10.0f ? juce::String (x, 1) : juce::String ((int) x));
+    const auto number = x < 1.0f ? juce::String (x, 2) : (x < 10.0f ? juce::String (x, 1) : juce::String ((int)x));
     return number + " Hz";
 }
 
@@ -79,9 +79,8 @@ std::unique_ptr<RotaryKnob> VexiloEditor::makeKnob (const juce::String& label, f
 VexiloEditor::VexiloEditor (VexiloProcessor& p) : juce::AudioProcessorEditor (p), processor (p)
 {
     using namespace korrin;
-    showLoadError = [] (const juce::String& message) {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Load error", message);
-    };
+    showLoadError = [] (const juce::String& message)
+    { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Load error", message); };
 
     spectrum = std::make_unique<SpectrumAnalyzer> (processor);
     addAndMakeVisible (*spectrum);
@@ -96,7 +95,8 @@ VexiloEditor::VexiloEditor (VexiloProcessor& p) : juce::AudioProcessorEditor (p)
 
     for (int i = 0; i < 4; ++i)
     {
-        bandFreqKnobs.push_back (makeKnob (bandName (i) + " FREQ", 20, 20000, bandDefaults[i], bandName (i) + " side-EQ band frequency."));
+        bandFreqKnobs.push_back (
+            makeKnob (bandName (i) + " FREQ", 20, 20000, bandDefaults[i], bandName (i) + " side-EQ band frequency."));
         bandWidthKnobs.push_back (makeKnob (bandName (i) + " WIDTH", 0, 1, 0.5f, bandName (i) + " stereo width."));
         addAndMakeVisible (*bandFreqKnobs.back());
         addAndMakeVisible (*bandWidthKnobs.back());
@@ -108,7 +108,8 @@ VexiloEditor::VexiloEditor (VexiloProcessor& p) : juce::AudioProcessorEditor (p)
     depthKnob = makeKnob ("DEPTH", 0, 1, 0);
     filterModeKnob = makeKnob ("MODE", 0, 1, 0);
     envKnob = makeKnob ("ENV FOLLOW", 0, 1, 0);
-    for (auto* knob : { cutoffKnob.get(), resonanceKnob.get(), lfoKnob.get(), depthKnob.get(), filterModeKnob.get(), envKnob.get() })
+    for (auto* knob :
+         { cutoffKnob.get(), resonanceKnob.get(), lfoKnob.get(), depthKnob.get(), filterModeKnob.get(), envKnob.get() })
         addAndMakeVisible (*knob);
 
     const auto filterOn = processor.getPluginParameter (slot::filterOn) > 0.5f;
@@ -116,7 +117,8 @@ VexiloEditor::VexiloEditor (VexiloProcessor& p) : juce::AudioProcessorEditor (p)
     filterButton->setClickingTogglesState (true);
     filterButton->setToggleState (filterOn, juce::dontSendNotification);
     addAndMakeVisible (*filterButton);
-    filterButton->onClick = [this] {
+    filterButton->onClick = [this]
+    {
         const auto on = filterButton->getToggleState();
         filterButton->setButtonText (on ? "FILTER ON" : "FILTER OFF");
         processor.setPluginParameter (korrin::slot::filterOn, on ? 1.0f : 0.0f);
@@ -138,7 +140,8 @@ VexiloEditor::VexiloEditor (VexiloProcessor& p) : juce::AudioProcessorEditor (p)
 
     xyPad = std::make_unique<GlitchXYPad>();
     addAndMakeVisible (*xyPad);
-    xyPad->onChange = [this] (float x, float y) {
+    xyPad->onChange = [this] (float x, float y)
+    {
         processor.setPluginParameter (korrin::slot::rate, positionToRate (x));
         processor.setPluginParameter (korrin::slot::amount, y);
         moveKnobNotifying (*rateKnob, x);
@@ -148,10 +151,10 @@ VexiloEditor::VexiloEditor (VexiloProcessor& p) : juce::AudioProcessorEditor (p)
 
     for (int i = 0; i < 6; ++i)
     {
-        modeButtons[(size_t) i] = std::make_unique<GlitchModeButton> (modeNames[i], juce::Colour (0xff9933ff));
-        modeButtons[(size_t) i]->setClickingTogglesState (true);
-        modeButtons[(size_t) i]->onClick = [this, i] { engineClicked (i); };
-        addAndMakeVisible (*modeButtons[(size_t) i]);
+        modeButtons[(size_t)i] = std::make_unique<GlitchModeButton> (modeNames[i], juce::Colour (0xff9933ff));
+        modeButtons[(size_t)i]->setClickingTogglesState (true);
+        modeButtons[(size_t)i]->onClick = [this, i] { engineClicked (i); };
+        addAndMakeVisible (*modeButtons[(size_t)i]);
     }
 
     scope = std::make_unique<GlitchOscilloscope> (processor);
@@ -160,12 +163,11 @@ VexiloEditor::VexiloEditor (VexiloProcessor& p) : juce::AudioProcessorEditor (p)
     const std::pair<const char*, juce::uint32> latches[2] = { { "FREEZE", 0xff22aaff }, { "REVERSE", 0xff22ff88 } };
     for (int i = 0; i < 2; ++i)
     {
-        auto& button = latchButtons[(size_t) i];
+        auto& button = latchButtons[(size_t)i];
         button = std::make_unique<GlitchModeButton> (latches[i].first, juce::Colour (latches[i].second));
         button->setClickingTogglesState (true);
-        button->onClick = [this, i] {
-            processor.setPluginParameter (latchParamIDs[i], latchButtons[(size_t) i]->getToggleState() ? 1.0f : 0.0f);
-        };
+        button->onClick = [this, i]
+        { processor.setPluginParameter (latchParamIDs[i], latchButtons[(size_t)i]->getToggleState() ? 1.0f : 0.0f); };
         addAndMakeVisible (*button);
     }
 
@@ -182,8 +184,8 @@ VexiloEditor::VexiloEditor (VexiloProcessor& p) : juce::AudioProcessorEditor (p)
     connectKnob (*pitchKnob, slot::pitch, true);
     for (int i = 0; i < 4; ++i)
     {
-        connectKnob (*bandFreqKnobs[(size_t) i], slot::sfreq1 + i, true);
-        connectKnob (*bandWidthKnobs[(size_t) i], slot::swid1 + i, true);
+        connectKnob (*bandFreqKnobs[(size_t)i], slot::sfreq1 + i, true);
+        connectKnob (*bandWidthKnobs[(size_t)i], slot::swid1 + i, true);
     }
     connectKnob (*cutoffKnob, slot::mfreq, true);
     connectKnob (*resonanceKnob, slot::mres, true);
@@ -202,7 +204,8 @@ VexiloEditor::VexiloEditor (VexiloProcessor& p) : juce::AudioProcessorEditor (p)
 
     tempoBar = std::make_unique<TempoSyncBar>();
     addAndMakeVisible (*tempoBar);
-    tempoBar->onSelect = [this] (int k) {
+    tempoBar->onSelect = [this] (int k)
+    {
         processor.tempoSyncIndex.store (k);
         rateKnob->setAlpha (k < 0 ? 1.0f : 0.45f);
     };
@@ -215,10 +218,11 @@ VexiloEditor::VexiloEditor (VexiloProcessor& p) : juce::AudioProcessorEditor (p)
     panKnob = makeKnob ("PAN", -1, 1, 0, "Manual stereo pan position.");
     autoPanRateKnob = makeKnob ("AUTO RATE", 0, 10, 0, "Auto-pan LFO speed.");
     autoPanDepthKnob = makeKnob ("AUTO DEPTH", 0, 1, 0, "Auto-pan depth (0 = off).");
-    const std::pair<RotaryKnob*, int> bottom[] = { { grainMixKnob.get(), slot::gmix },      { grainTimeKnob.get(), slot::gtime },
-                                                   { grainFeedbackKnob.get(), slot::gfb },  { grainPitchKnob.get(), slot::gpitch },
-                                                   { grainSprayKnob.get(), slot::gspray },  { panKnob.get(), slot::pan },
-                                                   { autoPanRateKnob.get(), slot::panrate }, { autoPanDepthKnob.get(), slot::pandep } };
+    const std::pair<RotaryKnob*, int> bottom[] = {
+        { grainMixKnob.get(), slot::gmix },       { grainTimeKnob.get(), slot::gtime },    { grainFeedbackKnob.get(), slot::gfb },
+        { grainPitchKnob.get(), slot::gpitch },   { grainSprayKnob.get(), slot::gspray },  { panKnob.get(), slot::pan },
+        { autoPanRateKnob.get(), slot::panrate }, { autoPanDepthKnob.get(), slot::pandep }
+    };
     for (auto [knob, index] : bottom)
         addAndMakeVisible (*knob);
     for (auto [knob, index] : bottom)
@@ -247,7 +251,8 @@ VexiloEditor::~VexiloEditor()
 
 void VexiloEditor::connectKnob (RotaryKnob& knob, int slot, bool updatesReadOuts)
 {
-    knob.onValueChange = [this, slot, updatesReadOuts] (float v) {
+    knob.onValueChange = [this, slot, updatesReadOuts] (float v)
+    {
         processor.setPluginParameter (slot, slot == korrin::slot::rate ? positionToRate (v) : v);
         if (slot == korrin::slot::amount)
             xyPad->setPosition (xyPad->getX01(), v);
@@ -277,13 +282,13 @@ void VexiloEditor::moveKnobNotifying (RotaryKnob& knob, float v)
 
 void VexiloEditor::engineClicked (int index)
 {
-    const auto on = modeButtons[(size_t) index]->getToggleState();
-    processor.setPluginParameter (korrin::slot::mode, (float) index);
+    const auto on = modeButtons[(size_t)index]->getToggleState();
+    processor.setPluginParameter (korrin::slot::mode, (float)index);
     if (on)
     {
         for (int j = 0; j < 6; ++j)
             if (j != index)
-                modeButtons[(size_t) j]->setToggleState (false, juce::dontSendNotification);
+                modeButtons[(size_t)j]->setToggleState (false, juce::dontSendNotification);
         processor.engineLatched.store (true);
         processor.triggerRequest.store (true);
     }
@@ -300,13 +305,13 @@ void VexiloEditor::randomize()
     const auto u1 = random.nextFloat(), u2 = random.nextFloat(), u3 = random.nextFloat(), u4 = random.nextFloat(),
                u5 = random.nextFloat();
     const auto crush = 0.7f * u3, pitch = 24.0f * u4 - 12.0f;
-    const auto engine = (int) (6.0f * u5);
+    const auto engine = (int)(6.0f * u5);
 
     processor.setPluginParameter (korrin::slot::amount, u1);
     processor.setPluginParameter (korrin::slot::rate, positionToRate (u2));
     processor.setPluginParameter (korrin::slot::crush, crush);
     processor.setPluginParameter (korrin::slot::pitch, pitch);
-    processor.setPluginParameter (korrin::slot::mode, (float) engine);
+    processor.setPluginParameter (korrin::slot::mode, (float)engine);
 
     moveKnobNotifying (*amountKnob, u1);
     moveKnobNotifying (*rateKnob, u2);
@@ -315,7 +320,7 @@ void VexiloEditor::randomize()
     xyPad->setPosition (u2, u1);
     for (auto& button : modeButtons)
         button->setToggleState (false, juce::dontSendNotification);
-    modeButtons[(size_t) engine]->setToggleState (true, juce::dontSendNotification);
+    modeButtons[(size_t)engine]->setToggleState (true, juce::dontSendNotification);
     updateValueLabels();
 }
 
@@ -331,24 +336,34 @@ void VexiloEditor::timerCallback()
     pitchKnob->setValue (mirror (slot::pitch));
     for (size_t i = 0; i < 4; ++i)
     {
-        bandFreqKnobs[i]->setValue (mirror (slot::sfreq1 + (int) i));
-        bandWidthKnobs[i]->setValue (mirror (slot::swid1 + (int) i));
+        bandFreqKnobs[i]->setValue (mirror (slot::sfreq1 + (int)i));
+        bandWidthKnobs[i]->setValue (mirror (slot::swid1 + (int)i));
     }
     const std::pair<RotaryKnob*, int> rest[] = {
-        { cutoffKnob.get(), slot::mfreq },   { resonanceKnob.get(), slot::mres },   { lfoKnob.get(), slot::mlfo },
-        { depthKnob.get(), slot::mdepth },   { filterModeKnob.get(), slot::mtype }, { envKnob.get(), slot::menv },
-        { masterKnob.get(), slot::gain },    { dryWetKnob.get(), slot::drywet },    { grainMixKnob.get(), slot::gmix },
-        { grainTimeKnob.get(), slot::gtime }, { grainFeedbackKnob.get(), slot::gfb }, { grainPitchKnob.get(), slot::gpitch },
-        { grainSprayKnob.get(), slot::gspray }, { panKnob.get(), slot::pan },      { autoPanRateKnob.get(), slot::panrate },
+        { cutoffKnob.get(), slot::mfreq },
+        { resonanceKnob.get(), slot::mres },
+        { lfoKnob.get(), slot::mlfo },
+        { depthKnob.get(), slot::mdepth },
+        { filterModeKnob.get(), slot::mtype },
+        { envKnob.get(), slot::menv },
+        { masterKnob.get(), slot::gain },
+        { dryWetKnob.get(), slot::drywet },
+        { grainMixKnob.get(), slot::gmix },
+        { grainTimeKnob.get(), slot::gtime },
+        { grainFeedbackKnob.get(), slot::gfb },
+        { grainPitchKnob.get(), slot::gpitch },
+        { grainSprayKnob.get(), slot::gspray },
+        { panKnob.get(), slot::pan },
+        { autoPanRateKnob.get(), slot::panrate },
         { autoPanDepthKnob.get(), slot::pandep },
     };
     for (auto [knob, index] : rest)
         knob->setValue (mirror (index));
 
-    const auto engine = (int) mirror (slot::mode);
+    const auto engine = (int)mirror (slot::mode);
     const auto latched = processor.engineLatched.load();
     for (int j = 0; j < 6; ++j)
-        modeButtons[(size_t) j]->setToggleState (j == engine && latched, juce::dontSendNotification);
+        modeButtons[(size_t)j]->setToggleState (j == engine && latched, juce::dontSendNotification);
     latchButtons[0]->setToggleState (mirror (slot::freeze) > 0.5f, juce::dontSendNotification);
     latchButtons[1]->setToggleState (mirror (slot::reverse) > 0.5f, juce::dontSendNotification);
 
@@ -359,9 +374,8 @@ void VexiloEditor::timerCallback()
 void VexiloEditor::updateValueLabels()
 {
     const auto percent = [] (float v) { return juce::String (v * 100.0f) + "%"; };
-    const auto set = [this] (int index, const juce::String& text) {
-        valueLabels[(size_t) index]->setText (text, juce::dontSendNotification);
-    };
+    const auto set = [this] (int index, const juce::String& text)
+    { valueLabels[(size_t)index]->setText (text, juce::dontSendNotification); };
 
     set (0, "Intensity: " + percent (amountKnob->getValue()));
     set (1, "Speed: " + rateText (rateKnob->getValue()));
@@ -369,8 +383,8 @@ void VexiloEditor::updateValueLabels()
     set (3, "Pitch: " + juce::String (pitchKnob->getValue(), 1) + " st");
     for (int i = 0; i < 4; ++i)
     {
-        set (4 + 2 * i, bandName (i) + " F: " + frequencyText (bandFreqKnobs[(size_t) i]->getValue()));
-        set (5 + 2 * i, bandName (i) + " W: " + juce::String (bandWidthKnobs[(size_t) i]->getValue(), 2));
+        set (4 + 2 * i, bandName (i) + " F: " + frequencyText (bandFreqKnobs[(size_t)i]->getValue()));
+        set (5 + 2 * i, bandName (i) + " W: " + juce::String (bandWidthKnobs[(size_t)i]->getValue(), 2));
     }
     set (12, "Cutoff: " + frequencyText (cutoffKnob->getValue()));
     set (13, "Res: " + juce::String (resonanceKnob->getValue(), 2));
@@ -384,7 +398,7 @@ void VexiloEditor::updateValueLabels()
 
 void VexiloEditor::paint (juce::Graphics& g)
 {
-    korrin::theme::paintEditorBackground (g, (float) getWidth(), dragOver);
+    korrin::theme::paintEditorBackground (g, (float)getWidth(), dragOver);
 }
 
 void VexiloEditor::layoutChildren()
@@ -397,8 +411,8 @@ void VexiloEditor::layoutChildren()
     pitchKnob->setBounds (318, 182, 80, 100);
     for (int i = 0; i < 4; ++i)
     {
-        bandFreqKnobs[(size_t) i]->setBounds (24 + 98 * i, 325, 80, 100);
-        bandWidthKnobs[(size_t) i]->setBounds (24 + 98 * i, 447, 80, 100);
+        bandFreqKnobs[(size_t)i]->setBounds (24 + 98 * i, 325, 80, 100);
+        bandWidthKnobs[(size_t)i]->setBounds (24 + 98 * i, 447, 80, 100);
     }
     cutoffKnob->setBounds (24, 595, 80, 100);
     resonanceKnob->setBounds (122, 595, 80, 100);
@@ -409,18 +423,18 @@ void VexiloEditor::layoutChildren()
     filterButton->setBounds (318, 631, 80, 28);
     masterKnob->setBounds (619, 748, 80, 80);
     for (int i = 0; i < 19; ++i)
-        valueLabels[(size_t) i]->setBounds (readOutBounds (i));
+        valueLabels[(size_t)i]->setBounds (readOutBounds (i));
     xyPad->setBounds (434, 68, 330, 276);
     for (int i = 0; i < 6; ++i)
-        modeButtons[(size_t) i]->setBounds (434, 352 + 27 * i, 330, 23);
+        modeButtons[(size_t)i]->setBounds (434, 352 + 27 * i, 330, 23);
     scope->setBounds (434, 530, 330, 114);
     latchButtons[0]->setBounds (434, 664, 162, 34);
     latchButtons[1]->setBounds (602, 664, 162, 34);
     randomizeButton->setBounds (434, 706, 330, 34);
     dryWetKnob->setBounds (499, 748, 80, 80);
     tempoBar->setBounds (122, 298, 80, 14);
-    RotaryKnob* const bottom[] = { grainMixKnob.get(), grainTimeKnob.get(), grainFeedbackKnob.get(), grainPitchKnob.get(),
-                                   grainSprayKnob.get(), panKnob.get(), autoPanRateKnob.get(), autoPanDepthKnob.get() };
+    RotaryKnob* const bottom[] = { grainMixKnob.get(),   grainTimeKnob.get(), grainFeedbackKnob.get(), grainPitchKnob.get(),
+                                   grainSprayKnob.get(), panKnob.get(),       autoPanRateKnob.get(),   autoPanDepthKnob.get() };
     const int bottomX[] = { 20, 112, 204, 296, 388, 500, 592, 684 };
     for (size_t i = 0; i < 8; ++i)
         bottom[i]->setBounds (bottomX[i], 872, 80, 100);
@@ -432,7 +446,7 @@ void VexiloEditor::resized()
         return; // JUCE may resize during construction, before the children exist
     layoutChildren();
 
-    const auto s = (float) getWidth() / korrin::theme::designWidth;
+    const auto s = (float)getWidth() / korrin::theme::designWidth;
     for (auto* child : getChildren())
     {
         if (dynamic_cast<juce::ResizableCornerComponent*> (child) != nullptr)
@@ -449,8 +463,8 @@ void VexiloEditor::resized()
 
 void VexiloEditor::mouseDown (const juce::MouseEvent& e)
 {
-    const auto x = e.position.x * korrin::theme::designWidth / (float) getWidth();
-    const auto y = e.position.y * korrin::theme::designHeight / (float) getHeight();
+    const auto x = e.position.x * korrin::theme::designWidth / (float)getWidth();
+    const auto y = e.position.y * korrin::theme::designHeight / (float)getHeight();
     const auto& box = korrin::theme::aboutBox;
     if (x >= box.getX() && x <= box.getRight() && y >= box.getY() && y <= box.getBottom())
     {
@@ -479,7 +493,8 @@ void VexiloEditor::filesDropped (const juce::StringArray& files, int, int)
         return;
 
     const auto& path = files[0];
-    const auto file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    const auto file =
+        juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File::getCurrentWorkingDirectory().getChildFile (path);
     const auto message = path.isEmpty() ? "File not found: " : processor.loadSample (file);
     if (message.isNotEmpty() && showLoadError)
         showLoadError (message);
@@ -487,7 +502,7 @@ void VexiloEditor::filesDropped (const juce::StringArray& files, int, int)
 
 std::vector<RotaryKnob*> VexiloEditor::getKnobs() const
 {
-    std::vector<RotaryKnob*> knobs { amountKnob.get(), rateKnob.get(), crushKnob.get(), pitchKnob.get() };
+    std::vector<RotaryKnob*> knobs{ amountKnob.get(), rateKnob.get(), crushKnob.get(), pitchKnob.get() };
     for (size_t i = 0; i < 4; ++i)
     {
         knobs.push_back (bandFreqKnobs[i].get());

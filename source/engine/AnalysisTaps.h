@@ -24,9 +24,9 @@ public:
 private:
     void complexTransform() noexcept;
 
-    std::array<float, half> re {}, im {};
-    std::array<float, half> cosTable {}, sinTable {}; // e^(-2 pi i k / size)
-    std::array<int, half> bitReversed {};
+    std::array<float, half> re{}, im{};
+    std::array<float, half> cosTable{}, sinTable{}; // e^(-2 pi i k / size)
+    std::array<int, half> bitReversed{};
 };
 
 /** What the audio thread leaves for the displays: a 512-sample ring of the mono output
@@ -47,20 +47,20 @@ public:
     /** Audio thread: one mono output sample. */
     void push (float mono) noexcept;
 
-    std::array<std::atomic<float>, numBins> spectrumBins {};
-    std::atomic<bool> spectrumReady { false };
-    std::array<std::atomic<float>, scopeSize> scopeBuffer {};
+    std::array<std::atomic<float>, numBins> spectrumBins{};
+    std::atomic<bool> spectrumReady{ false };
+    std::array<std::atomic<float>, scopeSize> scopeBuffer{};
     int scopeWritePos = 0;
 
-    float fftFifo[fftSize] {};
+    float fftFifo[fftSize]{};
     int fftFifoIndex = 0;
-    float fftData[2 * fftSize] {};
+    float fftData[2 * fftSize]{};
 
 private:
     void publishSpectrum() noexcept;
 
     SpectrumFft fft;
-    std::array<float, fftSize> window {};
+    std::array<float, fftSize> window{};
 };
 
 } // namespace korrin

@@ -17,12 +17,12 @@ inline void sinCosQuarter (float d, float& s, float& c) noexcept
 /** sin (2 pi x) for x in cycles, any value. */
 inline float sinCycles (float x) noexcept
 {
-    const auto r = x - std::nearbyint (x);          // -0.5 .. 0.5
+    const auto r = x - std::nearbyint (x);           // -0.5 .. 0.5
     const auto quadrant = std::nearbyint (r * 4.0f); // -2 .. 2
     const auto d = (r - quadrant * 0.25f) * 6.283185307179586f;
     float s, c;
     sinCosQuarter (d, s, c);
-    switch (((int) quadrant + 4) & 3)
+    switch (((int)quadrant + 4) & 3)
     {
         case 0: return s;
         case 1: return c;

@@ -70,23 +70,23 @@ void GlitchScheduler::process (float& left, float& right, bool latched, juce::Ra
     const auto sr = block.sampleRate;
 
     // A hold renewed by freeze or the latch ends as soon as both are off.
-    if (eventActive && ! block.freeze && ! latched && eventSamplesLeft > sr)
+    if (eventActive && !block.freeze && !latched && eventSamplesLeft > sr)
     {
         endEvent();
         eventSamplesLeft = 0.0f;
     }
 
-    if (block.freeze && ! eventActive)
+    if (block.freeze && !eventActive)
     {
         eventActive = true;
         stutter.stutterCaptured = false;
         eventSamplesLeft = 9999.0f * sr;
     }
-    else if (! eventActive)
+    else if (!eventActive)
     {
-        if (! autoTriggerArmed() || block.autoTriggerSuppressed)
+        if (!autoTriggerArmed() || block.autoTriggerSuppressed)
             return;
-        if (! (autoTriggerChance > random.nextFloat()))
+        if (!(autoTriggerChance > random.nextFloat()))
             return;
         startEvent (random);
     }

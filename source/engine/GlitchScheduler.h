@@ -31,7 +31,7 @@ public:
         float rate = 1.0f;
         bool freeze = false;
         bool reverse = false;
-        bool autoTriggerEnabled = false;  // slot 34
+        bool autoTriggerEnabled = false;    // slot 34
         bool autoTriggerSuppressed = false; // slot 22
         int engine = stutterEngine;
     };

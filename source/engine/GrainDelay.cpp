@@ -17,7 +17,7 @@ GrainDelay::GrainDelay() noexcept
 
 int GrainDelay::grainLengthFor (double rate) noexcept
 {
-    return std::clamp ((int) (0.06 * rate), 256, maxGrainLength);
+    return std::clamp ((int)(0.06 * rate), 256, maxGrainLength);
 }
 
 void GrainDelay::prepare (double rate) noexcept
@@ -39,17 +39,17 @@ void GrainDelay::clear() noexcept
 float GrainDelay::process (float input, float delaySamples, float feedback, float ratio, float spraySamples,
                            juce::Random& random) noexcept
 {
-    const auto length = (float) grainLength;
+    const auto length = (float)grainLength;
     float sum = 0.0f;
 
     for (auto& grain : grains)
     {
-        if (! grain.active)
+        if (!grain.active)
             continue;
 
         const auto p = grain.position;
-        const auto i = (int) p;
-        const auto f = p - (float) i;
+        const auto i = (int)p;
+        const auto f = p - (float)i;
         const auto a = buffer[i & mask];
         const auto b = buffer[(i + 1) & mask];
         sum += (a + f * (b - a)) * window (grain.age);
@@ -70,7 +70,7 @@ float GrainDelay::process (float input, float delaySamples, float feedback, floa
 
 void GrainDelay::spawn (float delaySamples, float spraySamples, juce::Random& random) noexcept
 {
-    const auto slot = std::find_if (grains.begin(), grains.end(), [] (const Grain& g) { return ! g.active; });
+    const auto slot = std::find_if (grains.begin(), grains.end(), [] (const Grain& g) { return !g.active; });
 
     if (slot != grains.end())
     {
@@ -78,7 +78,7 @@ void GrainDelay::spawn (float delaySamples, float spraySamples, juce::Random& ra
         slot->age = 0.0f;
         const auto u = random.nextFloat();
         const auto jitter = spraySamples * (2.0f * u - 1.0f);
-        slot->position = (float) ((writePos - ((int) delaySamples + grainLength) + (int) jitter) & mask);
+        slot->position = (float)((writePos - ((int)delaySamples + grainLength) + (int)jitter) & mask);
     }
 
     const auto half = grainLength / 2;

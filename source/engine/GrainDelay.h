@@ -39,8 +39,8 @@ public:
 
     static int grainLengthFor (double sampleRate) noexcept;
 
-    float buffer[lineSize] {};
-    std::array<Grain, 4> grains {};
+    float buffer[lineSize]{};
+    std::array<Grain, 4> grains{};
     int writePos = 0;
     int spawnCountdown = 0;
     int grainLength = 2048;

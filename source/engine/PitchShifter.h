@@ -27,7 +27,7 @@ public:
 
     static int windowLengthFor (double sampleRate) noexcept;
 
-    float buffer[ringSize] {};
+    float buffer[ringSize]{};
     int writePos = 0;
     float readPosA = 0.0f;
     float readPosB = 512.0f;

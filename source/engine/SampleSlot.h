@@ -36,8 +36,8 @@ public:
     juce::SpinLock sampleLock;
     double samplePosition = 0.0;
     double sampleFileRate = 44100.0;
-    std::atomic<bool> sampleLoaded { false };
-    std::atomic<bool> samplePlaying { false };
+    std::atomic<bool> sampleLoaded{ false };
+    std::atomic<bool> samplePlaying{ false };
 
 private:
     bool lockTaken = false;

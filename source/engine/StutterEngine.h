@@ -19,8 +19,8 @@ struct HistoryRing
     /** Copies the `count` most recent pairs, oldest first, to the start of the destinations. */
     void copyLast (int count, float* destL, float* destR) const noexcept;
 
-    float historyL[size] {};
-    float historyR[size] {};
+    float historyL[size]{};
+    float historyR[size]{};
     int historyWritePos = 0;
 };
 
@@ -39,8 +39,8 @@ struct StutterEngine
 
     static int sliceLengthFor (float sampleRate, float rate) noexcept;
 
-    float stutterBufL[bufferSize] {};
-    float stutterBufR[bufferSize] {};
+    float stutterBufL[bufferSize]{};
+    float stutterBufR[bufferSize]{};
     int stutterLength = 0;
     int stutterPos = 0;
     int stutterRepeats = 0;
@@ -66,8 +66,8 @@ struct StretcherEngine
 
     void process (float& left, float& right) noexcept;
 
-    float stretchBufL[bufferSize] {};
-    float stretchBufR[bufferSize] {};
+    float stretchBufL[bufferSize]{};
+    float stretchBufR[bufferSize]{};
     int stretchLength = 0;
     int stretchWriteCount = 0;
     bool stretchCaptured = false;

@@ -32,7 +32,7 @@ float MetaFilterModulation::modulatedCutoff (const Values& v, float lfo, float e
 
 BiquadCoefficients MetaFilterModulation::advance (const Values& v, float sr, int numSamples, float envelope) noexcept
 {
-    filterLfoPhase += (float) numSamples * v.lfoRate / sr;
+    filterLfoPhase += (float)numSamples * v.lfoRate / sr;
     while (filterLfoPhase > 1.0f)
         filterLfoPhase -= 1.0f;
 
@@ -54,7 +54,7 @@ void AutoPanner::setBlock (float sr, float pan, float rate, float newDepth) noex
     depth = std::clamp (newDepth, 0.0f, 1.0f);
     increment = rate / sr;
     swinging = depth > 0.001f;
-    staticPan = ! swinging && std::abs (centre) > 0.0001f;
+    staticPan = !swinging && std::abs (centre) > 0.0001f;
     if (staticPan)
         panGains (centre, staticGainL, staticGainR);
 }
@@ -67,7 +67,7 @@ void AutoPanner::process (float& left, float& right) noexcept
         right *= staticGainR;
         return;
     }
-    if (! swinging)
+    if (!swinging)
         return;
 
     autoPanPhase += increment;

@@ -27,7 +27,7 @@ private:
     float crush (float x) const noexcept;
     float shape (float quantised) const noexcept { return std::tanh (quantised * drive) * level; }
 
-    std::array<float, 2 * 32 * tableReach + 1> table {};
+    std::array<float, 2 * 32 * tableReach + 1> table{};
     int tableCentre = -1; // table index of k = 0; -1 before the first block
 };
 

@@ -16,8 +16,7 @@ namespace korrin
     a whole set here, and the audio thread installs it at its next block start. The audio
     thread only ever makes one attempt to take a posted set and never waits; the poster may
     spin for the few nanoseconds in which the audio thread copies a set out. */
-template <size_t NumDesigns>
-class DesignMailbox
+template <size_t NumDesigns> class DesignMailbox
 {
 public:
     using Designs = std::array<BiquadCoefficients, NumDesigns>;
@@ -40,7 +39,7 @@ public:
     bool take (Designs& out) noexcept
     {
         int expected = full;
-        if (! state.compare_exchange_strong (expected, reading, std::memory_order_acquire))
+        if (!state.compare_exchange_strong (expected, reading, std::memory_order_acquire))
             return false;
         out = pending;
         state.store (empty, std::memory_order_release);
@@ -60,8 +59,8 @@ private:
         full,
         reading
     };
-    std::atomic<int> state { empty };
-    Designs pending {};
+    std::atomic<int> state{ empty };
+    Designs pending{};
 };
 
 } // namespace korrin

@@ -36,13 +36,10 @@ BiquadCoefficients designMetaFilter (float sr, float frequency, float q, MetaFil
 
     switch (mode)
     {
-        case MetaFilterMode::lowPass:
-            return { c, 2.0f * c, c, 2.0f * c * (1.0f - nSquared), a2 };
-        case MetaFilterMode::highPass:
-            return { c, -2.0f * c, c, 2.0f * c * (nSquared - 1.0f), a2 };
+        case MetaFilterMode::lowPass: return { c, 2.0f * c, c, 2.0f * c * (1.0f - nSquared), a2 };
+        case MetaFilterMode::highPass: return { c, -2.0f * c, c, 2.0f * c * (nSquared - 1.0f), a2 };
         case MetaFilterMode::bandPass:
-        default:
-            return { c * n * invQ, 0.0f, -c * n * invQ, 2.0f * c * (1.0f - nSquared), a2 };
+        default: return { c * n * invQ, 0.0f, -c * n * invQ, 2.0f * c * (1.0f - nSquared), a2 };
     }
 }
 

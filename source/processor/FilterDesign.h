@@ -49,10 +49,7 @@ struct Biquad
 
     /** True when processing would return every input unchanged: a design whose
         numerator equals its denominator, with no state left to ring out. */
-    bool passesUnchanged() const noexcept
-    {
-        return c.b0 == 1.0f && c.b1 == c.a1 && c.b2 == c.a2 && s0 == 0.0f && s1 == 0.0f;
-    }
+    bool passesUnchanged() const noexcept { return c.b0 == 1.0f && c.b1 == c.a1 && c.b2 == c.a2 && s0 == 0.0f && s1 == 0.0f; }
 
     BiquadCoefficients c; // pass-through until a design is installed
     float s0 = 0.0f, s1 = 0.0f;

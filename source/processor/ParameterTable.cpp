@@ -8,7 +8,7 @@ namespace korrin
 const std::array<ParamSpec, kNumSlots>& parameterTable()
 {
     using K = ParamKind;
-    static const std::array<ParamSpec, kNumSlots> table { {
+    static const std::array<ParamSpec, kNumSlots> table{ {
         { 0, "amount", "Amount", K::Float, 0.0f, 1.0f, 0.0f },
         { 1, "rate", "Rate", K::Float, 0.1f, 10.0f, 1.0f },
         { 2, "crush", "Crush", K::Float, 0.0f, 1.0f, 0.0f },
@@ -51,9 +51,8 @@ const std::array<ParamSpec, kNumSlots>& parameterTable()
 
 const std::array<int, kNumHostParameters>& hostParameterOrder()
 {
-    static const std::array<int, kNumHostParameters> order { { 0, 1, 2, 3, 19, 17, 18, 20, 21, 4, 5, 6, 7, 8, 9,
-                                                               10, 11, 12, 13, 14, 15, 16, 35, 23, 24, 25, 26, 27, 28,
-                                                               29, 30 } };
+    static const std::array<int, kNumHostParameters> order{ { 0,  1,  2,  3,  19, 17, 18, 20, 21, 4,  5,  6,  7,  8,  9, 10,
+                                                              11, 12, 13, 14, 15, 16, 35, 23, 24, 25, 26, 27, 28, 29, 30 } };
     return order;
 }
 

@@ -69,12 +69,12 @@ public:
     double getCurrentSampleRate() const noexcept { return currentSampleRate; }
 
     // Shared with the editor (message thread) as single atomic values.
-    std::atomic<bool> triggerRequest { false };
-    std::atomic<bool> engineLatched { false };
-    std::atomic<float> hostBpm { 0.0f };
-    std::atomic<int> tempoSyncIndex { -1 };
+    std::atomic<bool> triggerRequest{ false };
+    std::atomic<bool> engineLatched{ false };
+    std::atomic<float> hostBpm{ 0.0f };
+    std::atomic<int> tempoSyncIndex{ -1 };
 
-    static constexpr std::array<float, 5> kMult { { 0.5f, 1.0f, 2.0f, 4.0f, 8.0f } };
+    static constexpr std::array<float, 5> kMult{ { 0.5f, 1.0f, 2.0f, 4.0f, 8.0f } };
 
     juce::AudioFormatManager formatManager;
     juce::String apiKey;
@@ -84,7 +84,10 @@ public:
     const korrin::GlitchScheduler& getScheduler() const noexcept { return glitch; }
     const korrin::SampleSlot& getSampleSlot() const noexcept { return sampleSlot; }
     korrin::SampleSlot& getSampleSlot() noexcept { return sampleSlot; }
-    const korrin::PitchShifter& getPitchShifter (int channel) const noexcept { return channel == 0 ? pitchShifterL : pitchShifterR; }
+    const korrin::PitchShifter& getPitchShifter (int channel) const noexcept
+    {
+        return channel == 0 ? pitchShifterL : pitchShifterR;
+    }
     const korrin::GrainDelay& getGrainDelay (int channel) const noexcept { return channel == 0 ? grainDelayL : grainDelayR; }
     korrin::BiquadCoefficients getMetaFilterCoefficients (int channel) const noexcept;
     korrin::BiquadCoefficients getSideEQCoefficients (int band) const noexcept;
@@ -109,8 +112,8 @@ private:
     std::array<korrin::BiquadCoefficients, 4> sideEQDesigns() const noexcept;
     void resetFilters() noexcept;
     void processSamples (juce::AudioBuffer<float>& buffer) noexcept;
-    float slotValue (int index) const noexcept { return paramValues[(size_t) index].load (std::memory_order_relaxed); }
-    void setSlot (int index, float value) noexcept { paramValues[(size_t) index].store (value, std::memory_order_relaxed); }
+    float slotValue (int index) const noexcept { return paramValues[(size_t)index].load (std::memory_order_relaxed); }
+    void setSlot (int index, float value) noexcept { paramValues[(size_t)index].store (value, std::memory_order_relaxed); }
 
     korrin::Biquad metaFilterL, metaFilterR;
     std::array<korrin::Biquad, 4> sideEQFilters;
@@ -120,7 +123,7 @@ private:
     korrin::GrainDelay grainDelayL, grainDelayR;
     korrin::AutoPanner panner;
     korrin::SampleSlot sampleSlot;
-    juce::Random random { 1 };
+    juce::Random random{ 1 };
     korrin::GlitchScheduler glitch;
     korrin::EnvelopeFollower envelopeFollower;
     korrin::MetaFilterModulation filterModulation;
@@ -136,10 +139,10 @@ private:
     juce::AudioParameterInt* modeParam = nullptr;
     juce::AudioParameterBool* freezeParam = nullptr;
     juce::AudioParameterBool* reverseParam = nullptr;
-    std::array<juce::AudioParameterFloat*, korrin::kNumSlots> indexedParams {};
+    std::array<juce::AudioParameterFloat*, korrin::kNumSlots> indexedParams{};
 
-    std::array<std::atomic<float>, korrin::kNumSlots> paramValues {};
-    std::atomic<bool> isPrepared { false };
+    std::array<std::atomic<float>, korrin::kNumSlots> paramValues{};
+    std::atomic<bool> isPrepared{ false };
     double currentSampleRate = 44100.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VexiloProcessor)

@@ -17,7 +17,7 @@ int runWidth (const juce::Font& font, const juce::String& text)
 {
     juce::GlyphArrangement glyphs;
     glyphs.addLineOfText (font, text, 0.0f, 0.0f);
-    return (int) glyphs.getBoundingBox (0, -1, true).getWidth();
+    return (int)glyphs.getBoundingBox (0, -1, true).getWidth();
 }
 
 void verticalGridLine (juce::Graphics& g, float x, float y1, float y2)
@@ -43,9 +43,9 @@ void panel (juce::Graphics& g, R r, juce::uint32 accentRgb)
     g.fillRoundedRectangle (r, 10.0f);
     g.setColour (juce::Colour (0xd91f1848));
     g.fillRoundedRectangle (r.reduced (3.0f), 8.0f);
-    g.setColour (accent.withAlpha ((juce::uint8) 0xb2));
+    g.setColour (accent.withAlpha ((juce::uint8)0xb2));
     g.fillRect (R (r.getX() + 10.0f, r.getY() + 3.0f, r.getWidth() - 20.0f, 1.0f));
-    g.setColour (accent.withAlpha ((juce::uint8) 0x4c));
+    g.setColour (accent.withAlpha ((juce::uint8)0x4c));
     g.drawRoundedRectangle (R (r.getX() + 0.5f, r.getY() + 0.5f, r.getWidth() - 1.0f, r.getHeight() - 1.0f), 10.0f, 1.0f);
 }
 
@@ -64,8 +64,8 @@ void frameAndHeader (juce::Graphics& g)
     g.drawRoundedRectangle (R (8, 8, 784, 974), 9.0f, 1.0f);
 
     g.setColour (juce::Colour (0x99cc55ff));
-    const float brackets[8][4] = { { 10, 10, 28, 10 },    { 10, 10, 10, 28 },    { 790, 10, 772, 10 },  { 790, 10, 790, 28 },
-                                   { 10, 980, 28, 980 },  { 10, 980, 10, 962 },  { 790, 980, 772, 980 }, { 790, 980, 790, 962 } };
+    const float brackets[8][4] = { { 10, 10, 28, 10 },   { 10, 10, 10, 28 },   { 790, 10, 772, 10 },   { 790, 10, 790, 28 },
+                                   { 10, 980, 28, 980 }, { 10, 980, 10, 962 }, { 790, 980, 772, 980 }, { 790, 980, 790, 962 } };
     for (const auto& b : brackets)
         g.drawLine (b[0], b[1], b[2], b[3], 2.0f);
 
@@ -76,7 +76,7 @@ void frameAndHeader (juce::Graphics& g)
 
     const auto titleFont = boldFont (24.0f);
     caption (g, 0xffdd66ff, 24.0f, "Korrin ", R (20, 10, 200, 32));
-    caption (g, 0xffff44aa, 24.0f, "Drift", R ((float) (20 + runWidth (titleFont, "Korrin ")), 10, 120, 32));
+    caption (g, 0xffff44aa, 24.0f, "Drift", R ((float)(20 + runWidth (titleFont, "Korrin ")), 10, 120, 32));
     caption (g, 0xf2aa88cc, 10.0f, juce::String::fromUTF8 ("v2  \xe2\x96\xb6  GLITCH AUDIO PROCESSOR"), R (168, 20, 280, 13));
 
     g.setColour (juce::Colour (0xe69933ff));
@@ -129,11 +129,12 @@ void paintEditorBackground (juce::Graphics& g, float width, bool dragOver)
     const auto s = width / designWidth;
     g.addTransform (juce::AffineTransform::scale (s, s));
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff0e0a22), 0.0f, 0.0f, juce::Colour (0xff07051a), 0.0f, designHeight, false));
+    g.setGradientFill (
+        juce::ColourGradient (juce::Colour (0xff0e0a22), 0.0f, 0.0f, juce::Colour (0xff07051a), 0.0f, designHeight, false));
     g.fillRect (R (0, 0, designWidth, designHeight));
     g.setColour (juce::Colour (0x1a000000));
     for (int y = 0; y <= 987; y += 3)
-        g.fillRect (R (0, (float) y, designWidth, 1));
+        g.fillRect (R (0, (float)y, designWidth, 1));
 
     frameAndHeader (g);
     panelsAndCaptions (g);

@@ -25,6 +25,6 @@ void horizontalGridLine (juce::Graphics& g, float y, float x1, float x2);
 void paintEditorBackground (juce::Graphics& g, float width, bool dragOver);
 
 /** The header's "?" box that opens the About card, in design units. */
-inline const juce::Rectangle<float> aboutBox { 714.0f, 13.0f, 22.0f, 20.0f };
+inline const juce::Rectangle<float> aboutBox{ 714.0f, 13.0f, 22.0f, 20.0f };
 
 } // namespace korrin::theme

@@ -16,11 +16,11 @@ Result run (juce::StringArray args)
 {
     args.insert (0, KORRIN_RENDER_BINARY);
     juce::ChildProcess process;
-    if (! process.start (args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    if (!process.start (args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
         return { -1, "could not start" };
     const auto text = process.readAllProcessOutput();
     process.waitForProcessToFinish (60000);
-    return { (int) process.getExitCode(), text };
+    return { (int)process.getExitCode(), text };
 }
 
 struct RenderTool : ::testing::Test
@@ -46,7 +46,7 @@ struct RenderTool : ::testing::Test
                 audio.setSample (ch, i, value (ch, i));
         juce::WavAudioFormat wav;
         auto stream = file.createOutputStream();
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, (unsigned) channels, 24, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, (unsigned)channels, 24, {}, 0));
         stream.release();
         writer->writeFromAudioSampleBuffer (audio, 0, length);
         return file;
@@ -56,7 +56,7 @@ struct RenderTool : ::testing::Test
     {
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
-        juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+        juce::AudioBuffer<float> audio ((int)reader->numChannels, (int)reader->lengthInSamples);
         reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
         if (rate != nullptr)
             *rate = reader->sampleRate;
@@ -66,13 +66,13 @@ struct RenderTool : ::testing::Test
     bool onlyTheseFiles (std::initializer_list<juce::String> names)
     {
         const auto files = dir.findChildFiles (juce::File::findFilesAndDirectories, false, "*");
-        return files.size() == (int) names.size();
+        return files.size() == (int)names.size();
     }
 };
 
 float noise (int ch, int i)
 {
-    return 0.5f * std::sin ((float) i * 0.37f + (float) ch) * std::cos ((float) i * 0.011f);
+    return 0.5f * std::sin ((float)i * 0.37f + (float)ch) * std::cos ((float)i * 0.011f);
 }
 } // namespace
 
@@ -89,7 +89,7 @@ TEST_F (RenderTool, BadInputGivesOneLineAndNoOutput)
         juce::StringArray args;
         const char* message;
     };
-    const std::vector<Case> cases {
+    const std::vector<Case> cases{
         { { path ("missing.wav").getFullPathName(), out }, "Input not found" },
         { { path ("text.wav").getFullPathName(), out }, "Unsupported format: text.wav" },
         { { inPath, out, "--set", "wobble=1" }, "Unknown parameter: wobble" },
@@ -117,8 +117,8 @@ TEST_F (RenderTool, BadInputGivesOneLineAndNoOutput)
 
 TEST_F (RenderTool, DemoWithASeedRendersTheSameBytesTwice)
 {
-    const juce::StringArray common { "--seed", "3", "--notes", "0,0.5,1", "--set", "mode=SCATTER", "--set", "amount=0.7",
-                                     "--set", "gmix=0.4", "--quiet" };
+    const juce::StringArray common{ "--seed", "3",          "--notes", "0,0.5,1",  "--set",  "mode=SCATTER",
+                                    "--set",  "amount=0.7", "--set",   "gmix=0.4", "--quiet" };
     auto first = common, second = common;
     first.insert (0, path ("a.wav").getFullPathName());
     first.insert (0, "--demo");
@@ -170,7 +170,7 @@ TEST_F (RenderTool, MidiNoteStartsAnEventAtItsTime)
     // One note at 0.5 s (120 BPM, 960 ticks per quarter note: beat 1).
     juce::MidiMessageSequence track;
     track.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0.0);
-    track.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90), 960.0);
+    track.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8)90), 960.0);
     track.addEvent (juce::MidiMessage::noteOff (1, 64), 1200.0);
     juce::MidiFile midi;
     midi.setTicksPerQuarterNote (960);
@@ -181,8 +181,9 @@ TEST_F (RenderTool, MidiNoteStartsAnEventAtItsTime)
     }
 
     const auto in = writeWav ("in.wav", 2, 48000, 48000, noise);
-    const auto result = run ({ in.getFullPathName(), path ("out.wav").getFullPathName(), "--midi", path ("note.mid").getFullPathName(),
-                               "--set", "mode=CRUSH", "--set", "amount=1", "--block", "64", "--quiet" });
+    const auto result =
+        run ({ in.getFullPathName(), path ("out.wav").getFullPathName(), "--midi", path ("note.mid").getFullPathName(), "--set",
+               "mode=CRUSH", "--set", "amount=1", "--block", "64", "--quiet" });
     ASSERT_EQ (result.exitCode, 0) << result.output;
     const auto out = readWav (path ("out.wav"));
     int firstDifference = -1;

@@ -9,8 +9,8 @@ namespace korrin::test
 inline juce::MouseEvent mouseAt (juce::Component& component, float x, float y)
 {
     auto source = juce::Desktop::getInstance().getMainMouseSource();
-    return juce::MouseEvent (source, { x, y }, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, juce::Time::getCurrentTime(),
-                             { x, y }, juce::Time::getCurrentTime(), 1, false);
+    return juce::MouseEvent (source, { x, y }, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component,
+                             juce::Time::getCurrentTime(), { x, y }, juce::Time::getCurrentTime(), 1, false);
 }
 
 /** Paints a component at scale 1 into an ARGB image. */
@@ -22,8 +22,8 @@ inline juce::Image paintOf (juce::Component& component)
 /** True when two colours differ by at most `tolerance` in every channel. */
 inline bool near (juce::Colour a, juce::Colour b, int tolerance = 3)
 {
-    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-           && std::abs (a.getBlue() - b.getBlue()) <= tolerance && std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
+    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance &&
+           std::abs (a.getBlue() - b.getBlue()) <= tolerance && std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
 }
 
 /** `top` with its alpha laid over an opaque `bottom`. */

@@ -16,8 +16,7 @@ void setHost (VexiloProcessor& p, int slot, float value);
 
 /** Runs `input` (one vector per channel) through the processor in blocks of `blockSize`;
     `midi` events are (sample index, bytes) pairs placed in the block where they fall. */
-std::vector<std::vector<float>> process (VexiloProcessor& p, const std::vector<std::vector<float>>& input,
-                                         int blockSize = 512,
+std::vector<std::vector<float>> process (VexiloProcessor& p, const std::vector<std::vector<float>>& input, int blockSize = 512,
                                          const std::vector<std::pair<int, juce::MidiMessage>>& midi = {});
 
 std::vector<float> sine (double frequency, double rate, int length, float amplitude = 0.5f);

@@ -33,7 +33,7 @@ struct Editor : ::testing::Test
     static void click (juce::Button& b)
     {
         if (b.getClickingTogglesState())
-            b.setToggleState (! b.getToggleState(), juce::dontSendNotification);
+            b.setToggleState (!b.getToggleState(), juce::dontSendNotification);
         b.onClick();
     }
 
@@ -45,7 +45,7 @@ struct Editor : ::testing::Test
         return v;
     }
 
-    juce::String readOut (int index) const { return editor->getValueLabels()[(size_t) index]->getText(); }
+    juce::String readOut (int index) const { return editor->getValueLabels()[(size_t)index]->getText(); }
 };
 } // namespace
 
@@ -75,15 +75,24 @@ TEST_F (Editor, ChildrenStackInCreationOrderAtTheirDesignRectangles)
     EXPECT_NE (dynamic_cast<juce::ResizableCornerComponent*> (children[62]), nullptr);
 
     const std::pair<juce::Component*, juce::Rectangle<int>> bounds[] = {
-        { &editor->getSpectrum(), { 24, 72, 384, 78 } },      { &knob ("RATE"), { 122, 182, 80, 100 } },
-        { &knob ("AIR WIDTH"), { 318, 447, 80, 100 } },       { &knob ("ENV FOLLOW"), { 220, 717, 80, 100 } },
-        { &editor->getFilterButton(), { 318, 631, 80, 28 } }, { &knob ("MASTER"), { 619, 748, 80, 80 } },
-        { &editor->getXYPad(), { 434, 68, 330, 276 } },       { &editor->getModeButton (5), { 434, 487, 330, 23 } },
-        { &editor->getScope(), { 434, 530, 330, 114 } },      { &editor->getLatchButton (1), { 602, 664, 162, 34 } },
-        { &editor->getRandomizeButton(), { 434, 706, 330, 34 } }, { &knob ("DRY/WET"), { 499, 748, 80, 80 } },
-        { &editor->getTempoBar(), { 122, 298, 80, 14 } },     { &knob ("AUTO DEPTH"), { 684, 872, 80, 100 } },
-        { editor->getValueLabels()[7].get(), { 122, 547, 80, 14 } }, { editor->getValueLabels()[17].get(), { 619, 828, 80, 14 } },
-        { editor->getValueLabels()[18].get(), { 220, 817, 80, 14 } }, { &editor->getAboutOverlay(), { 0, 0, 800, 990 } },
+        { &editor->getSpectrum(), { 24, 72, 384, 78 } },
+        { &knob ("RATE"), { 122, 182, 80, 100 } },
+        { &knob ("AIR WIDTH"), { 318, 447, 80, 100 } },
+        { &knob ("ENV FOLLOW"), { 220, 717, 80, 100 } },
+        { &editor->getFilterButton(), { 318, 631, 80, 28 } },
+        { &knob ("MASTER"), { 619, 748, 80, 80 } },
+        { &editor->getXYPad(), { 434, 68, 330, 276 } },
+        { &editor->getModeButton (5), { 434, 487, 330, 23 } },
+        { &editor->getScope(), { 434, 530, 330, 114 } },
+        { &editor->getLatchButton (1), { 602, 664, 162, 34 } },
+        { &editor->getRandomizeButton(), { 434, 706, 330, 34 } },
+        { &knob ("DRY/WET"), { 499, 748, 80, 80 } },
+        { &editor->getTempoBar(), { 122, 298, 80, 14 } },
+        { &knob ("AUTO DEPTH"), { 684, 872, 80, 100 } },
+        { editor->getValueLabels()[7].get(), { 122, 547, 80, 14 } },
+        { editor->getValueLabels()[17].get(), { 619, 828, 80, 14 } },
+        { editor->getValueLabels()[18].get(), { 220, 817, 80, 14 } },
+        { &editor->getAboutOverlay(), { 0, 0, 800, 990 } },
     };
     for (auto [child, rect] : bounds)
         EXPECT_EQ (child->getBounds(), rect) << child->getName();
@@ -92,10 +101,10 @@ TEST_F (Editor, ChildrenStackInCreationOrderAtTheirDesignRectangles)
 
 TEST_F (Editor, ScalesUniformlyAndKeepsTheResizeCornerSmall)
 {
-    for (auto [w, h] : { std::pair { 400, 495 }, { 800, 990 }, { 1600, 1980 } })
+    for (auto [w, h] : { std::pair{ 400, 495 }, { 800, 990 }, { 1600, 1980 } })
     {
         editor->setSize (w, h);
-        const auto s = (float) w / 800.0f;
+        const auto s = (float)w / 800.0f;
         const auto area = editor->getLocalArea (&editor->getXYPad(), editor->getXYPad().getLocalBounds().toFloat());
         EXPECT_NEAR (area.getX(), 434.0f * s, 1e-3f) << w;
         EXPECT_NEAR (area.getWidth(), 330.0f * s, 1e-3f) << w;
@@ -112,7 +121,7 @@ TEST_F (Editor, ScalesUniformlyAndKeepsTheResizeCornerSmall)
 TEST_F (Editor, AboutBoxHitTest)
 {
     const std::tuple<int, float, float, bool> presses[] = {
-        { 800, 714, 13, true }, { 800, 736, 33, true }, { 800, 713, 20, false }, { 800, 737, 20, false },
+        { 800, 714, 13, true },   { 800, 736, 33, true },    { 800, 713, 20, false }, { 800, 737, 20, false },
         { 400, 357, 6.5f, true }, { 400, 368, 16.5f, true }, { 400, 356, 10, false },
     };
     for (auto [width, x, y, opens] : presses)
@@ -133,15 +142,15 @@ TEST_F (Editor, EveryKnobDrivesItsSlot)
         float knobValue, parameter;
     };
     const Case cases[] = {
-        { "AMOUNT", 0, 0.4f, 0.4f },      { "RATE", 1, 1.0f, 10.0f },       { "BIT CRUSH", 2, 0.3f, 0.3f },
-        { "PITCH", 3, -5.0f, -5.0f },      { "LOW FREQ", 4, 300.0f, 300.0f }, { "MID FREQ", 5, 900.0f, 900.0f },
+        { "AMOUNT", 0, 0.4f, 0.4f },          { "RATE", 1, 1.0f, 10.0f },          { "BIT CRUSH", 2, 0.3f, 0.3f },
+        { "PITCH", 3, -5.0f, -5.0f },         { "LOW FREQ", 4, 300.0f, 300.0f },   { "MID FREQ", 5, 900.0f, 900.0f },
         { "HIGH FREQ", 6, 4000.0f, 4000.0f }, { "AIR FREQ", 7, 9000.0f, 9000.0f }, { "LOW WIDTH", 8, 0.1f, 0.1f },
-        { "MID WIDTH", 9, 0.2f, 0.2f },    { "HIGH WIDTH", 10, 0.3f, 0.3f },  { "AIR WIDTH", 11, 0.9f, 0.9f },
-        { "CUTOFF", 12, 500.0f, 500.0f },  { "RESONANCE", 13, 2.0f, 2.0f },   { "LFO FREQ", 14, 3.0f, 3.0f },
-        { "DEPTH", 15, 0.6f, 0.6f },       { "MODE", 16, 0.5f, 0.5f },        { "ENV FOLLOW", 35, 0.7f, 0.7f },
-        { "MASTER", 17, -6.0f, -6.0f },    { "DRY/WET", 19, 0.25f, 0.25f },   { "GRAIN MIX", 23, 0.5f, 0.5f },
-        { "TIME", 24, 500.0f, 500.0f },    { "FEEDBACK", 25, 0.6f, 0.6f },    { "GR PITCH", 26, 7.0f, 7.0f },
-        { "SPRAY", 27, 0.8f, 0.8f },       { "PAN", 28, -0.5f, -0.5f },       { "AUTO RATE", 29, 4.0f, 4.0f },
+        { "MID WIDTH", 9, 0.2f, 0.2f },       { "HIGH WIDTH", 10, 0.3f, 0.3f },    { "AIR WIDTH", 11, 0.9f, 0.9f },
+        { "CUTOFF", 12, 500.0f, 500.0f },     { "RESONANCE", 13, 2.0f, 2.0f },     { "LFO FREQ", 14, 3.0f, 3.0f },
+        { "DEPTH", 15, 0.6f, 0.6f },          { "MODE", 16, 0.5f, 0.5f },          { "ENV FOLLOW", 35, 0.7f, 0.7f },
+        { "MASTER", 17, -6.0f, -6.0f },       { "DRY/WET", 19, 0.25f, 0.25f },     { "GRAIN MIX", 23, 0.5f, 0.5f },
+        { "TIME", 24, 500.0f, 500.0f },       { "FEEDBACK", 25, 0.6f, 0.6f },      { "GR PITCH", 26, 7.0f, 7.0f },
+        { "SPRAY", 27, 0.8f, 0.8f },          { "PAN", 28, -0.5f, -0.5f },         { "AUTO RATE", 29, 4.0f, 4.0f },
         { "AUTO DEPTH", 30, 0.9f, 0.9f },
     };
     ASSERT_EQ (editor->getKnobs().size(), std::size (cases));
@@ -174,7 +183,7 @@ TEST_F (Editor, GesturesOnlyFromTheSixMainKnobs)
     }
     processor->removeListener (&gestures);
     // Host order: amount 0, rate 1, crush 2, pitch 3, drywet 4, gain 5.
-    EXPECT_EQ (gestures.begun, (std::vector<int> { 0, 1, 2, 3, 5, 4 }));
+    EXPECT_EQ (gestures.begun, (std::vector<int>{ 0, 1, 2, 3, 5, 4 }));
     EXPECT_EQ (gestures.ended, gestures.begun);
 }
 
@@ -230,12 +239,12 @@ TEST_F (Editor, RandomizeTouchesOnlyItsFiveParameters)
         const auto after = mirror();
         for (int i = 0; i < kNumSlots; ++i)
             if (i != 0 && i != 1 && i != 2 && i != 3 && i != 18)
-                EXPECT_EQ (after[(size_t) i], before[(size_t) i]) << i;
+                EXPECT_EQ (after[(size_t)i], before[(size_t)i]) << i;
         EXPECT_LE (after[2], 0.7f);
         EXPECT_EQ (processor->engineLatched.load(), latched);
         EXPECT_NEAR (editor->getXYPad().getY01(), after[0], 1e-6f);
         EXPECT_NEAR (knob ("AMOUNT").getValue(), after[0], 1e-6f);
-        EXPECT_TRUE (editor->getModeButton ((int) after[18]).getToggleState());
+        EXPECT_TRUE (editor->getModeButton ((int)after[18]).getToggleState());
     }
 }
 
@@ -269,9 +278,9 @@ TEST_F (Editor, RateTexts)
 
 TEST_F (Editor, DefaultReadOuts)
 {
-    const char* expected[19] = { "Intensity: 0%", "Speed: 1.0 Hz", "Crush: 0%",   "Pitch: 0.0 st", "LOW F: 200",
-                                 "LOW W: 0.50",   "MID F: 800",    "MID W: 0.50", "HIGH F: 3.0k",  "HIGH W: 0.50",
-                                 "AIR F: 8.0k",   "AIR W: 0.50",   "Cutoff: 1.0k", "Res: 0.71",    "LFO: 0.50 Hz",
+    const char* expected[19] = { "Intensity: 0%", "Speed: 1.0 Hz", "Crush: 0%",      "Pitch: 0.0 st", "LOW F: 200",
+                                 "LOW W: 0.50",   "MID F: 800",    "MID W: 0.50",    "HIGH F: 3.0k",  "HIGH W: 0.50",
+                                 "AIR F: 8.0k",   "AIR W: 0.50",   "Cutoff: 1.0k",   "Res: 0.71",     "LFO: 0.50 Hz",
                                  "Depth: 0%",     "Mode: LPF",     "Master: 0.0 dB", "Env: 0%" };
     for (int i = 0; i < 19; ++i)
         EXPECT_EQ (readOut (i), expected[i]) << i;

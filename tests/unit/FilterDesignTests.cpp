@@ -27,7 +27,7 @@ double measuredGain (const BiquadCoefficients& c, double rate, double frequency)
 {
     Biquad filter;
     install (filter, c);
-    const auto n = (int) rate;
+    const auto n = (int)rate;
     auto x = test::sine (frequency, rate, n, 0.5f);
     for (auto& v : x)
         v = filter.processSample (v);
@@ -126,7 +126,8 @@ TEST (FilterDesign, BiquadMatchesJuceFilterAndKeepsItsStateOnInstall)
 {
     const auto first = designMetaFilter (48000, 1000, 2, MetaFilterMode::bandPass);
     const auto second = designMetaFilter (48000, 3000, 2, MetaFilterMode::highPass);
-    juce::dsp::IIR::Filter<float> reference (new juce::dsp::IIR::Coefficients<float> (first.b0, first.b1, first.b2, 1.0f, first.a1, first.a2));
+    juce::dsp::IIR::Filter<float> reference (
+        new juce::dsp::IIR::Coefficients<float> (first.b0, first.b1, first.b2, 1.0f, first.a1, first.a2));
     Biquad filter;
     install (filter, first);
 
@@ -135,7 +136,8 @@ TEST (FilterDesign, BiquadMatchesJuceFilterAndKeepsItsStateOnInstall)
     {
         if (i == 1000) // a new design mid-stream keeps the state in both
         {
-            *reference.coefficients = juce::dsp::IIR::Coefficients<float> (second.b0, second.b1, second.b2, 1.0f, second.a1, second.a2);
+            *reference.coefficients =
+                juce::dsp::IIR::Coefficients<float> (second.b0, second.b1, second.b2, 1.0f, second.a1, second.a2);
             install (filter, second);
         }
         ASSERT_EQ (filter.processSample (x[i]), reference.processSample (x[i])) << i;
@@ -147,8 +149,8 @@ TEST (DesignMailbox, HandsOverCompleteSets)
     DesignMailbox<2> box;
     DesignMailbox<2>::Designs out;
     EXPECT_FALSE (box.take (out));
-    box.post ({ BiquadCoefficients { 1, 2, 3, 4, 5 }, BiquadCoefficients { 6, 7, 8, 9, 10 } });
-    box.post ({ BiquadCoefficients { 11, 12, 13, 14, 15 }, BiquadCoefficients { 16, 17, 18, 19, 20 } });
+    box.post ({ BiquadCoefficients{ 1, 2, 3, 4, 5 }, BiquadCoefficients{ 6, 7, 8, 9, 10 } });
+    box.post ({ BiquadCoefficients{ 11, 12, 13, 14, 15 }, BiquadCoefficients{ 16, 17, 18, 19, 20 } });
     ASSERT_TRUE (box.take (out));
     EXPECT_EQ (out[0].b0, 11.0f);
     EXPECT_EQ (out[1].a2, 20.0f);
@@ -158,19 +160,21 @@ TEST (DesignMailbox, HandsOverCompleteSets)
 TEST (DesignMailbox, NeverTearsUnderContention)
 {
     DesignMailbox<4> box;
-    std::atomic<bool> done { false };
-    std::thread poster ([&] {
-        for (int i = 1; i <= 200000; ++i)
+    std::atomic<bool> done{ false };
+    std::thread poster (
+        [&]
         {
-            const auto v = (float) i;
-            box.post ({ BiquadCoefficients { v, v, v, v, v }, BiquadCoefficients { v, v, v, v, v },
-                        BiquadCoefficients { v, v, v, v, v }, BiquadCoefficients { v, v, v, v, v } });
-        }
-        done = true;
-    });
+            for (int i = 1; i <= 200000; ++i)
+            {
+                const auto v = (float)i;
+                box.post ({ BiquadCoefficients{ v, v, v, v, v }, BiquadCoefficients{ v, v, v, v, v },
+                            BiquadCoefficients{ v, v, v, v, v }, BiquadCoefficients{ v, v, v, v, v } });
+            }
+            done = true;
+        });
     int taken = 0;
     DesignMailbox<4>::Designs out;
-    while (! done.load() || box.hasPending())
+    while (!done.load() || box.hasPending())
         if (box.take (out))
         {
             ++taken;

@@ -14,7 +14,7 @@ TEST (Parameters, HostSeesThirtyOneParametersInTableOrder)
     const auto& order = hostParameterOrder();
     for (int i = 0; i < kNumHostParameters; ++i)
     {
-        const auto& spec = parameterTable()[(size_t) order[(size_t) i]];
+        const auto& spec = parameterTable()[(size_t)order[(size_t)i]];
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (params[i]);
         ASSERT_NE (ranged, nullptr);
         EXPECT_EQ (ranged->getParameterID(), juce::String (spec.id)) << i;
@@ -98,15 +98,15 @@ TEST (SetPluginParameter, PushesToTheHostWithItsConversions)
     {
         int slot;
         float value;
-        float mirror;     // right after the call
-        float host;       // the host parameter's value
-        float nextBlock;  // the mirror after the next block's snapshot
+        float mirror;    // right after the call
+        float host;      // the host parameter's value
+        float nextBlock; // the mirror after the next block's snapshot
     };
     const Case cases[] = {
-        { 18, 2.7f, 2.7f, 2.0f, 2.0f },     // mode truncates
-        { 18, 9.0f, 9.0f, 5.0f, 5.0f },     // and is limited by the host range
+        { 18, 2.7f, 2.7f, 2.0f, 2.0f }, // mode truncates
+        { 18, 9.0f, 9.0f, 5.0f, 5.0f }, // and is limited by the host range
         { 18, -1.0f, -1.0f, 0.0f, 0.0f },
-        { 20, 0.5f, 0.5f, 0.0f, 0.0f },     // 0.5 is not above 0.5
+        { 20, 0.5f, 0.5f, 0.0f, 0.0f }, // 0.5 is not above 0.5
         { 20, 0.51f, 0.51f, 1.0f, 1.0f },
         { 21, 1.0f, 1.0f, 1.0f, 1.0f },
         { 13, 0.3333f, 0.3333f, 0.33f, 0.33f }, // pushed values land on the 0.01 grid
@@ -210,7 +210,8 @@ TEST (Shell, BusLayoutRule)
 {
     using S = juce::AudioChannelSet;
     VexiloProcessor p;
-    const auto supported = [&p] (S in, S out) {
+    const auto supported = [&p] (S in, S out)
+    {
         juce::AudioProcessor::BusesLayout layout;
         layout.inputBuses.add (in);
         layout.outputBuses.add (out);

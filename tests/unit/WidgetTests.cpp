@@ -19,7 +19,7 @@ namespace
 {
 juce::Image background (float scale, bool drop)
 {
-    juce::Image image (juce::Image::ARGB, (int) (800 * scale), (int) (990 * scale), true);
+    juce::Image image (juce::Image::ARGB, (int)(800 * scale), (int)(990 * scale), true);
     juce::Graphics g (image);
     theme::paintEditorBackground (g, 800.0f * scale, drop);
     return image;
@@ -39,7 +39,8 @@ TEST (Background, GradientScanlinesPanelsAndDropHighlight)
     // Glitch panel: inner fill over outer fill, then the violet accent line at y = 163.
     const auto body = image.getPixelAt (200, 250);
     const auto mid = juce::Colour (0xff0e0a22).interpolatedWith (juce::Colour (0xff07051a), 250.0f / 990.0f);
-    EXPECT_TRUE (near (body, test::over (juce::Colour (0xd91f1848), test::over (juce::Colour (0xeb18123a), mid)), 4)) << body.toString();
+    EXPECT_TRUE (near (body, test::over (juce::Colour (0xd91f1848), test::over (juce::Colour (0xeb18123a), mid)), 4))
+        << body.toString();
     const auto accent = image.getPixelAt (200, 163);
     EXPECT_GT (accent.getRed(), 100);
     EXPECT_GT (accent.getBlue(), 180);
@@ -56,7 +57,7 @@ TEST (Background, GradientScanlinesPanelsAndDropHighlight)
 TEST (Background, ScalesUniformly)
 {
     const auto half = background (0.5f, false), full = background (1.0f, false), twice = background (2.0f, false);
-    for (auto [x, y] : { std::pair { 200, 250 }, { 600, 600 }, { 100, 900 } })
+    for (auto [x, y] : { std::pair{ 200, 250 }, { 600, 600 }, { 100, 900 } })
     {
         EXPECT_TRUE (near (half.getPixelAt (x / 2, y / 2), full.getPixelAt (x, y), 12)) << x << "," << y;
         EXPECT_TRUE (near (twice.getPixelAt (x * 2, y * 2), full.getPixelAt (x, y), 12)) << x << "," << y;
@@ -108,7 +109,7 @@ TEST (RotaryKnob, WheelStepsAndSetValue)
     RotaryKnob knob ("TIME", 10, 1000, 250);
     int calls = 0;
     knob.onValueChange = [&] (float) { ++calls; };
-    juce::MouseWheelDetails wheel {};
+    juce::MouseWheelDetails wheel{};
     wheel.deltaY = 0.5f;
     knob.mouseWheelMove (mouseAt (knob, 1, 1), wheel);
     EXPECT_NEAR (knob.getValue(), 250.0f + 990.0f * 2.5f / 270.0f, 1e-3f);
@@ -134,13 +135,17 @@ TEST (RotaryKnob, ValueTexts)
         const char* text;
     };
     const Case cases[] = {
-        { "RATE", 4.0f, "4.00 Hz" },     { "LFO FREQ", 0.5f, "0.50 Hz" }, { "AUTO RATE", 0.0f, "0.00 Hz" },
-        { "PITCH", -12.0f, "-12.0 st" }, { "GR PITCH", 3.25f, "3.2 st" }, { "MASTER", 6.0f, "6.0 dB" },
-        { "BIT CRUSH", 0.25f, "25%" },   { "DEPTH", 1.0f / 3.0f, "33.3333%" }, { "DRY/WET", 1.0f, "100%" },
-        { "TIME", 250.0f, "250 ms" },    { "GRAIN MIX", 0.5f, "50%" },    { "FEEDBACK", 0.3f, "30%" },
-        { "SPRAY", 0.2f, "20%" },        { "PAN", 0.005f, "C" },          { "pan", -0.5f, "L50" },
-        { "PAN", 1.0f, "R100" },         { "ROOT", 61.7f, "C#4" },        { "ROOT", -3.0f, "C-1" },
-        { "ROOT", 200.0f, "G9" },        { "CUTOFF", 1000.0f, "1000" },   { "RESONANCE", 0.707f, "0.707" },
+        { "RATE", 4.0f, "4.00 Hz" },      { "LFO FREQ", 0.5f, "0.50 Hz" },
+        { "AUTO RATE", 0.0f, "0.00 Hz" }, { "PITCH", -12.0f, "-12.0 st" },
+        { "GR PITCH", 3.25f, "3.2 st" },  { "MASTER", 6.0f, "6.0 dB" },
+        { "BIT CRUSH", 0.25f, "25%" },    { "DEPTH", 1.0f / 3.0f, "33.3333%" },
+        { "DRY/WET", 1.0f, "100%" },      { "TIME", 250.0f, "250 ms" },
+        { "GRAIN MIX", 0.5f, "50%" },     { "FEEDBACK", 0.3f, "30%" },
+        { "SPRAY", 0.2f, "20%" },         { "PAN", 0.005f, "C" },
+        { "pan", -0.5f, "L50" },          { "PAN", 1.0f, "R100" },
+        { "ROOT", 61.7f, "C#4" },         { "ROOT", -3.0f, "C-1" },
+        { "ROOT", 200.0f, "G9" },         { "CUTOFF", 1000.0f, "1000" },
+        { "RESONANCE", 0.707f, "0.707" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (RotaryKnob::formatValue (c.label, c.value), juce::String (c.text)) << c.label << " " << c.value;
@@ -154,10 +159,11 @@ TEST (RotaryKnob, PaintsPointerAndLitDot)
     // At the maximum the lit dot sits at +135 degrees on the ring (radius 0.32 * 80 + 11).
     const auto ring = 0.32f * 80.0f + 11.0f;
     const auto a = juce::MathConstants<float>::pi * 0.75f;
-    const auto lit = image.getPixelAt ((int) std::round (40.0f + ring * std::sin (a)), (int) std::round (45.0f - ring * std::cos (a)));
+    const auto lit =
+        image.getPixelAt ((int)std::round (40.0f + ring * std::sin (a)), (int)std::round (45.0f - ring * std::cos (a)));
     EXPECT_TRUE (near (lit, juce::Colour (0xffff44aa), 40)) << lit.toString();
     // The pointer runs to +135 degrees too, in pink.
-    const auto tip = image.getPixelAt ((int) (40.0f + 12.0f * std::sin (a)), (int) (45.0f - 12.0f * std::cos (a)));
+    const auto tip = image.getPixelAt ((int)(40.0f + 12.0f * std::sin (a)), (int)(45.0f - 12.0f * std::cos (a)));
     EXPECT_GT (tip.getRed(), 200);
 }
 
@@ -196,7 +202,8 @@ TEST (Buttons, ModeButtonFills)
     EXPECT_TRUE (near (button.paintWith (true).getPixelAt (8, 11), juce::Colour (0xff1a1230).brighter (0.25f), 1));
     button.setToggleState (true, juce::dontSendNotification);
     const auto glow = test::over (juce::Colour (0x129933ff), juce::Colour (0xff220e3c));
-    EXPECT_TRUE (near (button.paintWith (false).getPixelAt (8, 11), glow, 1)) << button.paintWith (false).getPixelAt (8, 11).toString();
+    EXPECT_TRUE (near (button.paintWith (false).getPixelAt (8, 11), glow, 1))
+        << button.paintWith (false).getPixelAt (8, 11).toString();
     EXPECT_EQ (juce::Colour (0xff220e3c).brighter (0.25f).getARGB(), 0xff4e3e63u);
     EXPECT_EQ (juce::Colour (0xff9933ff).brighter (0.2f).getARGB(), 0xffaa55ffu);
     EXPECT_EQ (juce::Colour (0xff9933ff).brighter (0.3f).getARGB(), 0xffb062ffu);
@@ -263,11 +270,13 @@ TEST (TempoSyncBar, SegmentsAndDeselect)
     bar.setSize (80, 14);
     std::vector<int> reported;
     bar.onSelect = [&] (int k) { reported.push_back (k); };
-    const std::pair<int, int> clicks[] = { { 0, 0 }, { 16, 0 }, { 17, 1 }, { 79, 4 }, { 80, 4 } }; // the gap after a segment is its own
+    const std::pair<int, int> clicks[] = {
+        { 0, 0 }, { 16, 0 }, { 17, 1 }, { 79, 4 }, { 80, 4 }
+    }; // the gap after a segment is its own
     for (auto [x, expected] : clicks)
     {
         bar.selectedIndex = -1;
-        bar.mouseDown (mouseAt (bar, (float) x, 5));
+        bar.mouseDown (mouseAt (bar, (float)x, 5));
         EXPECT_EQ (bar.selectedIndex, expected) << x;
     }
     bar.mouseDown (mouseAt (bar, 85, 5)); // 85 / 16.2 = 5: outside
@@ -279,7 +288,7 @@ TEST (TempoSyncBar, SegmentsAndDeselect)
 
     bar.selectedIndex = 2;
     const auto image = test::paintOf (bar);
-    const auto x2 = (int) (2 * (15.2f + 1.0f));
+    const auto x2 = (int)(2 * (15.2f + 1.0f));
     EXPECT_TRUE (near (image.getPixelAt (x2 + 2, 2), test::over (juce::Colour (0x1f9933ff), juce::Colour (0xff220e3c)), 2));
     EXPECT_TRUE (near (image.getPixelAt (2, 2), juce::Colour (0xff1a1230), 2));
 }
@@ -301,7 +310,7 @@ TEST (Displays, ScopeTraceOfASquareWave)
     EXPECT_NEAR (bounds.getBottom(), 0.94f * 114.0f, 1e-3f);
     EXPECT_NEAR (bounds.getWidth(), 330.0f, 1e-3f);
     const auto image = test::paintOf (scope);
-    const auto plateau = image.getPixelAt (10, (int) std::round (0.06f * 114.0f)); // the pink trace, anti-aliased
+    const auto plateau = image.getPixelAt (10, (int)std::round (0.06f * 114.0f)); // the pink trace, anti-aliased
     EXPECT_GT (plateau.getRed(), 150) << plateau.toString();
     EXPECT_GT (plateau.getRed(), plateau.getGreen() + 40) << plateau.toString();
     const auto empty = image.getPixelAt (10, 30);
@@ -326,12 +335,12 @@ TEST (Displays, SpectrumPicksBinsOnALogAxis)
     EXPECT_EQ (shown[255], bins[464].load());
     EXPECT_EQ (shown[0], bins[0].load());
     const auto peak = std::max_element (shown.begin(), shown.end()) - shown.begin();
-    const auto f = 20.0f * std::pow (1000.0f, (float) peak / 255.0f);
-    EXPECT_NEAR ((int) (f / 22050.0f * 512.0f), 100, 1); // the picked bin nearest the tone
+    const auto f = 20.0f * std::pow (1000.0f, (float)peak / 255.0f);
+    EXPECT_NEAR ((int)(f / 22050.0f * 512.0f), 100, 1); // the picked bin nearest the tone
     EXPECT_FALSE (p->getTaps().spectrumReady.load());
 
     const auto top = display.getCurve().getBounds().getY();
-    EXPECT_NEAR (top, 78.0f - 0.88f * 78.0f * shown[(size_t) peak], 1e-3f);
+    EXPECT_NEAR (top, 78.0f - 0.88f * 78.0f * shown[(size_t)peak], 1e-3f);
 }
 
 TEST (AboutOverlay, HidesOnAnyClick)

@@ -47,12 +47,12 @@ std::optional<Input> readInput (const RenderOptions& o, juce::AudioFormatManager
         in.audio = makeDemoLoop (in.sampleRate);
         return in;
     }
-    if (! o.input.existsAsFile())
+    if (!o.input.existsAsFile())
     {
         error = "Input not found: " + o.input.getFullPathName();
         return {};
     }
-    if (! o.input.hasReadAccess())
+    if (!o.input.hasReadAccess())
     {
         error = "Cannot read input: " + o.input.getFullPathName();
         return {};
@@ -65,12 +65,12 @@ std::optional<Input> readInput (const RenderOptions& o, juce::AudioFormatManager
     }
     if (reader->lengthInSamples <= 0 || reader->lengthInSamples > std::numeric_limits<int>::max() / 2)
     {
-        error = reader->lengthInSamples <= 0 ? "Empty file: " + o.input.getFileName()
-                                             : "Input too long: " + o.input.getFileName();
+        error =
+            reader->lengthInSamples <= 0 ? "Empty file: " + o.input.getFileName() : "Input too long: " + o.input.getFileName();
         return {};
     }
     in.sampleRate = reader->sampleRate > 0.0 ? reader->sampleRate : 44100.0;
-    in.audio.setSize (reader->numChannels >= 2 ? 2 : 1, (int) reader->lengthInSamples);
+    in.audio.setSize (reader->numChannels >= 2 ? 2 : 1, (int)reader->lengthInSamples);
     in.audio.clear();
     reader->read (&in.audio, 0, in.audio.getNumSamples(), 0, true, true);
     return in;
@@ -79,25 +79,25 @@ std::optional<Input> readInput (const RenderOptions& o, juce::AudioFormatManager
 bool applyState (VexiloProcessor& p, const juce::File& file, juce::String& error)
 {
     juce::MemoryBlock bytes;
-    if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
+    if (!file.existsAsFile() || !file.loadFileAsData (bytes))
     {
         error = "Cannot read state: " + file.getFullPathName();
         return false;
     }
     if (bytes.getSize() > 8 && bytes.getData() != nullptr && std::memcmp (bytes.getData(), "VC2!", 4) == 0)
     {
-        p.setStateInformation (bytes.getData(), (int) bytes.getSize());
+        p.setStateInformation (bytes.getData(), (int)bytes.getSize());
         return true;
     }
     const auto xml = juce::parseXML (bytes.toString());
-    if (xml == nullptr || ! xml->hasTagName ("VexiloState"))
+    if (xml == nullptr || !xml->hasTagName ("VexiloState"))
     {
         error = "Not a saved state: " + file.getFullPathName();
         return false;
     }
     juce::MemoryBlock blob;
     juce::AudioProcessor::copyXmlToBinary (*xml, blob);
-    p.setStateInformation (blob.getData(), (int) blob.getSize());
+    p.setStateInformation (blob.getData(), (int)blob.getSize());
     return true;
 }
 
@@ -106,18 +106,18 @@ using TimedMidi = std::vector<std::pair<juce::int64, juce::MidiMessage>>;
 bool collectMidi (const RenderOptions& o, double rate, TimedMidi& events, juce::String& error)
 {
     for (auto t : o.noteTimes)
-        events.emplace_back ((juce::int64) std::llround (t * rate), juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+        events.emplace_back ((juce::int64)std::llround (t * rate), juce::MidiMessage::noteOn (1, 60, (juce::uint8)100));
 
     if (o.midiFile)
     {
         juce::FileInputStream stream (*o.midiFile);
         juce::MidiFile midi;
-        if (! stream.openedOk())
+        if (!stream.openedOk())
         {
             error = "Cannot read MIDI file: " + o.midiFile->getFullPathName();
             return false;
         }
-        if (! midi.readFrom (stream, true))
+        if (!midi.readFrom (stream, true))
         {
             error = "Cannot parse MIDI file: " + o.midiFile->getFullPathName();
             return false;
@@ -127,10 +127,11 @@ bool collectMidi (const RenderOptions& o, double rate, TimedMidi& events, juce::
             for (const auto* holder : *midi.getTrack (track))
             {
                 const auto& m = holder->message;
-                const auto wanted = m.isNoteOn() || (m.isController() && (m.getControllerNumber() == 1 || m.getControllerNumber() == 7
-                                                                          || m.getControllerNumber() == 74));
+                const auto wanted =
+                    m.isNoteOn() || (m.isController() && (m.getControllerNumber() == 1 || m.getControllerNumber() == 7 ||
+                                                          m.getControllerNumber() == 74));
                 if (wanted)
-                    events.emplace_back ((juce::int64) std::llround (m.getTimeStamp() * rate), m);
+                    events.emplace_back ((juce::int64)std::llround (m.getTimeStamp() * rate), m);
             }
     }
     std::stable_sort (events.begin(), events.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
@@ -153,21 +154,21 @@ juce::String writeWav (const juce::File& file, const juce::AudioBuffer<float>& a
             return "Cannot write output: " + file.getFullPathName();
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (stream.get(), rate, (unsigned int) audio.getNumChannels(), asFloat ? 32 : 24, {}, 0));
+            wav.createWriterFor (stream.get(), rate, (unsigned int)audio.getNumChannels(), asFloat ? 32 : 24, {}, 0));
         if (writer == nullptr)
         {
             part.deleteFile();
             return "Cannot write output: " + file.getFullPathName();
         }
         stream.release();
-        if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()) || ! writer->flush())
+        if (!writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()) || !writer->flush())
         {
             writer.reset();
             part.deleteFile();
             return "Cannot write output: " + file.getFullPathName();
         }
     }
-    if (! part.moveFileTo (file))
+    if (!part.moveFileTo (file))
     {
         part.deleteFile();
         return "Cannot write output: " + file.getFullPathName();
@@ -183,7 +184,7 @@ juce::String levels (const juce::AudioBuffer<float>& audio, int length)
         for (int i = 0; i < length; ++i)
         {
             const auto v = audio.getSample (ch, i);
-            sum += (double) v * v;
+            sum += (double)v * v;
             peak = std::max (peak, std::abs (v));
         }
     const auto rms = std::sqrt (sum / std::max (1, length * audio.getNumChannels()));
@@ -194,9 +195,9 @@ juce::String levels (const juce::AudioBuffer<float>& audio, int length)
 void showProgress (double fraction)
 {
     constexpr int width = 40;
-    const auto filled = (int) (fraction * width);
-    std::fprintf (stderr, "\r[%s%s] %3d%%", std::string ((size_t) filled, '#').c_str(),
-                  std::string ((size_t) (width - filled), '-').c_str(), (int) (fraction * 100.0));
+    const auto filled = (int)(fraction * width);
+    std::fprintf (stderr, "\r[%s%s] %3d%%", std::string ((size_t)filled, '#').c_str(),
+                  std::string ((size_t)(width - filled), '-').c_str(), (int)(fraction * 100.0));
     std::fflush (stderr);
 }
 
@@ -205,20 +206,20 @@ int render (const RenderOptions& o)
     auto processor = std::make_unique<VexiloProcessor>();
     juce::String error;
 
-    if (! o.demo && o.input.getFullPathName() == o.output.getFullPathName())
+    if (!o.demo && o.input.getFullPathName() == o.output.getFullPathName())
         return fail ("Input and output are the same file: " + o.output.getFullPathName());
-    if (! o.output.getParentDirectory().isDirectory())
+    if (!o.output.getParentDirectory().isDirectory())
         return fail ("Cannot write output: " + o.output.getFullPathName() + " (no such folder)");
     if (o.output.isDirectory())
         return fail ("Cannot write output: " + o.output.getFullPathName() + " is a folder");
 
     auto input = readInput (o, processor->formatManager, error);
-    if (! input)
+    if (!input)
         return fail (error);
     const auto rate = input->sampleRate;
     const auto channels = input->audio.getNumChannels();
     const auto inputLength = input->audio.getNumSamples();
-    const auto totalLength = inputLength + (int) std::llround (o.tailSeconds * rate);
+    const auto totalLength = inputLength + (int)std::llround (o.tailSeconds * rate);
 
     if (channels == 1)
     {
@@ -229,7 +230,7 @@ int render (const RenderOptions& o)
     }
     if (o.seed)
         processor->seedRandom (*o.seed);
-    if (o.stateFile && ! applyState (*processor, *o.stateFile, error))
+    if (o.stateFile && !applyState (*processor, *o.stateFile, error))
         return fail (error);
     for (auto [slot, value] : o.parameters)
         processor->setPluginParameter (slot, value);
@@ -237,7 +238,7 @@ int render (const RenderOptions& o)
         processor->setPluginParameter (korrin::slot::freeze, 1.0f);
 
     TimedMidi midi;
-    if (! collectMidi (o, rate, midi, error))
+    if (!collectMidi (o, rate, midi, error))
         return fail (error);
 
     processor->prepareToPlay (rate, o.blockSize);
@@ -252,7 +253,7 @@ int render (const RenderOptions& o)
     if (o.latchEngine >= 0)
     {
         // As the engine button does: select, latch, then trigger.
-        processor->setPluginParameter (korrin::slot::mode, (float) o.latchEngine);
+        processor->setPluginParameter (korrin::slot::mode, (float)o.latchEngine);
         processor->engineLatched = true;
         processor->triggerRequest = true;
     }
@@ -262,7 +263,7 @@ int render (const RenderOptions& o)
     for (int ch = 0; ch < channels; ++ch)
         output.copyFrom (ch, 0, input->audio, ch, 0, inputLength);
 
-    const auto progress = ! o.quiet && isatty (fileno (stderr)) != 0;
+    const auto progress = !o.quiet && isatty (fileno (stderr)) != 0;
     const auto started = std::chrono::steady_clock::now();
     auto lastShown = started;
     size_t nextEvent = 0;
@@ -279,7 +280,7 @@ int render (const RenderOptions& o)
         events.clear();
         while (nextEvent < midi.size() && midi[nextEvent].first < start + n)
         {
-            events.addEvent (midi[nextEvent].second, (int) std::max<juce::int64> (0, midi[nextEvent].first - start));
+            events.addEvent (midi[nextEvent].second, (int)std::max<juce::int64> (0, midi[nextEvent].first - start));
             ++nextEvent;
         }
         juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), channels, start, n);
@@ -288,7 +289,7 @@ int render (const RenderOptions& o)
         const auto now = std::chrono::steady_clock::now();
         if (progress && now - lastShown > std::chrono::milliseconds (100))
         {
-            showProgress ((double) start / totalLength);
+            showProgress ((double)start / totalLength);
             lastShown = now;
         }
     }
@@ -306,7 +307,7 @@ int render (const RenderOptions& o)
             message.isNotEmpty())
             return fail (message);
 
-    if (! o.quiet)
+    if (!o.quiet)
         std::fprintf (stderr, "Rendered %.2f s. Input %s. Output %s. %.0fx realtime.\n", totalLength / rate,
                       levels (input->audio, inputLength).toRawUTF8(), levels (output, totalLength).toRawUTF8(),
                       seconds > 0.0 ? totalLength / rate / seconds : 0.0);
@@ -322,7 +323,7 @@ int main (int argc, char* argv[])
 
     juce::String error;
     const auto options = parseOptions (args, error);
-    if (! options)
+    if (!options)
         return fail (error);
     if (options->help)
     {

@@ -12,7 +12,7 @@ const char* const divisionNames[] = { "1/2", "1/4", "1/8", "/16", "/32" };
 bool parseNumber (const juce::String& text, double& value)
 {
     const auto t = text.trim();
-    if (t.isEmpty() || ! t.containsOnly ("0123456789+-.eE"))
+    if (t.isEmpty() || !t.containsOnly ("0123456789+-.eE"))
         return false;
     char* end = nullptr;
     value = std::strtod (t.toRawUTF8(), &end);
@@ -25,7 +25,7 @@ bool parseAssignment (const juce::String& assignment, int& slotIndex, float& val
     const auto id = assignment.upToFirstOccurrenceOf ("=", false, false).trim();
     const auto text = assignment.fromFirstOccurrenceOf ("=", false, false).trim();
     slotIndex = id == "filter" ? slot::filterOn : findSlotById (id.toRawUTF8());
-    if (! assignment.contains ("=") || slotIndex < 0)
+    if (!assignment.contains ("=") || slotIndex < 0)
     {
         error = "Unknown parameter: " + id;
         return false;
@@ -33,21 +33,21 @@ bool parseAssignment (const juce::String& assignment, int& slotIndex, float& val
     double number = 0.0;
     if (slotIndex == slot::mode && engineFromText (text) >= 0)
         number = engineFromText (text);
-    else if (! parseNumber (text, number))
+    else if (!parseNumber (text, number))
     {
         error = "Not a number for " + id + ": " + text;
         return false;
     }
-    value = (float) number;
+    value = (float)number;
     return true;
 }
 
 bool parseInteger (const juce::String& text, juce::int64& value)
 {
     double d = 0.0;
-    if (! parseNumber (text, d) || d != std::floor (d))
+    if (!parseNumber (text, d) || d != std::floor (d))
         return false;
-    value = (juce::int64) d;
+    value = (juce::int64)d;
     return true;
 }
 } // namespace
@@ -59,7 +59,7 @@ int engineFromText (const juce::String& text)
             return i;
     juce::int64 n = -1;
     if (parseInteger (text, n) && n >= 0 && n <= 5)
-        return (int) n;
+        return (int)n;
     return -1;
 }
 
@@ -105,7 +105,8 @@ std::optional<RenderOptions> parseOptions (const juce::StringArray& args, juce::
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& arg = args[i];
-        const auto needsValue = [&] (juce::String& value) {
+        const auto needsValue = [&] (juce::String& value)
+        {
             if (i + 1 >= args.size())
             {
                 error = arg + " needs a value";
@@ -128,33 +129,33 @@ std::optional<RenderOptions> parseOptions (const juce::StringArray& args, juce::
             o.floatOutput = true;
         else if (arg == "--set")
         {
-            if (! needsValue (value))
+            if (!needsValue (value))
                 return {};
             int slotIndex = -1;
             float number = 0.0f;
-            if (! parseAssignment (value, slotIndex, number, error))
+            if (!parseAssignment (value, slotIndex, number, error))
                 return {};
             o.parameters.emplace_back (slotIndex, number);
         }
         else if (arg == "--at")
         {
-            if (! needsValue (value))
+            if (!needsValue (value))
                 return {};
             double seconds = 0.0;
             int slotIndex = -1;
             float number = 0.0f;
-            if (! value.contains (":") || ! parseNumber (value.upToFirstOccurrenceOf (":", false, false), seconds) || seconds < 0.0)
+            if (!value.contains (":") || !parseNumber (value.upToFirstOccurrenceOf (":", false, false), seconds) || seconds < 0.0)
             {
                 error = "Not a time for --at: " + value + " (use SECONDS:ID=VALUE)";
                 return {};
             }
-            if (! parseAssignment (value.fromFirstOccurrenceOf (":", false, false), slotIndex, number, error))
+            if (!parseAssignment (value.fromFirstOccurrenceOf (":", false, false), slotIndex, number, error))
                 return {};
             o.timedParameters.push_back ({ seconds, slotIndex, number });
         }
         else if (arg == "--state" || arg == "--midi" || arg == "--sample" || arg == "--png")
         {
-            if (! needsValue (value))
+            if (!needsValue (value))
                 return {};
             const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (value);
             if (arg == "--state")
@@ -168,12 +169,12 @@ std::optional<RenderOptions> parseOptions (const juce::StringArray& args, juce::
         }
         else if (arg == "--notes")
         {
-            if (! needsValue (value))
+            if (!needsValue (value))
                 return {};
             for (const auto& t : juce::StringArray::fromTokens (value, ",", ""))
             {
                 double seconds = 0.0;
-                if (! parseNumber (t, seconds) || seconds < 0.0)
+                if (!parseNumber (t, seconds) || seconds < 0.0)
                 {
                     error = "Not a note time: " + t;
                     return {};
@@ -183,7 +184,7 @@ std::optional<RenderOptions> parseOptions (const juce::StringArray& args, juce::
         }
         else if (arg == "--latch")
         {
-            if (! needsValue (value))
+            if (!needsValue (value))
                 return {};
             o.latchEngine = engineFromText (value);
             if (o.latchEngine < 0)
@@ -194,9 +195,9 @@ std::optional<RenderOptions> parseOptions (const juce::StringArray& args, juce::
         }
         else if (arg == "--tempo")
         {
-            if (! needsValue (value))
+            if (!needsValue (value))
                 return {};
-            if (! parseNumber (value, o.tempo) || o.tempo <= 0.0 || o.tempo > 999.0)
+            if (!parseNumber (value, o.tempo) || o.tempo <= 0.0 || o.tempo > 999.0)
             {
                 error = "Not a tempo: " + value;
                 return {};
@@ -204,7 +205,7 @@ std::optional<RenderOptions> parseOptions (const juce::StringArray& args, juce::
         }
         else if (arg == "--sync")
         {
-            if (! needsValue (value))
+            if (!needsValue (value))
                 return {};
             for (int d = 0; d < 5; ++d)
                 if (value == divisionNames[d])
@@ -217,24 +218,24 @@ std::optional<RenderOptions> parseOptions (const juce::StringArray& args, juce::
         }
         else if (arg == "--block" || arg == "--seed")
         {
-            if (! needsValue (value))
+            if (!needsValue (value))
                 return {};
             juce::int64 n = 0;
-            if (! parseInteger (value, n) || (arg == "--block" && (n < 1 || n > 65536)))
+            if (!parseInteger (value, n) || (arg == "--block" && (n < 1 || n > 65536)))
             {
                 error = "Not a valid " + arg.substring (2) + ": " + value;
                 return {};
             }
             if (arg == "--block")
-                o.blockSize = (int) n;
+                o.blockSize = (int)n;
             else
                 o.seed = n;
         }
         else if (arg == "--tail")
         {
-            if (! needsValue (value))
+            if (!needsValue (value))
                 return {};
-            if (! parseNumber (value, o.tailSeconds) || o.tailSeconds < 0.0 || o.tailSeconds > 3600.0)
+            if (!parseNumber (value, o.tailSeconds) || o.tailSeconds < 0.0 || o.tailSeconds > 3600.0)
             {
                 error = "Not a tail length: " + value;
                 return {};
@@ -258,7 +259,7 @@ std::optional<RenderOptions> parseOptions (const juce::StringArray& args, juce::
         error = o.demo ? "Give one output file after --demo" : "Give an input and an output file (see --help)";
         return {};
     }
-    if (! o.demo)
+    if (!o.demo)
         o.input = cwd.getChildFile (positional[0]);
     o.output = cwd.getChildFile (positional[o.demo ? 0 : 1]);
     if (o.syncIndex >= 0 && o.tempo <= 0.0)

@@ -8,7 +8,7 @@ namespace korrin::render
 
 /** Draws the input and output waveforms one above the other and the output's spectrogram
     into a PNG. Returns an error line, or an empty string. */
-juce::String writePicture (const juce::File& file, const juce::AudioBuffer<float>& input,
-                           const juce::AudioBuffer<float>& output, double sampleRate, const juce::String& title);
+juce::String writePicture (const juce::File& file, const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output,
+                           double sampleRate, const juce::String& title);
 
 } // namespace korrin::render

@@ -31,9 +31,9 @@ std::unique_ptr<VexiloProcessor> makeBusyProcessor()
     {
         for (int i = 0; i < 512; ++i)
         {
-            const auto t = (float) (block * 512 + i) / 44100.0f;
-            const auto v = 0.6f * std::sin (2.0f * juce::MathConstants<float>::pi * 220.0f * t)
-                           + 0.2f * std::sin (2.0f * juce::MathConstants<float>::pi * 3300.0f * t);
+            const auto t = (float)(block * 512 + i) / 44100.0f;
+            const auto v = 0.6f * std::sin (2.0f * juce::MathConstants<float>::pi * 220.0f * t) +
+                           0.2f * std::sin (2.0f * juce::MathConstants<float>::pi * 3300.0f * t);
             buffer.setSample (0, i, v);
             buffer.setSample (1, i, v);
         }
@@ -54,7 +54,7 @@ int main (int argc, char* argv[])
         VexiloEditor editor (*processor);
         editor.getSpectrum().updateSpectrum();
         editor.getScope().refresh();
-        for (auto [w, h] : { std::pair { 400, 495 }, { 800, 990 }, { 1600, 1980 } })
+        for (auto [w, h] : { std::pair{ 400, 495 }, { 800, 990 }, { 1600, 1980 } })
         {
             editor.setSize (w, h);
             snapshot (editor, dir.getChildFile ("editor-" + juce::String (w) + ".png"), 1.0f);
@@ -71,7 +71,7 @@ int main (int argc, char* argv[])
     for (auto scale : { 0.5f, 1.0f, 2.0f })
         for (auto drop : { false, true })
         {
-            juce::Image image (juce::Image::ARGB, (int) (800 * scale), (int) (990 * scale), true);
+            juce::Image image (juce::Image::ARGB, (int)(800 * scale), (int)(990 * scale), true);
             juce::Graphics g (image);
             korrin::theme::paintEditorBackground (g, 800.0f * scale, drop);
             save (image, dir.getChildFile ("background-" + juce::String (scale) + (drop ? "-drop" : "") + ".png"));
