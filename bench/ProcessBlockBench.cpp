@@ -37,7 +37,7 @@ struct Setup
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
         }
         state.counters["realtime"] =
-            benchmark::Counter ((double)state.iterations() * blockSize / sampleRate, benchmark::Counter::kIsRate);
+            benchmark::Counter ((double) state.iterations() * blockSize / sampleRate, benchmark::Counter::kIsRate);
     }
 };
 
@@ -72,11 +72,11 @@ void BM_AllToneStages (benchmark::State& state)
 void BM_FrozenEngine (benchmark::State& state)
 {
     Setup s;
-    s.set (18, (float)state.range (0));
+    s.set (18, (float) state.range (0));
     s.set (0, 0.7f);
     s.set (1, 4.0f);
     s.set (20, 1.0f);
-    state.SetLabel (std::array{ "STUTTER", "CRUSH", "MODULATOR", "GATER", "STRETCHER", "SCATTER" }[(size_t)state.range (0)]);
+    state.SetLabel (std::array{ "STUTTER", "CRUSH", "MODULATOR", "GATER", "STRETCHER", "SCATTER" }[(size_t) state.range (0)]);
     s.run (state);
 }
 
@@ -98,7 +98,7 @@ void BM_StutterCaptureWorstBlock (benchmark::State& state)
     state.counters["worst_block_us"] = worst * 1e6;
     state.counters["block_budget_us"] = blockSize / sampleRate * 1e6;
     state.counters["realtime"] =
-        benchmark::Counter ((double)state.iterations() * blockSize / sampleRate, benchmark::Counter::kIsRate);
+        benchmark::Counter ((double) state.iterations() * blockSize / sampleRate, benchmark::Counter::kIsRate);
 }
 } // namespace
 

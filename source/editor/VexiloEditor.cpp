@@ -63,7 +63,7 @@ float VexiloEditor::rateToPosition (float rate)
 juce::String VexiloEditor::rateText (float p)
 {
     const auto x = positionToRate (p);
-    const auto number = x < 1.0f ? juce::String (x, 2) : (x < 10.0f ? juce::String (x, 1) : juce::String ((int)x));
+    const auto number = x < 1.0f ? juce::String (x, 2) : (x < 10.0f ? juce::String (x, 1) : juce::String ((int) x));
     return number + " Hz";
 }
 
@@ -151,10 +151,10 @@ VexiloEditor::VexiloEditor (VexiloProcessor& p) : juce::AudioProcessorEditor (p)
 
     for (int i = 0; i < 6; ++i)
     {
-        modeButtons[(size_t)i] = std::make_unique<GlitchModeButton> (modeNames[i], juce::Colour (0xff9933ff));
-        modeButtons[(size_t)i]->setClickingTogglesState (true);
-        modeButtons[(size_t)i]->onClick = [this, i] { engineClicked (i); };
-        addAndMakeVisible (*modeButtons[(size_t)i]);
+        modeButtons[(size_t) i] = std::make_unique<GlitchModeButton> (modeNames[i], juce::Colour (0xff9933ff));
+        modeButtons[(size_t) i]->setClickingTogglesState (true);
+        modeButtons[(size_t) i]->onClick = [this, i] { engineClicked (i); };
+        addAndMakeVisible (*modeButtons[(size_t) i]);
     }
 
     scope = std::make_unique<GlitchOscilloscope> (processor);
@@ -163,11 +163,11 @@ VexiloEditor::VexiloEditor (VexiloProcessor& p) : juce::AudioProcessorEditor (p)
     const std::pair<const char*, juce::uint32> latches[2] = { { "FREEZE", 0xff22aaff }, { "REVERSE", 0xff22ff88 } };
     for (int i = 0; i < 2; ++i)
     {
-        auto& button = latchButtons[(size_t)i];
+        auto& button = latchButtons[(size_t) i];
         button = std::make_unique<GlitchModeButton> (latches[i].first, juce::Colour (latches[i].second));
         button->setClickingTogglesState (true);
         button->onClick = [this, i]
-        { processor.setPluginParameter (latchParamIDs[i], latchButtons[(size_t)i]->getToggleState() ? 1.0f : 0.0f); };
+        { processor.setPluginParameter (latchParamIDs[i], latchButtons[(size_t) i]->getToggleState() ? 1.0f : 0.0f); };
         addAndMakeVisible (*button);
     }
 
@@ -184,8 +184,8 @@ VexiloEditor::VexiloEditor (VexiloProcessor& p) : juce::AudioProcessorEditor (p)
     connectKnob (*pitchKnob, slot::pitch, true);
     for (int i = 0; i < 4; ++i)
     {
-        connectKnob (*bandFreqKnobs[(size_t)i], slot::sfreq1 + i, true);
-        connectKnob (*bandWidthKnobs[(size_t)i], slot::swid1 + i, true);
+        connectKnob (*bandFreqKnobs[(size_t) i], slot::sfreq1 + i, true);
+        connectKnob (*bandWidthKnobs[(size_t) i], slot::swid1 + i, true);
     }
     connectKnob (*cutoffKnob, slot::mfreq, true);
     connectKnob (*resonanceKnob, slot::mres, true);
@@ -282,13 +282,13 @@ void VexiloEditor::moveKnobNotifying (RotaryKnob& knob, float v)
 
 void VexiloEditor::engineClicked (int index)
 {
-    const auto on = modeButtons[(size_t)index]->getToggleState();
-    processor.setPluginParameter (korrin::slot::mode, (float)index);
+    const auto on = modeButtons[(size_t) index]->getToggleState();
+    processor.setPluginParameter (korrin::slot::mode, (float) index);
     if (on)
     {
         for (int j = 0; j < 6; ++j)
             if (j != index)
-                modeButtons[(size_t)j]->setToggleState (false, juce::dontSendNotification);
+                modeButtons[(size_t) j]->setToggleState (false, juce::dontSendNotification);
         processor.engineLatched.store (true);
         processor.triggerRequest.store (true);
     }
@@ -305,13 +305,13 @@ void VexiloEditor::randomize()
     const auto u1 = random.nextFloat(), u2 = random.nextFloat(), u3 = random.nextFloat(), u4 = random.nextFloat(),
                u5 = random.nextFloat();
     const auto crush = 0.7f * u3, pitch = 24.0f * u4 - 12.0f;
-    const auto engine = (int)(6.0f * u5);
+    const auto engine = (int) (6.0f * u5);
 
     processor.setPluginParameter (korrin::slot::amount, u1);
     processor.setPluginParameter (korrin::slot::rate, positionToRate (u2));
     processor.setPluginParameter (korrin::slot::crush, crush);
     processor.setPluginParameter (korrin::slot::pitch, pitch);
-    processor.setPluginParameter (korrin::slot::mode, (float)engine);
+    processor.setPluginParameter (korrin::slot::mode, (float) engine);
 
     moveKnobNotifying (*amountKnob, u1);
     moveKnobNotifying (*rateKnob, u2);
@@ -320,7 +320,7 @@ void VexiloEditor::randomize()
     xyPad->setPosition (u2, u1);
     for (auto& button : modeButtons)
         button->setToggleState (false, juce::dontSendNotification);
-    modeButtons[(size_t)engine]->setToggleState (true, juce::dontSendNotification);
+    modeButtons[(size_t) engine]->setToggleState (true, juce::dontSendNotification);
     updateValueLabels();
 }
 
@@ -336,8 +336,8 @@ void VexiloEditor::timerCallback()
     pitchKnob->setValue (mirror (slot::pitch));
     for (size_t i = 0; i < 4; ++i)
     {
-        bandFreqKnobs[i]->setValue (mirror (slot::sfreq1 + (int)i));
-        bandWidthKnobs[i]->setValue (mirror (slot::swid1 + (int)i));
+        bandFreqKnobs[i]->setValue (mirror (slot::sfreq1 + (int) i));
+        bandWidthKnobs[i]->setValue (mirror (slot::swid1 + (int) i));
     }
     const std::pair<RotaryKnob*, int> rest[] = {
         { cutoffKnob.get(), slot::mfreq },
@@ -360,10 +360,10 @@ void VexiloEditor::timerCallback()
     for (auto [knob, index] : rest)
         knob->setValue (mirror (index));
 
-    const auto engine = (int)mirror (slot::mode);
+    const auto engine = (int) mirror (slot::mode);
     const auto latched = processor.engineLatched.load();
     for (int j = 0; j < 6; ++j)
-        modeButtons[(size_t)j]->setToggleState (j == engine && latched, juce::dontSendNotification);
+        modeButtons[(size_t) j]->setToggleState (j == engine && latched, juce::dontSendNotification);
     latchButtons[0]->setToggleState (mirror (slot::freeze) > 0.5f, juce::dontSendNotification);
     latchButtons[1]->setToggleState (mirror (slot::reverse) > 0.5f, juce::dontSendNotification);
 
@@ -375,7 +375,7 @@ void VexiloEditor::updateValueLabels()
 {
     const auto percent = [] (float v) { return juce::String (v * 100.0f) + "%"; };
     const auto set = [this] (int index, const juce::String& text)
-    { valueLabels[(size_t)index]->setText (text, juce::dontSendNotification); };
+    { valueLabels[(size_t) index]->setText (text, juce::dontSendNotification); };
 
     set (0, "Intensity: " + percent (amountKnob->getValue()));
     set (1, "Speed: " + rateText (rateKnob->getValue()));
@@ -383,8 +383,8 @@ void VexiloEditor::updateValueLabels()
     set (3, "Pitch: " + juce::String (pitchKnob->getValue(), 1) + " st");
     for (int i = 0; i < 4; ++i)
     {
-        set (4 + 2 * i, bandName (i) + " F: " + frequencyText (bandFreqKnobs[(size_t)i]->getValue()));
-        set (5 + 2 * i, bandName (i) + " W: " + juce::String (bandWidthKnobs[(size_t)i]->getValue(), 2));
+        set (4 + 2 * i, bandName (i) + " F: " + frequencyText (bandFreqKnobs[(size_t) i]->getValue()));
+        set (5 + 2 * i, bandName (i) + " W: " + juce::String (bandWidthKnobs[(size_t) i]->getValue(), 2));
     }
     set (12, "Cutoff: " + frequencyText (cutoffKnob->getValue()));
     set (13, "Res: " + juce::String (resonanceKnob->getValue(), 2));
@@ -398,7 +398,7 @@ void VexiloEditor::updateValueLabels()
 
 void VexiloEditor::paint (juce::Graphics& g)
 {
-    korrin::theme::paintEditorBackground (g, (float)getWidth(), dragOver);
+    korrin::theme::paintEditorBackground (g, (float) getWidth(), dragOver);
 }
 
 void VexiloEditor::layoutChildren()
@@ -411,8 +411,8 @@ void VexiloEditor::layoutChildren()
     pitchKnob->setBounds (318, 182, 80, 100);
     for (int i = 0; i < 4; ++i)
     {
-        bandFreqKnobs[(size_t)i]->setBounds (24 + 98 * i, 325, 80, 100);
-        bandWidthKnobs[(size_t)i]->setBounds (24 + 98 * i, 447, 80, 100);
+        bandFreqKnobs[(size_t) i]->setBounds (24 + 98 * i, 325, 80, 100);
+        bandWidthKnobs[(size_t) i]->setBounds (24 + 98 * i, 447, 80, 100);
     }
     cutoffKnob->setBounds (24, 595, 80, 100);
     resonanceKnob->setBounds (122, 595, 80, 100);
@@ -423,10 +423,10 @@ void VexiloEditor::layoutChildren()
     filterButton->setBounds (318, 631, 80, 28);
     masterKnob->setBounds (619, 748, 80, 80);
     for (int i = 0; i < 19; ++i)
-        valueLabels[(size_t)i]->setBounds (readOutBounds (i));
+        valueLabels[(size_t) i]->setBounds (readOutBounds (i));
     xyPad->setBounds (434, 68, 330, 276);
     for (int i = 0; i < 6; ++i)
-        modeButtons[(size_t)i]->setBounds (434, 352 + 27 * i, 330, 23);
+        modeButtons[(size_t) i]->setBounds (434, 352 + 27 * i, 330, 23);
     scope->setBounds (434, 530, 330, 114);
     latchButtons[0]->setBounds (434, 664, 162, 34);
     latchButtons[1]->setBounds (602, 664, 162, 34);
@@ -446,7 +446,7 @@ void VexiloEditor::resized()
         return; // JUCE may resize during construction, before the children exist
     layoutChildren();
 
-    const auto s = (float)getWidth() / korrin::theme::designWidth;
+    const auto s = (float) getWidth() / korrin::theme::designWidth;
     for (auto* child : getChildren())
     {
         if (dynamic_cast<juce::ResizableCornerComponent*> (child) != nullptr)
@@ -463,8 +463,8 @@ void VexiloEditor::resized()
 
 void VexiloEditor::mouseDown (const juce::MouseEvent& e)
 {
-    const auto x = e.position.x * korrin::theme::designWidth / (float)getWidth();
-    const auto y = e.position.y * korrin::theme::designHeight / (float)getHeight();
+    const auto x = e.position.x * korrin::theme::designWidth / (float) getWidth();
+    const auto y = e.position.y * korrin::theme::designHeight / (float) getHeight();
     const auto& box = korrin::theme::aboutBox;
     if (x >= box.getX() && x <= box.getRight() && y >= box.getY() && y <= box.getBottom())
     {

@@ -53,8 +53,8 @@ public:
     std::vector<RotaryKnob*> getKnobs() const;
     const std::vector<std::unique_ptr<juce::Label>>& getValueLabels() const noexcept { return valueLabels; }
     GlitchXYPad& getXYPad() const noexcept { return *xyPad; }
-    GlitchModeButton& getModeButton (int i) const noexcept { return *modeButtons[(size_t)i]; }
-    GlitchModeButton& getLatchButton (int i) const noexcept { return *latchButtons[(size_t)i]; }
+    GlitchModeButton& getModeButton (int i) const noexcept { return *modeButtons[(size_t) i]; }
+    GlitchModeButton& getLatchButton (int i) const noexcept { return *latchButtons[(size_t) i]; }
     GlitchModeButton& getFilterButton() const noexcept { return *filterButton; }
     GlitchActionButton& getRandomizeButton() const noexcept { return *randomizeButton; }
     TempoSyncBar& getTempoBar() const noexcept { return *tempoBar; }

@@ -11,8 +11,8 @@ SpectrumFft::SpectrumFft()
 {
     for (int k = 0; k < half; ++k)
     {
-        cosTable[(size_t)k] = (float)std::cos (2.0 * M_PI * k / size);
-        sinTable[(size_t)k] = (float)-std::sin (2.0 * M_PI * k / size);
+        cosTable[(size_t) k] = (float) std::cos (2.0 * M_PI * k / size);
+        sinTable[(size_t) k] = (float) -std::sin (2.0 * M_PI * k / size);
     }
 
     for (int i = 0; i < half; ++i)
@@ -20,7 +20,7 @@ SpectrumFft::SpectrumFft()
         int r = 0;
         for (int b = 0; b < order - 1; ++b)
             r |= ((i >> b) & 1) << (order - 2 - b);
-        bitReversed[(size_t)i] = r;
+        bitReversed[(size_t) i] = r;
     }
 }
 
@@ -32,8 +32,8 @@ void SpectrumFft::complexTransform() noexcept
         for (int start = 0; start < half; start += 2 * span)
             for (int k = 0; k < span; ++k)
             {
-                const auto a = (size_t)(start + k), b = a + (size_t)span;
-                const auto wr = cosTable[(size_t)(k * stride)], wi = sinTable[(size_t)(k * stride)];
+                const auto a = (size_t) (start + k), b = a + (size_t) span;
+                const auto wr = cosTable[(size_t) (k * stride)], wi = sinTable[(size_t) (k * stride)];
                 const auto tr = wr * re[b] - wi * im[b];
                 const auto ti = wr * im[b] + wi * re[b];
                 re[b] = re[a] - tr;
@@ -48,7 +48,7 @@ void SpectrumFft::magnitudes (float* data) noexcept
     // z[n] = x[2n] + i x[2n + 1]
     for (int n = 0; n < half; ++n)
     {
-        const auto j = (size_t)bitReversed[(size_t)n];
+        const auto j = (size_t) bitReversed[(size_t) n];
         re[j] = data[2 * n];
         im[j] = data[2 * n + 1];
     }
@@ -57,11 +57,11 @@ void SpectrumFft::magnitudes (float* data) noexcept
     // X[k] = E[k] + w^k O[k], with E and O the spectra of the even and odd samples.
     for (int k = 0; k <= half; ++k)
     {
-        const auto i = (size_t)(k % half), m = (size_t)((half - k) % half);
+        const auto i = (size_t) (k % half), m = (size_t) ((half - k) % half);
         const auto er = 0.5f * (re[i] + re[m]), ei = 0.5f * (im[i] - im[m]);
         const auto orr = 0.5f * (im[i] + im[m]), oi = -0.5f * (re[i] - re[m]);
-        const auto wr = k < half ? cosTable[(size_t)k] : -1.0f;
-        const auto wi = k < half ? sinTable[(size_t)k] : 0.0f;
+        const auto wr = k < half ? cosTable[(size_t) k] : -1.0f;
+        const auto wi = k < half ? sinTable[(size_t) k] : 0.0f;
         const auto xr = er + wr * orr - wi * oi;
         const auto xi = ei + wr * oi + wi * orr;
         const auto magnitude = std::sqrt (xr * xr + xi * xi);
@@ -75,7 +75,7 @@ void SpectrumFft::magnitudes (float* data) noexcept
 AnalysisTaps::AnalysisTaps()
 {
     for (int i = 0; i < fftSize; ++i)
-        window[(size_t)i] = 0.5f * (1.0f - std::cos (2.0f * (float)M_PI * (float)i / (float)(fftSize - 1)));
+        window[(size_t) i] = 0.5f * (1.0f - std::cos (2.0f * (float) M_PI * (float) i / (float) (fftSize - 1)));
 }
 
 void AnalysisTaps::prepare() noexcept
@@ -87,7 +87,7 @@ void AnalysisTaps::prepare() noexcept
 
 void AnalysisTaps::push (float mono) noexcept
 {
-    scopeBuffer[(size_t)scopeWritePos].store (mono, std::memory_order_relaxed);
+    scopeBuffer[(size_t) scopeWritePos].store (mono, std::memory_order_relaxed);
     scopeWritePos = (scopeWritePos + 1) % scopeSize;
 
     fftFifo[fftFifoIndex] = mono;
@@ -101,18 +101,18 @@ void AnalysisTaps::push (float mono) noexcept
 void AnalysisTaps::publishSpectrum() noexcept
 {
     for (int i = 0; i < fftSize; ++i)
-        fftData[i] = fftFifo[i] * window[(size_t)i];
+        fftData[i] = fftFifo[i] * window[(size_t) i];
     std::fill (fftData + fftSize, fftData + 2 * fftSize, 0.0f);
 
     fft.magnitudes (fftData);
 
     for (int k = 0; k < numBins; ++k)
     {
-        const auto a = fftData[k] / (float)fftSize;
+        const auto a = fftData[k] / (float) fftSize;
         auto v = 0.0f;
         if (a > 0.0f)
             v = std::clamp ((std::max (20.0f * std::log10 (a), -80.0f) + 80.0f) / 80.0f, 0.0f, 1.0f);
-        spectrumBins[(size_t)k].store (v, std::memory_order_relaxed);
+        spectrumBins[(size_t) k].store (v, std::memory_order_relaxed);
     }
     spectrumReady.store (true, std::memory_order_release);
 }

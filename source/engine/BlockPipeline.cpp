@@ -32,7 +32,7 @@ void VexiloProcessor::readHostTempo() noexcept
     if (auto* head = getPlayHead())
         if (const auto position = head->getPosition())
             if (const auto bpm = position->getBpm())
-                hostBpm.store ((float)*bpm);
+                hostBpm.store ((float) *bpm);
 }
 
 void VexiloProcessor::snapshotParameters() noexcept
@@ -43,20 +43,20 @@ void VexiloProcessor::snapshotParameters() noexcept
 
     const auto division = tempoSyncIndex.load();
     const auto bpm = hostBpm.load();
-    if (division >= 0 && division < (int)kMult.size() && bpm > 0.0f)
-        setSlot (rate, bpm / 60.0f * kMult[(size_t)division]);
+    if (division >= 0 && division < (int) kMult.size() && bpm > 0.0f)
+        setSlot (rate, bpm / 60.0f * kMult[(size_t) division]);
 
     setSlot (crush, crushParam->get());
     setSlot (pitch, pitchParam->get());
     setSlot (drywet, dryWetParam->get());
     setSlot (gain, gainParam->get());
-    setSlot (mode, (float)modeParam->get());
+    setSlot (mode, (float) modeParam->get());
     setSlot (freeze, freezeParam->get() ? 1.0f : 0.0f);
     setSlot (reverse, reverseParam->get() ? 1.0f : 0.0f);
 
     for (size_t i = 0; i < indexedParams.size(); ++i)
         if (indexedParams[i] != nullptr)
-            setSlot ((int)i, indexedParams[i]->get());
+            setSlot ((int) i, indexedParams[i]->get());
 }
 
 void VexiloProcessor::readMidi (const juce::MidiBuffer& midi) noexcept
@@ -73,7 +73,7 @@ void VexiloProcessor::readMidi (const juce::MidiBuffer& midi) noexcept
         }
         else if (status == 0xb0)
         {
-            const auto v = (float)event.data[2] / 127.0f;
+            const auto v = (float) event.data[2] / 127.0f;
             switch (event.data[1])
             {
                 case 1: setSlot (korrin::slot::amount, v); break;
@@ -105,7 +105,7 @@ void VexiloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     sampleSlot.beginBlock (currentSampleRate);
 
     using namespace korrin::slot;
-    const auto sr = (float)currentSampleRate;
+    const auto sr = (float) currentSampleRate;
     installMetaFilter (filterModulation.advance (
         { slotValue (mfreq), slotValue (mres), slotValue (mlfo), slotValue (mdepth), slotValue (mtype), slotValue (menv) }, sr,
         numSamples, envelopeFollower.envelope));
@@ -118,7 +118,7 @@ void VexiloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     values.reverse = slotValue (reverse) > 0.5f;
     values.autoTriggerEnabled = slotValue (autoTrigger) > 0.5f;
     values.autoTriggerSuppressed = slotValue (autoSuppress) > 0.5f;
-    values.engine = juce::jlimit (0, 5, (int)slotValue (mode));
+    values.engine = juce::jlimit (0, 5, (int) slotValue (mode));
     glitch.beginBlock (values);
 
     if (triggerRequest.exchange (false))
@@ -133,7 +133,7 @@ void VexiloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 void VexiloProcessor::processSamples (juce::AudioBuffer<float>& buffer) noexcept
 {
     using namespace korrin::slot;
-    const auto sr = (float)currentSampleRate;
+    const auto sr = (float) currentSampleRate;
     const auto crushAmount = slotValue (crush);
     const auto pitchSemitones = slotValue (pitch);
     const auto gainDb = slotValue (gain);

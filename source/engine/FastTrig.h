@@ -22,7 +22,7 @@ inline float sinCycles (float x) noexcept
     const auto d = (r - quadrant * 0.25f) * 6.283185307179586f;
     float s, c;
     sinCosQuarter (d, s, c);
-    switch (((int)quadrant + 4) & 3)
+    switch (((int) quadrant + 4) & 3)
     {
         case 0: return s;
         case 1: return c;

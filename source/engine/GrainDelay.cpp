@@ -17,7 +17,7 @@ GrainDelay::GrainDelay() noexcept
 
 int GrainDelay::grainLengthFor (double rate) noexcept
 {
-    return std::clamp ((int)(0.06 * rate), 256, maxGrainLength);
+    return std::clamp ((int) (0.06 * rate), 256, maxGrainLength);
 }
 
 void GrainDelay::prepare (double rate) noexcept
@@ -39,7 +39,7 @@ void GrainDelay::clear() noexcept
 float GrainDelay::process (float input, float delaySamples, float feedback, float ratio, float spraySamples,
                            juce::Random& random) noexcept
 {
-    const auto length = (float)grainLength;
+    const auto length = (float) grainLength;
     float sum = 0.0f;
 
     for (auto& grain : grains)
@@ -48,8 +48,8 @@ float GrainDelay::process (float input, float delaySamples, float feedback, floa
             continue;
 
         const auto p = grain.position;
-        const auto i = (int)p;
-        const auto f = p - (float)i;
+        const auto i = (int) p;
+        const auto f = p - (float) i;
         const auto a = buffer[i & mask];
         const auto b = buffer[(i + 1) & mask];
         sum += (a + f * (b - a)) * window (grain.age);
@@ -78,7 +78,7 @@ void GrainDelay::spawn (float delaySamples, float spraySamples, juce::Random& ra
         slot->age = 0.0f;
         const auto u = random.nextFloat();
         const auto jitter = spraySamples * (2.0f * u - 1.0f);
-        slot->position = (float)((writePos - ((int)delaySamples + grainLength) + (int)jitter) & mask);
+        slot->position = (float) ((writePos - ((int) delaySamples + grainLength) + (int) jitter) & mask);
     }
 
     const auto half = grainLength / 2;

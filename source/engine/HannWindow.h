@@ -10,7 +10,7 @@ namespace korrin
 inline float hannGain (float position, int length) noexcept
 {
     constexpr float twoPi = 6.283185307179586f;
-    return 0.5f * (1.0f - std::cos (twoPi * position / (float)length));
+    return 0.5f * (1.0f - std::cos (twoPi * position / (float) length));
 }
 
 /** The Hann gains of a grain of `length` samples at integer ages, built once per length
@@ -21,16 +21,16 @@ public:
     void build (int newLength) noexcept
     {
         length = newLength;
-        for (int i = 0; i < (int)MaxLength; ++i)
-            gains[(size_t)i] = i < length ? hannGain ((float)i, length) : 0.0f;
+        for (int i = 0; i < (int) MaxLength; ++i)
+            gains[(size_t) i] = i < length ? hannGain ((float) i, length) : 0.0f;
     }
 
     /** Gain at `age` samples into a grain; ages that are not table entries use the formula. */
     float operator() (float age) const noexcept
     {
-        const auto index = (int)age;
-        if (index >= 0 && index < length && (float)index == age)
-            return gains[(size_t)index];
+        const auto index = (int) age;
+        if (index >= 0 && index < length && (float) index == age)
+            return gains[(size_t) index];
         return hannGain (age, length);
     }
 

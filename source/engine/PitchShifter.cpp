@@ -13,7 +13,7 @@ PitchShifter::PitchShifter() noexcept
 
 int PitchShifter::windowLengthFor (double sampleRate) noexcept
 {
-    return std::clamp ((int)(0.04 * sampleRate), 256, maxWindow);
+    return std::clamp ((int) (0.04 * sampleRate), 256, maxWindow);
 }
 
 void PitchShifter::prepare (double sampleRate) noexcept
@@ -29,29 +29,29 @@ void PitchShifter::clear() noexcept
     writePos = 0;
     readPosA = 0.0f;
     ageA = 0.0f;
-    readPosB = (float)(windowLength / 2);
-    ageB = (float)(windowLength / 2);
+    readPosB = (float) (windowLength / 2);
+    ageB = (float) (windowLength / 2);
 }
 
 float PitchShifter::readHead (float& readPos, float& age, float ratio, float restart, float& gain) const noexcept
 {
     constexpr int mask = ringSize - 1;
     const auto p = readPos;
-    const auto i = (int)p;
-    const auto f = p - (float)i;
+    const auto i = (int) p;
+    const auto f = p - (float) i;
     const auto a = buffer[i & mask];
     const auto b = buffer[(i + 1) & mask];
     const auto startAge = age;
 
     auto next = p + ratio;
-    if (next >= (float)ringSize)
-        next -= (float)ringSize;
+    if (next >= (float) ringSize)
+        next -= (float) ringSize;
     if (next < 0.0f)
-        next += (float)ringSize;
+        next += (float) ringSize;
     readPos = next;
     age = startAge + 1.0f;
 
-    if ((int)(startAge + 1.0f) >= windowLength)
+    if ((int) (startAge + 1.0f) >= windowLength)
     {
         age = 0.0f;
         readPos = restart;
@@ -66,7 +66,7 @@ float PitchShifter::process (float input, float ratio) noexcept
     constexpr int mask = ringSize - 1;
     buffer[writePos] = input;
     const auto w = writePos;
-    const auto restart = (float)((w - windowLength) & mask);
+    const auto restart = (float) ((w - windowLength) & mask);
 
     float gainA = 0.0f, gainB = 0.0f;
     const auto valueA = readHead (readPosA, ageA, ratio, restart, gainA);

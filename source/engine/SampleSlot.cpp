@@ -46,8 +46,8 @@ void SampleSlot::endBlock() noexcept
 void SampleSlot::addNext (float& left, float& right, int hostChannels) noexcept
 {
     const auto p = samplePosition;
-    const auto i0 = (int)p;
-    const auto f = (float)(p - i0);
+    const auto i0 = (int) p;
+    const auto f = (float) (p - i0);
     const auto i1 = i0 + 1 < length ? i0 + 1 : 0;
 
     if (hostChannels >= 1)
@@ -56,8 +56,8 @@ void SampleSlot::addNext (float& left, float& right, int hostChannels) noexcept
         right += channel1[i0] + f * (channel1[i1] - channel1[i0]);
 
     auto next = p + ratio;
-    while (next >= (double)length)
-        next -= (double)length;
+    while (next >= (double) length)
+        next -= (double) length;
     samplePosition = next;
 }
 

@@ -10,15 +10,15 @@ void HistoryRing::copyLast (int count, float* destL, float* destR) const noexcep
 {
     const auto start = (historyWritePos - count) & mask;
     const auto first = std::min (count, size - start);
-    std::memcpy (destL, historyL + start, sizeof (float) * (size_t)first);
-    std::memcpy (destR, historyR + start, sizeof (float) * (size_t)first);
-    std::memcpy (destL + first, historyL, sizeof (float) * (size_t)(count - first));
-    std::memcpy (destR + first, historyR, sizeof (float) * (size_t)(count - first));
+    std::memcpy (destL, historyL + start, sizeof (float) * (size_t) first);
+    std::memcpy (destR, historyR + start, sizeof (float) * (size_t) first);
+    std::memcpy (destL + first, historyL, sizeof (float) * (size_t) (count - first));
+    std::memcpy (destR + first, historyR, sizeof (float) * (size_t) (count - first));
 }
 
 int StutterEngine::sliceLengthFor (float sampleRate, float rate) noexcept
 {
-    auto s = (int)(sampleRate / std::max (rate, 0.5f));
+    auto s = (int) (sampleRate / std::max (rate, 0.5f));
     if (s < minSlice + 1)
         s = minSlice;
     if (s >= maxSlice)
@@ -29,7 +29,7 @@ int StutterEngine::sliceLengthFor (float sampleRate, float rate) noexcept
 void StutterEngine::setBlock (float sampleRate, float amount, float rate) noexcept
 {
     sliceLength = sliceLengthFor (sampleRate, rate);
-    repeatLimit = (int)(7.0f * amount);
+    repeatLimit = (int) (7.0f * amount);
 }
 
 void StutterEngine::capture (const HistoryRing& history) noexcept
@@ -72,7 +72,7 @@ void StutterEngine::process (const HistoryRing& history, bool freeze, bool rever
 
 void StretcherEngine::start (float sampleRate) noexcept
 {
-    stretchLength = std::clamp ((int)(1.2f * sampleRate), 64, 65535);
+    stretchLength = std::clamp ((int) (1.2f * sampleRate), 64, 65535);
     stretchWriteCount = 0;
     stretchCaptured = false;
     stretchReadPos = 0.0f;
@@ -98,14 +98,14 @@ void StretcherEngine::process (float& left, float& right) noexcept
     if (stretchLength <= 0)
         return;
 
-    const auto i = ((int)stretchReadPos) % stretchLength;
+    const auto i = ((int) stretchReadPos) % stretchLength;
     left = stretchBufL[i];
     right = stretchBufR[i];
     // Kept inside the capture so that a long freeze does not lose the float's fraction
     // and stall the read head; the index sequence is the same as without the wrap.
     stretchReadPos += speed;
-    if (stretchReadPos >= (float)stretchLength)
-        stretchReadPos -= (float)stretchLength;
+    if (stretchReadPos >= (float) stretchLength)
+        stretchReadPos -= (float) stretchLength;
 }
 
 } // namespace korrin

@@ -32,7 +32,7 @@ float MetaFilterModulation::modulatedCutoff (const Values& v, float lfo, float e
 
 BiquadCoefficients MetaFilterModulation::advance (const Values& v, float sr, int numSamples, float envelope) noexcept
 {
-    filterLfoPhase += (float)numSamples * v.lfoRate / sr;
+    filterLfoPhase += (float) numSamples * v.lfoRate / sr;
     while (filterLfoPhase > 1.0f)
         filterLfoPhase -= 1.0f;
 

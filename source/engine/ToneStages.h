@@ -48,7 +48,7 @@ struct StereoField
         numActive = 0;
         for (auto& band : bands)
             if (!band.passesUnchanged())
-                active[(size_t)numActive++] = &band;
+                active[(size_t) numActive++] = &band;
     }
 
     void process (float& left, float& right) const noexcept
@@ -56,7 +56,7 @@ struct StereoField
         const auto mid = (left + right) * 0.5f;
         auto side = (left - right) * 0.5f;
         for (int i = 0; i < numActive; ++i)
-            side = active[(size_t)i]->processSample (side);
+            side = active[(size_t) i]->processSample (side);
         side *= sideGain;
         left = mid + side;
         right = mid - side;

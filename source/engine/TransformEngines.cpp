@@ -22,16 +22,16 @@ void CrushEngine::setBlock (float amount) noexcept
     level = 0.5f / std::sqrt (1.0f + 5.0f * amount);
 
     // The quantiser gives whole step counts k; table them for inputs within the reach.
-    tableCentre = std::min ((int)std::ceil (steps * (float)tableReach), ((int)table.size() - 1) / 2);
+    tableCentre = std::min ((int) std::ceil (steps * (float) tableReach), ((int) table.size() - 1) / 2);
     for (int k = -tableCentre; k <= tableCentre; ++k)
-        table[(size_t)(k + tableCentre)] = shape ((float)k / steps);
+        table[(size_t) (k + tableCentre)] = shape ((float) k / steps);
 }
 
 float CrushEngine::crush (float x) const noexcept
 {
     const auto k = std::round (x * steps);
-    if (std::abs (k) <= (float)tableCentre)
-        return table[(size_t)((int)k + tableCentre)];
+    if (std::abs (k) <= (float) tableCentre)
+        return table[(size_t) ((int) k + tableCentre)];
     return shape (k / steps);
 }
 
@@ -77,10 +77,10 @@ void GaterEngine::process (float& left, float& right) noexcept
 
 void ScatterEngine::setBlock (float amount, float rate) noexcept
 {
-    interval = (int)(20.0f / std::max (rate, 0.1f));
+    interval = (int) (20.0f / std::max (rate, 0.1f));
     if (interval < 2)
         interval = 1;
-    untilBoost = interval - (int)(scatterCounter % interval);
+    untilBoost = interval - (int) (scatterCounter % interval);
     boost = 5.0f * amount;
     flipProbability = 0.15f * amount * rate;
 }

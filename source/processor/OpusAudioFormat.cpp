@@ -37,7 +37,7 @@ public:
         sampleRate = 48000.0;
         bitsPerSample = 32;
         usesFloatingPointData = true;
-        numChannels = (unsigned int)op_channel_count (file, -1);
+        numChannels = (unsigned int) op_channel_count (file, -1);
         const auto total = op_pcm_total (file, -1);
         lengthInSamples = total > 0 ? total : 0;
     }
@@ -54,11 +54,11 @@ public:
             position = startSampleInFile;
         }
 
-        const auto channels = (int)numChannels;
+        const auto channels = (int) numChannels;
         while (numSamples > 0)
         {
-            interleaved.resize ((size_t)(5760 * channels));
-            const auto got = op_read_float (file, interleaved.data(), (int)interleaved.size(), nullptr);
+            interleaved.resize ((size_t) (5760 * channels));
+            const auto got = op_read_float (file, interleaved.data(), (int) interleaved.size(), nullptr);
             if (got <= 0)
                 return false; // the caller has already cleared what was asked for
 
@@ -70,7 +70,7 @@ public:
                 auto* dest = reinterpret_cast<float*> (destSamples[ch]) + startOffsetInDestBuffer;
                 const auto source = std::min (ch, channels - 1);
                 for (int i = 0; i < use; ++i)
-                    dest[i] = ch < channels ? interleaved[(size_t)(i * channels + source)] : 0.0f;
+                    dest[i] = ch < channels ? interleaved[(size_t) (i * channels + source)] : 0.0f;
             }
 
             position += got;

@@ -32,9 +32,9 @@ juce::String VexiloProcessor::loadSample (const juce::File& file)
     if (reader->lengthInSamples > std::numeric_limits<int>::max())
         return "File too long to load: " + file.getFileName();
 
-    const auto length = (int)reader->lengthInSamples;
+    const auto length = (int) reader->lengthInSamples;
     const auto channels = reader->numChannels >= 2 ? 2 : 1;
-    if (!canAllocate ((size_t)channels * (size_t)length * sizeof (float) + 64))
+    if (!canAllocate ((size_t) channels * (size_t) length * sizeof (float) + 64))
         return "Not enough memory to load: " + file.getFileName();
 
     juce::AudioBuffer<float> decoded (channels, length);

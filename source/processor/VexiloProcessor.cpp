@@ -26,7 +26,7 @@ VexiloProcessor::VexiloProcessor()
 {
     random.setSeedRandomly();
 
-    envelopeFollower.setSampleRate ((float)currentSampleRate);
+    envelopeFollower.setSampleRate ((float) currentSampleRate);
 
     formatManager.registerFormat (new juce::WavAudioFormat(), true);
     formatManager.registerFormat (new juce::AiffAudioFormat(), false);
@@ -50,7 +50,7 @@ void VexiloProcessor::createParameters()
     const auto& table = korrin::parameterTable();
     const auto makeFloat = [&table] (int index)
     {
-        const auto& s = table[(size_t)index];
+        const auto& s = table[(size_t) index];
         return new juce::AudioParameterFloat (juce::ParameterID{ s.id, 0 }, s.name, s.minimum, s.maximum, s.defaultValue);
     };
     const auto add = [this] (auto* parameter)
@@ -70,7 +70,7 @@ void VexiloProcessor::createParameters()
     reverseParam = add (new juce::AudioParameterBool (juce::ParameterID{ "reverse", 0 }, "Reverse", false));
 
     for (int index : { 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 35, 23, 24, 25, 26, 27, 28, 29, 30 })
-        indexedParams[(size_t)index] = add (makeFloat (index));
+        indexedParams[(size_t) index] = add (makeFloat (index));
 }
 
 juce::RangedAudioParameter* VexiloProcessor::getHostParameter (int slot) const noexcept
@@ -91,7 +91,7 @@ juce::RangedAudioParameter* VexiloProcessor::getHostParameter (int slot) const n
     }
     if (slot < 0 || slot >= korrin::kNumSlots)
         return nullptr;
-    return indexedParams[(size_t)slot];
+    return indexedParams[(size_t) slot];
 }
 
 const juce::String VexiloProcessor::getName() const
@@ -126,14 +126,14 @@ juce::AudioProcessorEditor* VexiloProcessor::createEditor()
 
 float VexiloProcessor::getPluginParameter (int index) const noexcept
 {
-    if ((unsigned)index >= (unsigned)korrin::kNumSlots)
+    if ((unsigned) index >= (unsigned) korrin::kNumSlots)
         return 0.0f;
     return slotValue (index);
 }
 
 void VexiloProcessor::setPluginParameter (int index, float value)
 {
-    if ((unsigned)index >= (unsigned)korrin::kNumSlots)
+    if ((unsigned) index >= (unsigned) korrin::kNumSlots)
         return;
 
     setSlot (index, value);
@@ -151,9 +151,9 @@ void VexiloProcessor::pushToHost (int index, float value)
 {
     if (index == korrin::slot::mode)
     {
-        const auto n = (int)value;
+        const auto n = (int) value;
         if (n != modeParam->get())
-            modeParam->setValueNotifyingHost (modeParam->convertTo0to1 ((float)n));
+            modeParam->setValueNotifyingHost (modeParam->convertTo0to1 ((float) n));
         return;
     }
 
@@ -176,16 +176,16 @@ void VexiloProcessor::pushToHost (int index, float value)
 korrin::BiquadCoefficients VexiloProcessor::metaFilterDesign() const noexcept
 {
     using namespace korrin::slot;
-    const auto sr = (float)currentSampleRate;
+    const auto sr = (float) currentSampleRate;
     return korrin::designMetaFilter (sr, slotValue (mfreq), slotValue (mres), korrin::metaFilterModeFor (slotValue (mtype)));
 }
 
 std::array<korrin::BiquadCoefficients, 4> VexiloProcessor::sideEQDesigns() const noexcept
 {
-    const auto sr = (float)currentSampleRate;
+    const auto sr = (float) currentSampleRate;
     std::array<korrin::BiquadCoefficients, 4> designs;
     for (int band = 0; band < 4; ++band)
-        designs[(size_t)band] =
+        designs[(size_t) band] =
             korrin::designSidePeak (sr, slotValue (korrin::slot::sfreq1 + band), slotValue (korrin::slot::swid1 + band));
     return designs;
 }
@@ -232,7 +232,7 @@ korrin::BiquadCoefficients VexiloProcessor::getMetaFilterCoefficients (int chann
 
 korrin::BiquadCoefficients VexiloProcessor::getSideEQCoefficients (int band) const noexcept
 {
-    return sideEQFilters[(size_t)juce::jlimit (0, 3, band)].c;
+    return sideEQFilters[(size_t) juce::jlimit (0, 3, band)].c;
 }
 
 void VexiloProcessor::resetFilters() noexcept
@@ -254,7 +254,7 @@ void VexiloProcessor::prepareToPlay (double sampleRate, int)
     panner.autoPanPhase = 0.0f;
     filterModulation.filterLfoPhase = 0.0f;
     envelopeFollower.envelope = 0.0f;
-    envelopeFollower.setSampleRate ((float)sampleRate);
+    envelopeFollower.setSampleRate ((float) sampleRate);
     glitch.prepare();
     taps.prepare();
     isPrepared.store (true);

@@ -112,8 +112,8 @@ private:
     std::array<korrin::BiquadCoefficients, 4> sideEQDesigns() const noexcept;
     void resetFilters() noexcept;
     void processSamples (juce::AudioBuffer<float>& buffer) noexcept;
-    float slotValue (int index) const noexcept { return paramValues[(size_t)index].load (std::memory_order_relaxed); }
-    void setSlot (int index, float value) noexcept { paramValues[(size_t)index].store (value, std::memory_order_relaxed); }
+    float slotValue (int index) const noexcept { return paramValues[(size_t) index].load (std::memory_order_relaxed); }
+    void setSlot (int index, float value) noexcept { paramValues[(size_t) index].store (value, std::memory_order_relaxed); }
 
     korrin::Biquad metaFilterL, metaFilterR;
     std::array<korrin::Biquad, 4> sideEQFilters;

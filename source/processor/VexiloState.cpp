@@ -20,16 +20,16 @@ std::unique_ptr<juce::XmlElement> parseStateBlob (const void* data, int sizeInBy
     if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
         return {};
 
-    const auto declared = (juce::uint32)juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    const auto declared = (juce::uint32) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
     if (declared == 0)
         return {};
 
     const auto* text = static_cast<const char*> (data) + 8;
-    auto length = (size_t)std::min<juce::uint64> (declared, (juce::uint64)sizeInBytes - 8);
+    auto length = (size_t) std::min<juce::uint64> (declared, (juce::uint64) sizeInBytes - 8);
     if (const auto* zero = static_cast<const char*> (std::memchr (text, 0, length)))
-        length = (size_t)(zero - text);
+        length = (size_t) (zero - text);
 
-    return juce::parseXML (juce::String::fromUTF8 (text, (int)length));
+    return juce::parseXML (juce::String::fromUTF8 (text, (int) length));
 }
 } // namespace
 
@@ -37,7 +37,7 @@ void VexiloProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::XmlElement xml (stateTag);
     for (int i = 0; i < korrin::kNumSlots; ++i)
-        xml.setAttribute (slotAttribute (i), (double)slotValue (i));
+        xml.setAttribute (slotAttribute (i), (double) slotValue (i));
     xml.setAttribute ("apiKey", apiKey);
 
     destData.reset();
@@ -56,7 +56,7 @@ void VexiloProcessor::setStateInformation (const void* data, int sizeInBytes)
         if (!xml->hasAttribute (name))
             continue;
 
-        const auto value = (float)xml->getStringAttribute (name).getDoubleValue();
+        const auto value = (float) xml->getStringAttribute (name).getDoubleValue();
         if (!std::isfinite (value))
             continue; // a non-finite value would poison the filters; treat it as missing
 

@@ -7,7 +7,7 @@ void AboutOverlay::paint (juce::Graphics& g)
     using namespace korrin::theme;
     using R = juce::Rectangle<float>;
     const auto w = getWidth(), h = getHeight();
-    const auto px = (float)((w - 360) / 2), py = (float)((h - 280) / 2);
+    const auto px = (float) ((w - 360) / 2), py = (float) ((h - 280) / 2);
     const auto text = [&g] (juce::uint32 colour, const juce::Font& font, const juce::String& s, R area, juce::Justification j)
     {
         g.setColour (juce::Colour (colour));
@@ -16,7 +16,7 @@ void AboutOverlay::paint (juce::Graphics& g)
     };
 
     g.setColour (juce::Colour (0x99000000));
-    g.fillRoundedRectangle (R (0, 0, (float)w, (float)h), 8.0f);
+    g.fillRoundedRectangle (R (0, 0, (float) w, (float) h), 8.0f);
     g.setColour (juce::Colour (0xff18122e));
     g.fillRoundedRectangle (R (px, py, 360, 280), 10.0f);
     g.setColour (juce::Colour (0xff9933ff));
@@ -29,7 +29,7 @@ void AboutOverlay::paint (juce::Graphics& g)
 
     const auto title = boldFont (22.0f);
     text (0xffcc44ff, title, "Korrin ", R (px + 16, py + 10, 170, 28), juce::Justification::left);
-    text (0xffff2299, title, "Drift", R (px + 16 + (float)runWidth (title, "Korrin "), py + 10, 100, 28),
+    text (0xffff2299, title, "Drift", R (px + 16 + (float) runWidth (title, "Korrin "), py + 10, 100, 28),
           juce::Justification::left);
     text (0xff9966cc, plainFont (12.0f), "Real-time glitch and stutter processor", R (px + 16, py + 56, 328, 16),
           juce::Justification::left);

@@ -43,7 +43,7 @@ void GlitchModeButton::paintButton (juce::Graphics& g, bool highlighted, bool)
     g.fillRoundedRectangle (bounds, 5.0f);
     if (on)
     {
-        g.setColour (accentColour.withAlpha ((juce::uint8)0x12));
+        g.setColour (accentColour.withAlpha ((juce::uint8) 0x12));
         g.fillRoundedRectangle (bounds.reduced (2.0f), 4.0f);
     }
     g.setColour (outline);
@@ -61,6 +61,6 @@ void GlitchActionButton::paintButton (juce::Graphics& g, bool highlighted, bool 
 {
     const auto lit = highlighted || down;
     const auto fill = juce::Colour (down ? 0xff2a0e48 : (highlighted ? 0xff1e1038 : 0xff18122e));
-    drawButtonFrame (g, getLocalBounds().toFloat(), fill, lit ? accentColour : accentColour.withAlpha ((juce::uint8)0x8c));
-    drawButtonText (g, *this, lit ? accentColour : accentColour.withAlpha ((juce::uint8)0xb2));
+    drawButtonFrame (g, getLocalBounds().toFloat(), fill, lit ? accentColour : accentColour.withAlpha ((juce::uint8) 0x8c));
+    drawButtonText (g, *this, lit ? accentColour : accentColour.withAlpha ((juce::uint8) 0xb2));
 }

@@ -15,32 +15,31 @@ GlitchOscilloscope::~GlitchOscilloscope()
 
 void GlitchOscilloscope::refresh()
 {
-    const auto w = (float)getWidth();
-    const auto cy = 0.5f * (float)getHeight();
+    const auto w = (float) getWidth();
+    const auto cy = 0.5f * (float) getHeight();
     const auto& ring = processor.getTaps().scopeBuffer;
     const auto yFor = [&] (size_t k) { return cy - 0.88f * cy * ring[k].load (std::memory_order_relaxed); };
 
     trace.clear();
     trace.startNewSubPath (0.0f, yFor (0));
     for (size_t k = 1; k < ring.size(); ++k)
-        trace.lineTo ((float)k / 511.0f * w, yFor (k));
+        trace.lineTo ((float) k / 511.0f * w, yFor (k));
     repaint();
 }
 
 void GlitchOscilloscope::paint (juce::Graphics& g)
 {
     using namespace korrin::theme;
-    const auto w = (float)getWidth(), h = (float)getHeight();
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff130e28), 0.0f, 0.0f, juce::Colour (0xff0a0818), 0.0f, h, false));
-    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 8.0f);
+    const auto w = (float) getWidth(), h = (float) getHeight();
+    fillDisplayBackground (g, w, h, juce::Colour (0xff130e28), juce::Colour (0xff0a0818), 8.0f);
 
     g.setColour (juce::Colour (0xe62a1a50));
     for (float f : { 0.25f, 0.5f, 0.75f })
-        horizontalGridLine (g, (float)(int)(h * f), 2.0f, w - 2.0f);
+        horizontalGridLine (g, (float) (int) (h * f), 2.0f, w - 2.0f);
     for (float f : { 0.25f, 0.5f, 0.75f })
-        verticalGridLine (g, (float)(int)(w * f), 2.0f, h - 2.0f);
+        verticalGridLine (g, (float) (int) (w * f), 2.0f, h - 2.0f);
     g.setColour (juce::Colour (0xe63a1a66));
-    horizontalGridLine (g, (float)(int)(h / 2.0f), 2.0f, w - 2.0f);
+    horizontalGridLine (g, (float) (int) (h / 2.0f), 2.0f, w - 2.0f);
 
     if (!trace.isEmpty())
     {

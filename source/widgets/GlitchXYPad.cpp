@@ -24,8 +24,8 @@ void GlitchXYPad::setPosition (float newX, float newY)
 
 void GlitchXYPad::moveTo (const juce::MouseEvent& e)
 {
-    x = unit ((float)e.x / (float)getWidth());
-    y = unit (1.0f - (float)e.y / (float)getHeight());
+    x = unit ((float) e.x / (float) getWidth());
+    y = unit (1.0f - (float) e.y / (float) getHeight());
     repaint();
     if (onChange)
         onChange (x, y);
@@ -44,17 +44,16 @@ void GlitchXYPad::mouseDrag (const juce::MouseEvent& e)
 void GlitchXYPad::paint (juce::Graphics& g)
 {
     using namespace korrin::theme;
-    const auto w = (float)getWidth(), h = (float)getHeight();
+    const auto w = (float) getWidth(), h = (float) getHeight();
     const auto px = x * w, py = (1.0f - y) * h;
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff130e28), 0.0f, 0.0f, juce::Colour (0xff0a0818), 0.0f, h, false));
-    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 8.0f);
+    fillDisplayBackground (g, w, h, juce::Colour (0xff130e28), juce::Colour (0xff0a0818), 8.0f);
 
     g.setColour (juce::Colour (0xe62a1a50));
     for (int i = 1; i <= 5; ++i)
     {
-        verticalGridLine (g, (float)(int)((float)i * w / 6.0f), 2.0f, h - 2.0f);
-        horizontalGridLine (g, (float)(int)((float)i * h / 6.0f), 2.0f, w - 2.0f);
+        verticalGridLine (g, (float) (int) ((float) i * w / 6.0f), 2.0f, h - 2.0f);
+        horizontalGridLine (g, (float) (int) ((float) i * h / 6.0f), 2.0f, w - 2.0f);
     }
     g.setColour (juce::Colour (0x803a1a6a));
     g.drawLine (0.0f, h, w, 0.0f, 1.0f);
@@ -91,7 +90,7 @@ void GlitchXYPad::paint (juce::Graphics& g)
     g.drawRoundedRectangle (0.5f, 0.5f, w - 1.0f, h - 1.0f, 8.0f, 1.2f);
     g.setColour (juce::Colour (0xf2aa88cc));
     g.setFont (boldFont (9.5f));
-    g.drawText (juce::String::fromUTF8 ("RATE \xe2\x86\x92"), juce::Rectangle<float> (4.0f, (float)((int)h - 14), 56.0f, 12.0f),
+    g.drawText (juce::String::fromUTF8 ("RATE \xe2\x86\x92"), juce::Rectangle<float> (4.0f, (float) ((int) h - 14), 56.0f, 12.0f),
                 juce::Justification::left, true);
     g.drawText (juce::String::fromUTF8 ("\xe2\x86\x91 AMOUNT"), juce::Rectangle<float> (4.0f, 4.0f, 60.0f, 12.0f),
                 juce::Justification::left, true);

@@ -84,7 +84,7 @@ void RotaryKnob::mouseDrag (const juce::MouseEvent& e)
     const auto dy = lastY - e.y; // up is positive; horizontal motion is ignored
     lastX = e.x;
     lastY = e.y;
-    turnBy (2.0f * (float)dy);
+    turnBy (2.0f * (float) dy);
 }
 
 void RotaryKnob::mouseUp (const juce::MouseEvent&)
@@ -123,7 +123,7 @@ juce::String RotaryKnob::formatValue (const juce::String& labelText, float v)
     }
     if (upper == "ROOT")
     {
-        const auto k = juce::jlimit (0, 127, (int)v);
+        const auto k = juce::jlimit (0, 127, (int) v);
         return juce::String (names[k % 12]) + juce::String (k / 12 - 1);
     }
     return juce::String (v);
@@ -137,13 +137,13 @@ juce::String RotaryKnob::getValueText() const
 void RotaryKnob::paintDots (juce::Graphics& g, float cx, float cy, float ringRadius) const
 {
     const auto n = normalised();
-    const auto lit = n < 0.0f ? 0 : (int)(std::min (n, 1.0f) * 14.0f + 0.5f);
+    const auto lit = n < 0.0f ? 0 : (int) (std::min (n, 1.0f) * 14.0f + 0.5f);
     const auto dot = [&g] (juce::Point<float> p, float diameter)
     { g.fillEllipse (p.x - diameter * 0.5f, p.y - diameter * 0.5f, diameter, diameter); };
 
     for (int i = 0; i < 15; ++i)
     {
-        const auto p = onCircle (cx, cy, ringRadius, -135.0f + (float)i * 270.0f / 14.0f);
+        const auto p = onCircle (cx, cy, ringRadius, -135.0f + (float) i * 270.0f / 14.0f);
         if (i == lit)
         {
             g.setColour (juce::Colour (0x40ff44aa));
@@ -193,7 +193,7 @@ void RotaryKnob::paintBody (juce::Graphics& g, float cx, float cy, float r) cons
 
 void RotaryKnob::paint (juce::Graphics& g)
 {
-    const auto w = (float)getWidth(), h = (float)getHeight();
+    const auto w = (float) getWidth(), h = (float) getHeight();
     const auto cx = 0.5f * w, cy = 0.45f * h;
     const auto r = 0.32f * std::min (w, h);
     const auto angle = -135.0f + 270.0f * normalised();
@@ -216,8 +216,8 @@ void RotaryKnob::paint (juce::Graphics& g)
 
     g.setColour (juce::Colour (0xffeeccff));
     g.setFont (korrin::theme::boldFont (10.0f));
-    g.drawFittedText (getValueText(), juce::Rectangle<int> (0, (int)(cy - 10.0f), (int)w, 16), juce::Justification::centred, 1);
+    g.drawFittedText (getValueText(), juce::Rectangle<int> (0, (int) (cy - 10.0f), (int) w, 16), juce::Justification::centred, 1);
     g.setColour (juce::Colour (0xf2cc99ff));
     g.setFont (9.5f);
-    g.drawFittedText (label, juce::Rectangle<int> (0, 4, (int)w, 12), juce::Justification::centred, 1);
+    g.drawFittedText (label, juce::Rectangle<int> (0, 4, (int) w, 12), juce::Justification::centred, 1);
 }

@@ -3,7 +3,7 @@
 #include "Theme.h"
 #include "processor/VexiloProcessor.h"
 
-SpectrumAnalyzer::SpectrumAnalyzer (VexiloProcessor& p) : processor (p), displayBins ((size_t)numPoints, 0.0f)
+SpectrumAnalyzer::SpectrumAnalyzer (VexiloProcessor& p) : processor (p), displayBins ((size_t) numPoints, 0.0f)
 {
     startTimerHz (20);
 }
@@ -28,30 +28,29 @@ void SpectrumAnalyzer::updateSpectrum()
     for (int i = 0; i < numPoints; ++i)
     {
         // The axis uses the bin spacing of a 44.1 kHz rate whatever the actual rate.
-        const auto f = 20.0f * std::pow (1000.0f, (float)i / (float)(numPoints - 1));
-        const auto bin = juce::jlimit (0, 511, (int)(f / 22050.0f * 512.0f));
-        displayBins[(size_t)i] = taps.spectrumBins[(size_t)bin].load (std::memory_order_relaxed);
+        const auto f = 20.0f * std::pow (1000.0f, (float) i / (float) (numPoints - 1));
+        const auto bin = juce::jlimit (0, 511, (int) (f / 22050.0f * 512.0f));
+        displayBins[(size_t) i] = taps.spectrumBins[(size_t) bin].load (std::memory_order_relaxed);
     }
 
-    const auto w = (float)getWidth(), h = (float)getHeight();
+    const auto w = (float) getWidth(), h = (float) getHeight();
     curve.clear();
     curve.startNewSubPath (0.0f, h - 0.88f * h * displayBins[0]);
     for (int i = 1; i < numPoints; ++i)
-        curve.lineTo ((float)i / (float)(numPoints - 1) * w, h - 0.88f * h * displayBins[(size_t)i]);
+        curve.lineTo ((float) i / (float) (numPoints - 1) * w, h - 0.88f * h * displayBins[(size_t) i]);
 }
 
 void SpectrumAnalyzer::paint (juce::Graphics& g)
 {
     using namespace korrin::theme;
-    const auto w = (float)getWidth(), h = (float)getHeight();
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff100c28), 0.0f, 0.0f, juce::Colour (0xff080518), 0.0f, h, false));
-    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 16.0f);
+    const auto w = (float) getWidth(), h = (float) getHeight();
+    fillDisplayBackground (g, w, h, juce::Colour (0xff100c28), juce::Colour (0xff080518), 16.0f);
 
     g.setColour (juce::Colour (0xe62e1e60));
     for (int i = 1; i <= 8; ++i)
-        horizontalGridLine (g, (float)(int)((float)i * h / 9.0f), 2.0f, w - 2.0f);
+        horizontalGridLine (g, (float) (int) ((float) i * h / 9.0f), 2.0f, w - 2.0f);
     for (int i = 1; i <= 6; ++i)
-        verticalGridLine (g, (float)(int)((float)i * w / 7.0f), 2.0f, h - 2.0f);
+        verticalGridLine (g, (float) (int) ((float) i * w / 7.0f), 2.0f, h - 2.0f);
 
     if (!curve.isEmpty())
     {

@@ -6,7 +6,7 @@ const char* const TempoSyncBar::kLabels[5] = { "1/2", "1/4", "1/8", "/16", "/32"
 
 void TempoSyncBar::mouseDown (const juce::MouseEvent& e)
 {
-    const auto k = (int)((float)e.x / (segmentWidth() + 1.0f));
+    const auto k = (int) ((float) e.x / (segmentWidth() + 1.0f));
     if (k < 0 || k > 4)
         return;
     selectedIndex = k == selectedIndex ? -1 : k;
@@ -18,12 +18,12 @@ void TempoSyncBar::mouseDown (const juce::MouseEvent& e)
 void TempoSyncBar::paint (juce::Graphics& g)
 {
     const auto sw = segmentWidth();
-    const auto h = (float)getHeight();
+    const auto h = (float) getHeight();
     g.setFont (korrin::theme::boldFont (8.5f));
 
     for (int k = 0; k < 5; ++k)
     {
-        const auto x = (float)k * (sw + 1.0f);
+        const auto x = (float) k * (sw + 1.0f);
         const auto selected = k == selectedIndex;
         g.setColour (juce::Colour (selected ? 0xff220e3c : 0xff1a1230));
         g.fillRoundedRectangle (x, 0.0f, sw, h, 3.0f);
@@ -35,6 +35,6 @@ void TempoSyncBar::paint (juce::Graphics& g)
         g.setColour (juce::Colour (selected ? 0xff9933ff : 0xff664499));
         g.drawRoundedRectangle (x + 0.5f, 0.5f, sw - 1.0f, h - 1.0f, 3.0f, 1.0f);
         g.setColour (juce::Colour (selected ? 0xffcc88ff : 0xffaa88cc));
-        g.drawText (kLabels[k], juce::Rectangle<int> ((int)x, 0, (int)sw, (int)h), juce::Justification::centred, true);
+        g.drawText (kLabels[k], juce::Rectangle<int> ((int) x, 0, (int) sw, (int) h), juce::Justification::centred, true);
     }
 }

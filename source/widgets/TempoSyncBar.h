@@ -18,5 +18,5 @@ public:
     void paint (juce::Graphics&) override;
 
 private:
-    float segmentWidth() const noexcept { return ((float)getWidth() - 4.0f) / 5.0f; }
+    float segmentWidth() const noexcept { return ((float) getWidth() - 4.0f) / 5.0f; }
 };

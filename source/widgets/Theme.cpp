@@ -17,7 +17,7 @@ int runWidth (const juce::Font& font, const juce::String& text)
 {
     juce::GlyphArrangement glyphs;
     glyphs.addLineOfText (font, text, 0.0f, 0.0f);
-    return (int)glyphs.getBoundingBox (0, -1, true).getWidth();
+    return (int) glyphs.getBoundingBox (0, -1, true).getWidth();
 }
 
 void verticalGridLine (juce::Graphics& g, float x, float y1, float y2)
@@ -32,6 +32,12 @@ void horizontalGridLine (juce::Graphics& g, float y, float x1, float x2)
         g.fillRect (juce::Rectangle<float> (x1, y, x2 - x1, 1.0f));
 }
 
+void fillDisplayBackground (juce::Graphics& g, float w, float h, juce::Colour top, juce::Colour bottom, float corner)
+{
+    g.setGradientFill (juce::ColourGradient (top, 0.0f, 0.0f, bottom, 0.0f, h, false));
+    g.fillRoundedRectangle (0.0f, 0.0f, w, h, corner);
+}
+
 namespace
 {
 using R = juce::Rectangle<float>;
@@ -43,9 +49,9 @@ void panel (juce::Graphics& g, R r, juce::uint32 accentRgb)
     g.fillRoundedRectangle (r, 10.0f);
     g.setColour (juce::Colour (0xd91f1848));
     g.fillRoundedRectangle (r.reduced (3.0f), 8.0f);
-    g.setColour (accent.withAlpha ((juce::uint8)0xb2));
+    g.setColour (accent.withAlpha ((juce::uint8) 0xb2));
     g.fillRect (R (r.getX() + 10.0f, r.getY() + 3.0f, r.getWidth() - 20.0f, 1.0f));
-    g.setColour (accent.withAlpha ((juce::uint8)0x4c));
+    g.setColour (accent.withAlpha ((juce::uint8) 0x4c));
     g.drawRoundedRectangle (R (r.getX() + 0.5f, r.getY() + 0.5f, r.getWidth() - 1.0f, r.getHeight() - 1.0f), 10.0f, 1.0f);
 }
 
@@ -76,7 +82,7 @@ void frameAndHeader (juce::Graphics& g)
 
     const auto titleFont = boldFont (24.0f);
     caption (g, 0xffdd66ff, 24.0f, "Korrin ", R (20, 10, 200, 32));
-    caption (g, 0xffff44aa, 24.0f, "Drift", R ((float)(20 + runWidth (titleFont, "Korrin ")), 10, 120, 32));
+    caption (g, 0xffff44aa, 24.0f, "Drift", R ((float) (20 + runWidth (titleFont, "Korrin ")), 10, 120, 32));
     caption (g, 0xf2aa88cc, 10.0f, juce::String::fromUTF8 ("v2  \xe2\x96\xb6  GLITCH AUDIO PROCESSOR"), R (168, 20, 280, 13));
 
     g.setColour (juce::Colour (0xe69933ff));
@@ -134,7 +140,7 @@ void paintEditorBackground (juce::Graphics& g, float width, bool dragOver)
     g.fillRect (R (0, 0, designWidth, designHeight));
     g.setColour (juce::Colour (0x1a000000));
     for (int y = 0; y <= 987; y += 3)
-        g.fillRect (R (0, (float)y, designWidth, 1));
+        g.fillRect (R (0, (float) y, designWidth, 1));
 
     frameAndHeader (g);
     panelsAndCaptions (g);

@@ -20,6 +20,9 @@ int runWidth (const juce::Font& font, const juce::String& text);
 void verticalGridLine (juce::Graphics& g, float x, float y1, float y2);
 void horizontalGridLine (juce::Graphics& g, float y, float x1, float x2);
 
+/** A display's rounded background: `top` at its top edge fading to `bottom` at its bottom. */
+void fillDisplayBackground (juce::Graphics& g, float w, float h, juce::Colour top, juce::Colour bottom, float corner);
+
 /** The editor background: gradient, scanlines, frames, header, panels, captions, and the
     drop highlight while a file drag hovers. `width` is the editor's width in pixels. */
 void paintEditorBackground (juce::Graphics& g, float width, bool dragOver);

@@ -172,7 +172,7 @@ TEST_F (HostedPlugin, StateMovesToASecondInstance)
 
     juce::MemoryBlock state;
     first->getStateInformation (state);
-    second->setStateInformation (state.getData(), (int)state.getSize());
+    second->setStateInformation (state.getData(), (int) state.getSize());
 
     EXPECT_NEAR (second->getParameters()[0]->getValue(), 0.42f, 1e-4);
     EXPECT_NEAR (second->getParameters()[17]->getValue(), 0.25f, 1e-3);

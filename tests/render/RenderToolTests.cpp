@@ -20,7 +20,7 @@ Result run (juce::StringArray args)
         return { -1, "could not start" };
     const auto text = process.readAllProcessOutput();
     process.waitForProcessToFinish (60000);
-    return { (int)process.getExitCode(), text };
+    return { (int) process.getExitCode(), text };
 }
 
 struct RenderTool : ::testing::Test
@@ -46,7 +46,8 @@ struct RenderTool : ::testing::Test
                 audio.setSample (ch, i, value (ch, i));
         juce::WavAudioFormat wav;
         auto stream = file.createOutputStream();
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, (unsigned)channels, 24, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (stream.get(), rate, (unsigned) channels, 24, {}, 0));
         stream.release();
         writer->writeFromAudioSampleBuffer (audio, 0, length);
         return file;
@@ -56,7 +57,7 @@ struct RenderTool : ::testing::Test
     {
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
-        juce::AudioBuffer<float> audio ((int)reader->numChannels, (int)reader->lengthInSamples);
+        juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
         reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
         if (rate != nullptr)
             *rate = reader->sampleRate;
@@ -66,13 +67,13 @@ struct RenderTool : ::testing::Test
     bool onlyTheseFiles (std::initializer_list<juce::String> names)
     {
         const auto files = dir.findChildFiles (juce::File::findFilesAndDirectories, false, "*");
-        return files.size() == (int)names.size();
+        return files.size() == (int) names.size();
     }
 };
 
 float noise (int ch, int i)
 {
-    return 0.5f * std::sin ((float)i * 0.37f + (float)ch) * std::cos ((float)i * 0.011f);
+    return 0.5f * std::sin ((float) i * 0.37f + (float) ch) * std::cos ((float) i * 0.011f);
 }
 } // namespace
 
@@ -170,7 +171,7 @@ TEST_F (RenderTool, MidiNoteStartsAnEventAtItsTime)
     // One note at 0.5 s (120 BPM, 960 ticks per quarter note: beat 1).
     juce::MidiMessageSequence track;
     track.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0.0);
-    track.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8)90), 960.0);
+    track.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90), 960.0);
     track.addEvent (juce::MidiMessage::noteOff (1, 64), 1200.0);
     juce::MidiFile midi;
     midi.setTicksPerQuarterNote (960);

@@ -22,8 +22,8 @@ void setHost (VexiloProcessor& p, int slot, float value)
 std::vector<std::vector<float>> process (VexiloProcessor& p, const std::vector<std::vector<float>>& input, int blockSize,
                                          const std::vector<std::pair<int, juce::MidiMessage>>& midi)
 {
-    const auto channels = (int)input.size();
-    const auto length = (int)input[0].size();
+    const auto channels = (int) input.size();
+    const auto length = (int) input[0].size();
     auto output = input;
     juce::AudioBuffer<float> buffer (channels, blockSize);
 
@@ -32,7 +32,7 @@ std::vector<std::vector<float>> process (VexiloProcessor& p, const std::vector<s
         const auto n = std::min (blockSize, length - start);
         buffer.setSize (channels, n, false, false, true);
         for (int ch = 0; ch < channels; ++ch)
-            buffer.copyFrom (ch, 0, input[(size_t)ch].data() + start, n);
+            buffer.copyFrom (ch, 0, input[(size_t) ch].data() + start, n);
 
         juce::MidiBuffer events;
         for (const auto& [when, message] : midi)
@@ -42,23 +42,23 @@ std::vector<std::vector<float>> process (VexiloProcessor& p, const std::vector<s
         p.processBlock (buffer, events);
 
         for (int ch = 0; ch < channels; ++ch)
-            std::copy (buffer.getReadPointer (ch), buffer.getReadPointer (ch) + n, output[(size_t)ch].begin() + start);
+            std::copy (buffer.getReadPointer (ch), buffer.getReadPointer (ch) + n, output[(size_t) ch].begin() + start);
     }
     return output;
 }
 
 std::vector<float> sine (double frequency, double rate, int length, float amplitude)
 {
-    std::vector<float> x ((size_t)length);
+    std::vector<float> x ((size_t) length);
     for (int i = 0; i < length; ++i)
-        x[(size_t)i] = amplitude * (float)std::sin (2.0 * M_PI * frequency * i / rate);
+        x[(size_t) i] = amplitude * (float) std::sin (2.0 * M_PI * frequency * i / rate);
     return x;
 }
 
 std::vector<float> noise (int length, int seed, float amplitude)
 {
     juce::Random r (seed);
-    std::vector<float> x ((size_t)length);
+    std::vector<float> x ((size_t) length);
     for (auto& v : x)
         v = amplitude * (2.0f * r.nextFloat() - 1.0f);
     return x;
@@ -66,26 +66,26 @@ std::vector<float> noise (int length, int seed, float amplitude)
 
 std::vector<float> constant (int length, float value)
 {
-    return std::vector<float> ((size_t)length, value);
+    return std::vector<float> ((size_t) length, value);
 }
 
 float rms (const std::vector<float>& x, int from, int to)
 {
     if (to < 0)
-        to = (int)x.size();
+        to = (int) x.size();
     double sum = 0.0;
     for (int i = from; i < to; ++i)
-        sum += (double)x[(size_t)i] * x[(size_t)i];
-    return (float)std::sqrt (sum / std::max (1, to - from));
+        sum += (double) x[(size_t) i] * x[(size_t) i];
+    return (float) std::sqrt (sum / std::max (1, to - from));
 }
 
 float peak (const std::vector<float>& x, int from, int to)
 {
     if (to < 0)
-        to = (int)x.size();
+        to = (int) x.size();
     float m = 0.0f;
     for (int i = from; i < to; ++i)
-        m = std::max (m, std::abs (x[(size_t)i]));
+        m = std::max (m, std::abs (x[(size_t) i]));
     return m;
 }
 
@@ -96,8 +96,8 @@ double amplitudeAt (const std::vector<float>& x, double rate, double frequency, 
     {
         const auto w = 0.5 - 0.5 * std::cos (2.0 * M_PI * i / (length - 1));
         const auto phase = 2.0 * M_PI * frequency * i / rate;
-        re += w * x[(size_t)(from + i)] * std::cos (phase);
-        im -= w * x[(size_t)(from + i)] * std::sin (phase);
+        re += w * x[(size_t) (from + i)] * std::cos (phase);
+        im -= w * x[(size_t) (from + i)] * std::sin (phase);
         windowSum += w;
     }
     return 2.0 * std::sqrt (re * re + im * im) / windowSum;
@@ -107,7 +107,7 @@ double zeroCrossingFrequency (const std::vector<float>& x, double rate, int from
 {
     int first = -1, last = -1, crossings = 0;
     for (int i = from + 1; i < from + length; ++i)
-        if (x[(size_t)i - 1] < 0.0f && x[(size_t)i] >= 0.0f)
+        if (x[(size_t) i - 1] < 0.0f && x[(size_t) i] >= 0.0f)
         {
             if (first < 0)
                 first = i;

@@ -45,7 +45,7 @@ struct Editor : ::testing::Test
         return v;
     }
 
-    juce::String readOut (int index) const { return editor->getValueLabels()[(size_t)index]->getText(); }
+    juce::String readOut (int index) const { return editor->getValueLabels()[(size_t) index]->getText(); }
 };
 } // namespace
 
@@ -104,7 +104,7 @@ TEST_F (Editor, ScalesUniformlyAndKeepsTheResizeCornerSmall)
     for (auto [w, h] : { std::pair{ 400, 495 }, { 800, 990 }, { 1600, 1980 } })
     {
         editor->setSize (w, h);
-        const auto s = (float)w / 800.0f;
+        const auto s = (float) w / 800.0f;
         const auto area = editor->getLocalArea (&editor->getXYPad(), editor->getXYPad().getLocalBounds().toFloat());
         EXPECT_NEAR (area.getX(), 434.0f * s, 1e-3f) << w;
         EXPECT_NEAR (area.getWidth(), 330.0f * s, 1e-3f) << w;
@@ -239,12 +239,12 @@ TEST_F (Editor, RandomizeTouchesOnlyItsFiveParameters)
         const auto after = mirror();
         for (int i = 0; i < kNumSlots; ++i)
             if (i != 0 && i != 1 && i != 2 && i != 3 && i != 18)
-                EXPECT_EQ (after[(size_t)i], before[(size_t)i]) << i;
+                EXPECT_EQ (after[(size_t) i], before[(size_t) i]) << i;
         EXPECT_LE (after[2], 0.7f);
         EXPECT_EQ (processor->engineLatched.load(), latched);
         EXPECT_NEAR (editor->getXYPad().getY01(), after[0], 1e-6f);
         EXPECT_NEAR (knob ("AMOUNT").getValue(), after[0], 1e-6f);
-        EXPECT_TRUE (editor->getModeButton ((int)after[18]).getToggleState());
+        EXPECT_TRUE (editor->getModeButton ((int) after[18]).getToggleState());
     }
 }
 

@@ -27,7 +27,7 @@ double measuredGain (const BiquadCoefficients& c, double rate, double frequency)
 {
     Biquad filter;
     install (filter, c);
-    const auto n = (int)rate;
+    const auto n = (int) rate;
     auto x = test::sine (frequency, rate, n, 0.5f);
     for (auto& v : x)
         v = filter.processSample (v);
@@ -166,7 +166,7 @@ TEST (DesignMailbox, NeverTearsUnderContention)
         {
             for (int i = 1; i <= 200000; ++i)
             {
-                const auto v = (float)i;
+                const auto v = (float) i;
                 box.post ({ BiquadCoefficients{ v, v, v, v, v }, BiquadCoefficients{ v, v, v, v, v },
                             BiquadCoefficients{ v, v, v, v, v }, BiquadCoefficients{ v, v, v, v, v } });
             }

@@ -96,12 +96,12 @@ TEST_F (Glitch, EventRunsItsLengthThenPassesTheInput)
     begin (crushEngine, 1.0f, 10.0f);
     run (100);
     g->startEvent (random);
-    const auto length = (int)std::ceil (g->eventSamplesLeft);
+    const auto length = (int) std::ceil (g->eventSamplesLeft);
     const auto out = runConstant (length + 10, 0.3f);
     for (int i = 0; i < length; ++i)
-        ASSERT_NE (out[(size_t)i], 0.3f) << i;
+        ASSERT_NE (out[(size_t) i], 0.3f) << i;
     for (int i = length; i < length + 10; ++i)
-        ASSERT_EQ (out[(size_t)i], 0.3f) << i;
+        ASSERT_EQ (out[(size_t) i], 0.3f) << i;
     EXPECT_FALSE (g->eventActive);
 }
 
@@ -114,7 +114,7 @@ TEST_F (Glitch, StutterReplaysTheLastSlice)
     const auto first = counter; // index of the first sample of the event
     const auto out = run (4800, true);
     for (int k = 0; k < 4800; ++k)
-        ASSERT_EQ (out[(size_t)k], first - 4799 + (float)k) << k; // ends with the current sample
+        ASSERT_EQ (out[(size_t) k], first - 4799 + (float) k) << k; // ends with the current sample
 }
 
 TEST_F (Glitch, StutterReversePlaysTheSliceBackwards)
@@ -126,7 +126,7 @@ TEST_F (Glitch, StutterReversePlaysTheSliceBackwards)
     const auto out = run (4800, true);
     EXPECT_EQ (out[0], first); // the current input comes first
     for (int k = 0; k < 4800; ++k)
-        ASSERT_EQ (out[(size_t)k], first - (float)k) << k;
+        ASSERT_EQ (out[(size_t) k], first - (float) k) << k;
 }
 
 TEST_F (Glitch, StutterSliceLengthLimits)
@@ -146,9 +146,9 @@ TEST_F (Glitch, StutterPlaysEachSliceRPlusOneTimes)
         g->startEvent (random);
         const auto out = run (4800 * (plays + 1), true);
         for (int p = 1; p < plays; ++p)
-            ASSERT_EQ (out[(size_t)(4800 * p)], out[0]) << amount << " play " << p;
+            ASSERT_EQ (out[(size_t) (4800 * p)], out[0]) << amount << " play " << p;
         // Then the slice is replaced by the newest input.
-        EXPECT_EQ (out[(size_t)(4800 * plays)], counter - 9600.0f) << amount;
+        EXPECT_EQ (out[(size_t) (4800 * plays)], counter - 9600.0f) << amount;
     }
 }
 
@@ -175,7 +175,7 @@ TEST_F (Glitch, FreezeKeepsTheSlice)
     EXPECT_TRUE (g->eventActive);
     EXPECT_GT (g->eventSamplesLeft, 9000.0f * sr);
     for (int i = 0; i < 4800 * 5; ++i)
-        ASSERT_EQ (out[(size_t)i], start - 4799.0f + (float)(i % 4800)) << i;
+        ASSERT_EQ (out[(size_t) i], start - 4799.0f + (float) (i % 4800)) << i;
 }
 
 TEST_F (Glitch, StretcherRecordsThenPlaysSlowed)
@@ -186,14 +186,14 @@ TEST_F (Glitch, StretcherRecordsThenPlaysSlowed)
     const auto start = counter;
     const auto recording = run (57600, true);
     for (int i = 0; i < 57600; i += 97)
-        ASSERT_EQ (recording[(size_t)i], start + (float)i); // the input passes while recording
+        ASSERT_EQ (recording[(size_t) i], start + (float) i); // the input passes while recording
     ASSERT_TRUE (g->stretcher.stretchCaptured);
 
     const auto played = run (20000, true);
     float pos = 0.0f;
     for (int i = 0; i < 20000; ++i)
     {
-        ASSERT_EQ (played[(size_t)i], start + (float)((int)pos % 57600)) << i;
+        ASSERT_EQ (played[(size_t) i], start + (float) ((int) pos % 57600)) << i;
         pos += 0.05f + 0.095f * 1.0f;
     }
 
@@ -209,7 +209,7 @@ TEST_F (Glitch, NoteStartedStretcherEndsBeforeItsCapture)
     const auto start = counter;
     const auto out = run (30000);
     for (int i = 0; i < 30000; ++i)
-        ASSERT_EQ (out[(size_t)i], start + (float)i);
+        ASSERT_EQ (out[(size_t) i], start + (float) i);
     EXPECT_FALSE (g->eventActive);
 }
 
@@ -221,7 +221,7 @@ TEST_F (Glitch, CrushValueSets)
         std::set<float> values;
         for (int i = 0; i <= 2000; ++i)
         {
-            const auto x = -1.0f + (float)i / 1000.0f;
+            const auto x = -1.0f + (float) i / 1000.0f;
             float l = x, r = -x;
             g->process (l, r, false, random);
             values.insert (l);
@@ -229,7 +229,7 @@ TEST_F (Glitch, CrushValueSets)
             ASSERT_NEAR (l, std::tanh (std::round (x * steps) / steps * (1.0f + 5.0f * amount)) * gain, 1e-6f);
             ASSERT_EQ (r, -l);
         }
-        EXPECT_EQ ((int)values.size(), levels) << amount;
+        EXPECT_EQ ((int) values.size(), levels) << amount;
     }
 }
 
@@ -251,7 +251,7 @@ TEST_F (Glitch, ModulatorMultipliesBySine)
     begin (modulatorEngine, 1.0f, 1.0f, true); // 220 Hz
     const auto out = runConstant (480, 0.5f);
     for (int i = 0; i < 480; ++i)
-        ASSERT_NEAR (out[(size_t)i], 0.5f * std::sin (2.0f * (float)M_PI * 220.0f * (float)(i + 1) / sr), 2e-3f) << i;
+        ASSERT_NEAR (out[(size_t) i], 0.5f * std::sin (2.0f * (float) M_PI * 220.0f * (float) (i + 1) / sr), 2e-3f) << i;
 
     begin (modulatorEngine, 0.0f, 1.0f, true);
     EXPECT_EQ (runConstant (5, 2.0f)[4], 1.0f); // limited to -1..1
@@ -263,9 +263,9 @@ TEST_F (Glitch, GaterSilencesTheSecondHalfOfEachPeriod)
     const auto out = runConstant (16000, 0.5f);
     for (int i = 0; i < 16000; ++i)
     {
-        const auto phase = std::fmod ((float)(i + 1) * 6.0f / sr, 1.0f);
+        const auto phase = std::fmod ((float) (i + 1) * 6.0f / sr, 1.0f);
         if (std::abs (phase - 0.5f) > 1e-3f && phase > 1e-3f)
-            ASSERT_EQ (out[(size_t)i], phase < 0.5f ? 0.5f : 0.0f) << i;
+            ASSERT_EQ (out[(size_t) i], phase < 0.5f ? 0.5f : 0.0f) << i;
     }
 }
 
@@ -277,13 +277,13 @@ TEST_F (Glitch, ScatterBoostSpacingAndFlips)
         g->scatter.scatterCounter = 0;
         const auto out = runConstant (4000, 0.1f);
         for (int i = 0; i < 4000; ++i)
-            ASSERT_EQ (std::abs (out[(size_t)i]) > 0.1f, (i + 1) % spacing == 0) << rate << " " << i;
+            ASSERT_EQ (std::abs (out[(size_t) i]) > 0.1f, (i + 1) % spacing == 0) << rate << " " << i;
     }
 
     begin (scatterEngine, 1.0f, 1.0f, true); // flip probability 0.15
     const auto out = runConstant (200000, 0.01f);
     const auto flipped = std::count_if (out.begin(), out.end(), [] (float v) { return v < 0.0f; });
-    EXPECT_NEAR ((double)flipped / 200000.0, 0.15, 0.005);
+    EXPECT_NEAR ((double) flipped / 200000.0, 0.15, 0.005);
 
     begin (scatterEngine, 1.0f, 10.0f, true); // probability 1.5: every sample inverted
     for (auto v : runConstant (1000, 0.01f))
@@ -318,7 +318,7 @@ TEST_F (Glitch, LatchedStretcherRestartsEveryTenSeconds)
 {
     begin (stretcherEngine, 0.0f, 10.0f);
     g->startEvent (random);
-    run ((int)std::ceil (g->eventSamplesLeft), true);
+    run ((int) std::ceil (g->eventSamplesLeft), true);
     EXPECT_FLOAT_EQ (g->eventSamplesLeft, 10.0f * sr);
     EXPECT_EQ (g->stretcher.stretchReadPos, 0.0f);
 }
@@ -360,10 +360,10 @@ TEST (GlitchThroughTheProcessor, RestoredAutoTriggerStartsEvents)
 
     juce::MemoryBlock state;
     p->getStateInformation (state);
-    auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int)state.getSize());
+    auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
     xml->setAttribute ("p34", 1.0);
     juce::AudioProcessor::copyXmlToBinary (*xml, state);
-    p->setStateInformation (state.getData(), (int)state.getSize());
+    p->setStateInformation (state.getData(), (int) state.getSize());
 
     const auto busy = test::process (*p, { input, input });
     EXPECT_NE (busy[0], input);

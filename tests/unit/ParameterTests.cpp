@@ -14,7 +14,7 @@ TEST (Parameters, HostSeesThirtyOneParametersInTableOrder)
     const auto& order = hostParameterOrder();
     for (int i = 0; i < kNumHostParameters; ++i)
     {
-        const auto& spec = parameterTable()[(size_t)order[(size_t)i]];
+        const auto& spec = parameterTable()[(size_t) order[(size_t) i]];
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (params[i]);
         ASSERT_NE (ranged, nullptr);
         EXPECT_EQ (ranged->getParameterID(), juce::String (spec.id)) << i;

@@ -26,7 +26,7 @@ struct FixedTempo : juce::AudioPlayHead
 
 juce::MidiMessage noteOn (int velocity = 100)
 {
-    return juce::MidiMessage::noteOn (1, 60, (juce::uint8)velocity);
+    return juce::MidiMessage::noteOn (1, 60, (juce::uint8) velocity);
 }
 
 juce::MidiMessage controller (int number, int value)
@@ -175,7 +175,7 @@ TEST (Pipeline, NoteOnInTheMiddleOfABlockStartsTheEventAtItsFirstSample)
     const auto out = process (*p, { input, input }, 512, { { 700, noteOn() } })[0];
 
     for (int i = 0; i < 512; ++i)
-        ASSERT_EQ (out[(size_t)i], input[(size_t)i]) << i;
+        ASSERT_EQ (out[(size_t) i], input[(size_t) i]) << i;
     EXPECT_NE (out[512], input[512]);
 }
 
@@ -184,7 +184,7 @@ TEST (Pipeline, OnlyRealNoteOnsTrigger)
     auto p = test::makePrepared();
     processBlockWith (*p, 32, { noteOn (0), juce::MidiMessage::noteOff (1, 60), juce::MidiMessage::pitchWheel (1, 100) });
     EXPECT_FALSE (p->getScheduler().eventActive);
-    processBlockWith (*p, 32, { juce::MidiMessage::noteOn (16, 3, (juce::uint8)1) });
+    processBlockWith (*p, 32, { juce::MidiMessage::noteOn (16, 3, (juce::uint8) 1) });
     EXPECT_TRUE (p->getScheduler().eventActive);
 }
 
@@ -245,7 +245,7 @@ TEST (Pipeline, OddBlocksChannelsAndRatesStayFinite)
         {
             auto p = test::makePrepared (rate);
             for (int s : { 3, 12, 13, 15, 23, 27, 35 }) // every tone stage on, cutoffs near the top
-                p->setPluginParameter (s, parameterTable()[(size_t)s].maximum);
+                p->setPluginParameter (s, parameterTable()[(size_t) s].maximum);
             p->setPluginParameter (slot::filterOn, 1.0f);
             p->setPluginParameter (slot::freeze, 1.0f);
             std::vector<std::vector<float>> input;
@@ -266,7 +266,7 @@ TEST (Pipeline, ProcessBlockNeitherAllocatesNorFrees)
 {
     auto p = test::makePrepared();
     for (int s : { 3, 23, 27, 35, 15, 30 })
-        p->setPluginParameter (s, parameterTable()[(size_t)s].maximum * 0.6f);
+        p->setPluginParameter (s, parameterTable()[(size_t) s].maximum * 0.6f);
     p->setPluginParameter (slot::filterOn, 1.0f);
     p->setPluginParameter (slot::swid1, 0.9f);
     p->setPluginParameter (slot::crush, 0.3f);
@@ -279,13 +279,13 @@ TEST (Pipeline, ProcessBlockNeitherAllocatesNorFrees)
     midi.addEvent (noteOn(), 3);
     midi.addEvent (controller (74, 90), 5);
     const std::vector<juce::uint8> sysex (300, 0x11);
-    midi.addEvent (juce::MidiMessage::createSysExMessage (sysex.data(), (int)sysex.size()), 7);
+    midi.addEvent (juce::MidiMessage::createSysExMessage (sysex.data(), (int) sysex.size()), 7);
 
     for (int engine = 0; engine < 6; ++engine)
     {
-        p->setPluginParameter (slot::mode, (float)engine);
+        p->setPluginParameter (slot::mode, (float) engine);
         p->setPluginParameter (slot::freeze, engine % 2 == 0 ? 1.0f : 0.0f);
-        p->setPluginParameter (slot::mres, 2.0f + (float)engine); // a posted design to install
+        p->setPluginParameter (slot::mres, 2.0f + (float) engine); // a posted design to install
         p->engineLatched = engine == 4;
         for (int block = 0; block < 200; ++block)
         {

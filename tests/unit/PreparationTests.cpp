@@ -20,8 +20,8 @@ TEST (Preparation, GrainSizesFollowTheSampleRate)
         {
             const auto& shifter = p->getPitchShifter (ch);
             EXPECT_EQ (shifter.windowLength, c.window) << c.rate;
-            EXPECT_FLOAT_EQ (shifter.readPosB, (float)(c.window / 2));
-            EXPECT_FLOAT_EQ (shifter.ageB, (float)(c.window / 2));
+            EXPECT_FLOAT_EQ (shifter.readPosB, (float) (c.window / 2));
+            EXPECT_FLOAT_EQ (shifter.ageB, (float) (c.window / 2));
             EXPECT_EQ (p->getGrainDelay (ch).grainLength, c.grain) << c.rate;
             EXPECT_EQ (p->getGrainDelay (ch).sampleRate, c.rate);
         }
@@ -42,7 +42,7 @@ TEST (Preparation, SecondPrepareActsAsIfItWereTheOnlyOne)
     twice->setPluginParameter (33, 1.0f);
     test::process (*twice, { test::noise (3000, 1), test::noise (3000, 2) });
     for (int slot : { 23, 3, 35, 30, 33 })
-        twice->setPluginParameter (slot, parameterTable()[(size_t)slot].defaultValue);
+        twice->setPluginParameter (slot, parameterTable()[(size_t) slot].defaultValue);
     twice->prepareToPlay (44100.0, 64);
 
     EXPECT_EQ (twice->getPitchShifter (0).windowLength, 1764);

@@ -23,14 +23,14 @@ juce::File writeAudio (juce::AudioFormat& format, const juce::File& file, const 
     file.deleteFile();
     auto stream = file.createOutputStream();
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        format.createWriterFor (stream.get(), rate, (unsigned int)channels.size(), bits, {}, 0));
+        format.createWriterFor (stream.get(), rate, (unsigned int) channels.size(), bits, {}, 0));
     if (writer == nullptr)
         return {};
     stream.release();
     std::vector<const float*> pointers;
     for (const auto& c : channels)
         pointers.push_back (c.data());
-    writer->writeFromFloatArrays (pointers.data(), (int)pointers.size(), (int)channels[0].size());
+    writer->writeFromFloatArrays (pointers.data(), (int) pointers.size(), (int) channels[0].size());
     return file;
 }
 
@@ -74,7 +74,7 @@ struct ZeroRateFormat : juce::AudioFormat
 
 std::vector<float> outputOf (VexiloProcessor& p, int samples, int channels = 2, int block = 512)
 {
-    std::vector<std::vector<float>> silence ((size_t)channels, std::vector<float> ((size_t)samples, 0.0f));
+    std::vector<std::vector<float>> silence ((size_t) channels, std::vector<float> ((size_t) samples, 0.0f));
     return test::process (p, silence, block)[0];
 }
 } // namespace
@@ -134,7 +134,7 @@ TEST (SampleLoading, SixChannelsKeepTheirFirstTwo)
     juce::WavAudioFormat wav;
     std::vector<std::vector<float>> six;
     for (int ch = 0; ch < 6; ++ch)
-        six.push_back (test::constant (100, 0.1f * (float)(ch + 1)));
+        six.push_back (test::constant (100, 0.1f * (float) (ch + 1)));
     auto p = std::make_unique<VexiloProcessor>();
     ASSERT_EQ (p->loadSample (writeAudio (wav, temp.file ("six.wav"), six, 48000, 24)), "");
     EXPECT_NEAR (p->getSampleSlot().sampleBuffer.getSample (0, 50), 0.1f, 1e-6f);
@@ -186,12 +186,12 @@ TEST (SamplePlayback, TenSampleLoopAtEqualRates)
     auto p = test::makePrepared (48000.0);
     juce::AudioBuffer<float> loop (1, 10);
     for (int i = 0; i < 10; ++i)
-        loop.setSample (0, i, 0.1f * (float)i - 0.45f);
+        loop.setSample (0, i, 0.1f * (float) i - 0.45f);
     p->getSampleSlot().install (std::move (loop), 48000.0);
 
     const auto out = outputOf (*p, 1000, 2, 7);
     for (int i = 0; i < 1000; ++i)
-        ASSERT_FLOAT_EQ (out[(size_t)i], 0.1f * (float)(i % 10) - 0.45f) << i;
+        ASSERT_FLOAT_EQ (out[(size_t) i], 0.1f * (float) (i % 10) - 0.45f) << i;
 }
 
 TEST (SamplePlayback, PlaysAtItsOwnRate)
@@ -247,7 +247,7 @@ TEST (SamplePlayback, SurvivesPreparationReleaseAndRestore)
     p->getStateInformation (state);
     p->releaseResources();
     p->prepareToPlay (44100.0, 64);
-    p->setStateInformation (state.getData(), (int)state.getSize());
+    p->setStateInformation (state.getData(), (int) state.getSize());
     EXPECT_EQ (p->getSampleSlot().samplePosition, 123.0);
     EXPECT_TRUE (p->getSampleSlot().samplePlaying.load());
 }
@@ -260,7 +260,7 @@ TEST (SamplePlayback, LoadingWhileProcessingNeverTearsOrBlocks)
     std::vector<juce::File> files;
     for (int i = 1; i <= 4; ++i)
         files.push_back (writeAudio (wav, temp.file ("c" + juce::String (i) + ".wav"),
-                                     { test::constant (2000 * i, 0.125f * (float)i) }, 48000 * i, 24));
+                                     { test::constant (2000 * i, 0.125f * (float) i) }, 48000 * i, 24));
 
     auto p = test::makePrepared (48000.0);
     std::atomic<bool> done{ false };
@@ -268,7 +268,7 @@ TEST (SamplePlayback, LoadingWhileProcessingNeverTearsOrBlocks)
         [&]
         {
             for (int round = 0; round < 200; ++round)
-                EXPECT_EQ (p->loadSample (files[(size_t)round % files.size()]), "");
+                EXPECT_EQ (p->loadSample (files[(size_t) round % files.size()]), "");
             done = true;
         });
 
@@ -333,8 +333,8 @@ TEST (AnalysisTaps, FftMatchesADirectTransform)
     {
         std::complex<double> sum;
         for (int n = 0; n < 1024; ++n)
-            sum += (double)x[(size_t)n] * std::polar (1.0, -2.0 * M_PI * k * n / 1024.0);
-        EXPECT_NEAR (data[(size_t)k], std::abs (sum), 1e-3) << k;
+            sum += (double) x[(size_t) n] * std::polar (1.0, -2.0 * M_PI * k * n / 1024.0);
+        EXPECT_NEAR (data[(size_t) k], std::abs (sum), 1e-3) << k;
     }
     EXPECT_EQ (data[1500], 0.0f);
 }

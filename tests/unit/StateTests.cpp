@@ -11,7 +11,7 @@ juce::MemoryBlock blobWithText (const juce::String& text, juce::uint32 declaredL
     juce::MemoryBlock blob;
     juce::MemoryOutputStream out (blob, false);
     out.writeInt (0x21324356);
-    out.writeInt ((int)declaredLength);
+    out.writeInt ((int) declaredLength);
     out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
     if (terminate)
         out.writeByte (0);
@@ -21,7 +21,7 @@ juce::MemoryBlock blobWithText (const juce::String& text, juce::uint32 declaredL
 
 juce::MemoryBlock blobWithText (const juce::String& text)
 {
-    return blobWithText (text, (juce::uint32)text.getNumBytesAsUTF8());
+    return blobWithText (text, (juce::uint32) text.getNumBytesAsUTF8());
 }
 
 std::vector<float> mirror (const VexiloProcessor& p)
@@ -42,7 +42,7 @@ std::vector<float> hostValues (const VexiloProcessor& p)
 
 void restore (VexiloProcessor& p, const juce::MemoryBlock& blob)
 {
-    p.setStateInformation (blob.getData(), (int)blob.getSize());
+    p.setStateInformation (blob.getData(), (int) blob.getSize());
 }
 } // namespace
 
@@ -55,7 +55,7 @@ TEST (State, BlobLayoutOfAFreshInstance)
     const auto* bytes = static_cast<const unsigned char*> (blob.getData());
     ASSERT_GT (blob.getSize(), 9u);
     EXPECT_EQ (std::string (reinterpret_cast<const char*> (bytes), 4), "VC2!");
-    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (juce::uint32)blob.getSize() - 9);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (juce::uint32) blob.getSize() - 9);
     EXPECT_EQ (bytes[blob.getSize() - 1], 0);
 
     const juce::String text (juce::CharPointer_UTF8 (reinterpret_cast<const char*> (bytes + 8)));
@@ -69,11 +69,11 @@ TEST (State, BlobLayoutOfAFreshInstance)
     for (int i = 0; i < kNumSlots; ++i)
     {
         EXPECT_EQ (xml->getAttributeName (i), "p" + juce::String (i));
-        EXPECT_EQ ((float)xml->getAttributeValue (i).getDoubleValue(), parameterTable()[(size_t)i].defaultValue);
+        EXPECT_EQ ((float) xml->getAttributeValue (i).getDoubleValue(), parameterTable()[(size_t) i].defaultValue);
     }
     EXPECT_EQ (xml->getAttributeName (36), "apiKey");
     EXPECT_EQ (xml->getAttributeValue (36), "");
-    EXPECT_EQ (xml->getDoubleAttribute ("p13"), (double)0.707f);
+    EXPECT_EQ (xml->getDoubleAttribute ("p13"), (double) 0.707f);
     EXPECT_EQ (xml->getDoubleAttribute ("p31"), 60.0);
     EXPECT_EQ (xml->getNumChildElements(), 0);
 }

@@ -11,8 +11,8 @@ namespace
 {
 std::vector<float> impulse (int length, int at)
 {
-    std::vector<float> x ((size_t)length, 0.0f);
-    x[(size_t)at] = 1.0f;
+    std::vector<float> x ((size_t) length, 0.0f);
+    x[(size_t) at] = 1.0f;
     return x;
 }
 
@@ -44,7 +44,7 @@ TEST (PitchShifter, ShiftsASineToTheExpectedFrequency)
     {
         auto shifter = std::make_unique<PitchShifter>();
         shifter->prepare (48000.0);
-        const auto y = shift (*shifter, test::sine (440.0, 48000.0, 48000), (float)std::exp2 (semitones / 12.0));
+        const auto y = shift (*shifter, test::sine (440.0, 48000.0, 48000), (float) std::exp2 (semitones / 12.0));
         const auto measured = test::zeroCrossingFrequency (y, 48000.0, 8000, 38000);
         const auto shifted = 440.0 * std::exp2 (semitones / 12.0);
         EXPECT_NEAR (measured, shifted, 25.0) << semitones;
@@ -81,7 +81,7 @@ TEST (GrainDelay, EchoComesAfterDelayPlusGrainPlusOne)
         wet.push_back (delay->process (v, d, 0.0f, 1.0f, 0.0f, random));
 
     const auto echo = 10000 + 12000 + 2880 + 1;
-    EXPECT_NEAR (wet[(size_t)echo], 1.0f, 1e-5f);
+    EXPECT_NEAR (wet[(size_t) echo], 1.0f, 1e-5f);
     EXPECT_NEAR (test::peak (wet, 0, echo), 0.0f, 1e-6f);
     EXPECT_NEAR (test::peak (wet, echo + 1, 40000), 0.0f, 1e-6f);
 }
@@ -97,7 +97,7 @@ TEST (GrainDelay, FeedbackRepeatsDecayByTheFeedback)
         wet.push_back (delay->process (v, 4800.0f, 0.95f, 1.0f, 0.0f, random));
     const auto period = 4800 + 2880 + 1;
     for (int n = 1; n <= 6; ++n)
-        EXPECT_NEAR (wet[(size_t)(10000 + n * period)], std::pow (0.95f, (float)(n - 1)), 1e-4f) << n;
+        EXPECT_NEAR (wet[(size_t) (10000 + n * period)], std::pow (0.95f, (float) (n - 1)), 1e-4f) << n;
 }
 
 TEST (GrainDelay, TransposesTheGrains)
@@ -123,7 +123,7 @@ TEST (GrainDelay, SprayScattersGrainStarts)
         delay->process (0.0f, 4800.0f, 0.0f, 1.0f, 2400.0f, random);
         for (const auto& g : delay->grains)
             if (g.active && g.age == 0.0f)
-                offsets.insert ((delay->writePos - 1 - (int)g.position) & (GrainDelay::lineSize - 1));
+                offsets.insert ((delay->writePos - 1 - (int) g.position) & (GrainDelay::lineSize - 1));
     }
     ASSERT_GT (offsets.size(), 10u);
     EXPECT_GE (*offsets.begin(), 4800 + 2880 - 2400);
@@ -137,7 +137,7 @@ TEST (StereoStages, WidthsShapeTheSide)
         std::array<Biquad, 4> bands;
         for (size_t b = 0; b < 4; ++b)
         {
-            install (bands[b], designSidePeak (48000.0f, 200.0f * (float)(b + 1), width));
+            install (bands[b], designSidePeak (48000.0f, 200.0f * (float) (b + 1), width));
         }
         StereoField field;
         field.setWidths (width, width, width, width);
@@ -200,7 +200,7 @@ TEST (StereoStages, AutoPanSwingsAroundTheCentre)
     EXPECT_NEAR (maxL, std::sqrt (2.0f) * std::cos (juce::MathConstants<float>::pi / 8.0f), 1e-3f); // -0.5
     EXPECT_NEAR (minL, 0.0f, 1e-6f);                                                                // +1
     EXPECT_NEAR (maxR, std::sqrt (2.0f), 1e-6f);
-    EXPECT_NEAR ((double)heldRight / 48000.0, 1.0 / 3.0, 0.01); // the upper third of the swing is held
+    EXPECT_NEAR ((double) heldRight / 48000.0, 1.0 / 3.0, 0.01); // the upper third of the swing is held
 }
 
 TEST (MetaFilterModulation, LfoAndEnvelopeMoveTheCutoff)
@@ -256,8 +256,8 @@ TEST (TonePath, FilterEnvelopeAndLfoThroughTheProcessor)
     EXPECT_GT (opened, 0.5f); // the envelope lifts the cutoff to about 8 kHz
     EXPECT_GT (plainSwing, 0.95f);
     EXPECT_LT (sweptSwing, 0.5f); // the LFO sweeps the cutoff
-    (void)openedSwing;
-    (void)swept;
+    (void) openedSwing;
+    (void) swept;
 }
 
 TEST (TonePath, PitchAndGrainDelayThroughTheProcessor)
@@ -275,20 +275,20 @@ TEST (TonePath, PitchAndGrainDelayThroughTheProcessor)
     test::setHost (*q, slot::gspray, 0.0f);
     const auto click = impulse (20000, 1000);
     const auto out = test::process (*q, { click, click })[0];
-    EXPECT_NEAR (out[(size_t)(1000 + 4800 + 2880 + 1)], 1.0f, 1e-4f);
+    EXPECT_NEAR (out[(size_t) (1000 + 4800 + 2880 + 1)], 1.0f, 1e-4f);
 }
 
 TEST (FastTrig, MatchesTheLibraryWithinRounding)
 {
     for (int i = -20000; i <= 20000; ++i)
     {
-        const auto x = (float)i / 7919.0f;
+        const auto x = (float) i / 7919.0f;
         ASSERT_NEAR (fasttrig::sinCycles (x), std::sin (2.0 * M_PI * x), 4e-7) << x;
     }
     for (float p = -1.0f; p <= 1.0f; p += 0.001f)
     {
         float s, c;
-        fasttrig::sinCosQuarter (p * (float)M_PI / 4.0f, s, c);
+        fasttrig::sinCosQuarter (p * (float) M_PI / 4.0f, s, c);
         const auto theta = (p + 1.0) * M_PI / 4.0;
         ASSERT_NEAR (c - s, std::sqrt (2.0) * std::cos (theta), 4e-7) << p;
         ASSERT_NEAR (c + s, std::sqrt (2.0) * std::sin (theta), 4e-7) << p;

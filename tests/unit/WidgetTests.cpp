@@ -19,7 +19,7 @@ namespace
 {
 juce::Image background (float scale, bool drop)
 {
-    juce::Image image (juce::Image::ARGB, (int)(800 * scale), (int)(990 * scale), true);
+    juce::Image image (juce::Image::ARGB, (int) (800 * scale), (int) (990 * scale), true);
     juce::Graphics g (image);
     theme::paintEditorBackground (g, 800.0f * scale, drop);
     return image;
@@ -160,10 +160,10 @@ TEST (RotaryKnob, PaintsPointerAndLitDot)
     const auto ring = 0.32f * 80.0f + 11.0f;
     const auto a = juce::MathConstants<float>::pi * 0.75f;
     const auto lit =
-        image.getPixelAt ((int)std::round (40.0f + ring * std::sin (a)), (int)std::round (45.0f - ring * std::cos (a)));
+        image.getPixelAt ((int) std::round (40.0f + ring * std::sin (a)), (int) std::round (45.0f - ring * std::cos (a)));
     EXPECT_TRUE (near (lit, juce::Colour (0xffff44aa), 40)) << lit.toString();
     // The pointer runs to +135 degrees too, in pink.
-    const auto tip = image.getPixelAt ((int)(40.0f + 12.0f * std::sin (a)), (int)(45.0f - 12.0f * std::cos (a)));
+    const auto tip = image.getPixelAt ((int) (40.0f + 12.0f * std::sin (a)), (int) (45.0f - 12.0f * std::cos (a)));
     EXPECT_GT (tip.getRed(), 200);
 }
 
@@ -276,7 +276,7 @@ TEST (TempoSyncBar, SegmentsAndDeselect)
     for (auto [x, expected] : clicks)
     {
         bar.selectedIndex = -1;
-        bar.mouseDown (mouseAt (bar, (float)x, 5));
+        bar.mouseDown (mouseAt (bar, (float) x, 5));
         EXPECT_EQ (bar.selectedIndex, expected) << x;
     }
     bar.mouseDown (mouseAt (bar, 85, 5)); // 85 / 16.2 = 5: outside
@@ -288,7 +288,7 @@ TEST (TempoSyncBar, SegmentsAndDeselect)
 
     bar.selectedIndex = 2;
     const auto image = test::paintOf (bar);
-    const auto x2 = (int)(2 * (15.2f + 1.0f));
+    const auto x2 = (int) (2 * (15.2f + 1.0f));
     EXPECT_TRUE (near (image.getPixelAt (x2 + 2, 2), test::over (juce::Colour (0x1f9933ff), juce::Colour (0xff220e3c)), 2));
     EXPECT_TRUE (near (image.getPixelAt (2, 2), juce::Colour (0xff1a1230), 2));
 }
@@ -310,7 +310,7 @@ TEST (Displays, ScopeTraceOfASquareWave)
     EXPECT_NEAR (bounds.getBottom(), 0.94f * 114.0f, 1e-3f);
     EXPECT_NEAR (bounds.getWidth(), 330.0f, 1e-3f);
     const auto image = test::paintOf (scope);
-    const auto plateau = image.getPixelAt (10, (int)std::round (0.06f * 114.0f)); // the pink trace, anti-aliased
+    const auto plateau = image.getPixelAt (10, (int) std::round (0.06f * 114.0f)); // the pink trace, anti-aliased
     EXPECT_GT (plateau.getRed(), 150) << plateau.toString();
     EXPECT_GT (plateau.getRed(), plateau.getGreen() + 40) << plateau.toString();
     const auto empty = image.getPixelAt (10, 30);
@@ -335,12 +335,12 @@ TEST (Displays, SpectrumPicksBinsOnALogAxis)
     EXPECT_EQ (shown[255], bins[464].load());
     EXPECT_EQ (shown[0], bins[0].load());
     const auto peak = std::max_element (shown.begin(), shown.end()) - shown.begin();
-    const auto f = 20.0f * std::pow (1000.0f, (float)peak / 255.0f);
-    EXPECT_NEAR ((int)(f / 22050.0f * 512.0f), 100, 1); // the picked bin nearest the tone
+    const auto f = 20.0f * std::pow (1000.0f, (float) peak / 255.0f);
+    EXPECT_NEAR ((int) (f / 22050.0f * 512.0f), 100, 1); // the picked bin nearest the tone
     EXPECT_FALSE (p->getTaps().spectrumReady.load());
 
     const auto top = display.getCurve().getBounds().getY();
-    EXPECT_NEAR (top, 78.0f - 0.88f * 78.0f * shown[(size_t)peak], 1e-3f);
+    EXPECT_NEAR (top, 78.0f - 0.88f * 78.0f * shown[(size_t) peak], 1e-3f);
 }
 
 TEST (AboutOverlay, HidesOnAnyClick)

@@ -10,14 +10,14 @@ constexpr double twoPi = 6.283185307179586;
 
 void addKick (juce::AudioBuffer<float>& out, int start, double rate)
 {
-    const auto length = (int)(0.35 * rate);
+    const auto length = (int) (0.35 * rate);
     double phase = 0.0;
     for (int i = 0; i < length && start + i < out.getNumSamples(); ++i)
     {
         const auto t = i / rate;
         const auto frequency = 45.0 + 120.0 * std::exp (-t * 30.0);
         phase += twoPi * frequency / rate;
-        const auto v = (float)(0.9 * std::sin (phase) * std::exp (-t * 9.0));
+        const auto v = (float) (0.9 * std::sin (phase) * std::exp (-t * 9.0));
         out.addSample (0, start + i, v);
         out.addSample (1, start + i, v);
     }
@@ -26,14 +26,14 @@ void addKick (juce::AudioBuffer<float>& out, int start, double rate)
 void addNoiseHit (juce::AudioBuffer<float>& out, int start, double rate, double seconds, double decay, float level,
                   float brightness, float pan, juce::Random& random)
 {
-    const auto length = (int)(seconds * rate);
+    const auto length = (int) (seconds * rate);
     float previous = 0.0f;
     for (int i = 0; i < length && start + i < out.getNumSamples(); ++i)
     {
         const auto white = random.nextFloat() * 2.0f - 1.0f;
         const auto shaped = white - brightness * previous; // brightness 1: only the top end
         previous = white;
-        const auto v = shaped * level * (float)std::exp (-(i / rate) * decay);
+        const auto v = shaped * level * (float) std::exp (-(i / rate) * decay);
         out.addSample (0, start + i, v * (1.0f - pan));
         out.addSample (1, start + i, v * (1.0f + pan));
     }
@@ -42,9 +42,9 @@ void addNoiseHit (juce::AudioBuffer<float>& out, int start, double rate, double 
 void addSnare (juce::AudioBuffer<float>& out, int start, double rate, juce::Random& random)
 {
     addNoiseHit (out, start, rate, 0.25, 18.0, 0.45f, 0.3f, 0.0f, random);
-    for (int i = 0; i < (int)(0.12 * rate) && start + i < out.getNumSamples(); ++i)
+    for (int i = 0; i < (int) (0.12 * rate) && start + i < out.getNumSamples(); ++i)
     {
-        const auto v = (float)(0.35 * std::sin (twoPi * 190.0 * i / rate) * std::exp (-(i / rate) * 30.0));
+        const auto v = (float) (0.35 * std::sin (twoPi * 190.0 * i / rate) * std::exp (-(i / rate) * 30.0));
         out.addSample (0, start + i, v);
         out.addSample (1, start + i, v);
     }
@@ -58,7 +58,7 @@ void addBass (juce::AudioBuffer<float>& out, int start, int length, double frequ
         const auto saw = 2.0 * std::fmod (frequency * t, 1.0) - 1.0;
         const auto sub = std::sin (twoPi * frequency * t);
         const auto envelope = std::min (1.0, t * 200.0) * std::exp (-t * 1.5);
-        const auto v = (float)((0.12 * saw + 0.3 * sub) * envelope);
+        const auto v = (float) ((0.12 * saw + 0.3 * sub) * envelope);
         out.addSample (0, start + i, v);
         out.addSample (1, start + i, v);
     }
@@ -69,10 +69,10 @@ juce::AudioBuffer<float> makeDemoLoop (double rate)
 {
     const auto beat = 60.0 / demoTempo;
     const auto bars = 4;
-    juce::AudioBuffer<float> out (2, (int)std::ceil (bars * 4 * beat * rate));
+    juce::AudioBuffer<float> out (2, (int) std::ceil (bars * 4 * beat * rate));
     out.clear();
     juce::Random random (20261216);
-    const auto at = [&] (double beats) { return (int)std::round (beats * beat * rate); };
+    const auto at = [&] (double beats) { return (int) std::round (beats * beat * rate); };
 
     const double roots[] = { 55.0, 55.0, 65.41, 49.0 }; // A, A, C, G
     for (int bar = 0; bar < bars; ++bar)

@@ -70,7 +70,7 @@ std::optional<Input> readInput (const RenderOptions& o, juce::AudioFormatManager
         return {};
     }
     in.sampleRate = reader->sampleRate > 0.0 ? reader->sampleRate : 44100.0;
-    in.audio.setSize (reader->numChannels >= 2 ? 2 : 1, (int)reader->lengthInSamples);
+    in.audio.setSize (reader->numChannels >= 2 ? 2 : 1, (int) reader->lengthInSamples);
     in.audio.clear();
     reader->read (&in.audio, 0, in.audio.getNumSamples(), 0, true, true);
     return in;
@@ -86,7 +86,7 @@ bool applyState (VexiloProcessor& p, const juce::File& file, juce::String& error
     }
     if (bytes.getSize() > 8 && bytes.getData() != nullptr && std::memcmp (bytes.getData(), "VC2!", 4) == 0)
     {
-        p.setStateInformation (bytes.getData(), (int)bytes.getSize());
+        p.setStateInformation (bytes.getData(), (int) bytes.getSize());
         return true;
     }
     const auto xml = juce::parseXML (bytes.toString());
@@ -97,7 +97,7 @@ bool applyState (VexiloProcessor& p, const juce::File& file, juce::String& error
     }
     juce::MemoryBlock blob;
     juce::AudioProcessor::copyXmlToBinary (*xml, blob);
-    p.setStateInformation (blob.getData(), (int)blob.getSize());
+    p.setStateInformation (blob.getData(), (int) blob.getSize());
     return true;
 }
 
@@ -106,7 +106,7 @@ using TimedMidi = std::vector<std::pair<juce::int64, juce::MidiMessage>>;
 bool collectMidi (const RenderOptions& o, double rate, TimedMidi& events, juce::String& error)
 {
     for (auto t : o.noteTimes)
-        events.emplace_back ((juce::int64)std::llround (t * rate), juce::MidiMessage::noteOn (1, 60, (juce::uint8)100));
+        events.emplace_back ((juce::int64) std::llround (t * rate), juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
 
     if (o.midiFile)
     {
@@ -131,48 +131,32 @@ bool collectMidi (const RenderOptions& o, double rate, TimedMidi& events, juce::
                     m.isNoteOn() || (m.isController() && (m.getControllerNumber() == 1 || m.getControllerNumber() == 7 ||
                                                           m.getControllerNumber() == 74));
                 if (wanted)
-                    events.emplace_back ((juce::int64)std::llround (m.getTimeStamp() * rate), m);
+                    events.emplace_back ((juce::int64) std::llround (m.getTimeStamp() * rate), m);
             }
     }
     std::stable_sort (events.begin(), events.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
     return true;
 }
 
-/** Temporary sibling of `target`, renamed over it once complete. */
-juce::File partFileFor (const juce::File& target)
-{
-    return target.getSiblingFile ("." + target.getFileName() + ".part");
-}
-
 juce::String writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate, bool asFloat)
 {
-    const auto part = partFileFor (file);
-    part.deleteFile();
+    // Written beside the target and renamed over it only when complete.
+    juce::TemporaryFile part (file);
     {
-        auto stream = part.createOutputStream();
-        if (stream == nullptr)
-            return "Cannot write output: " + file.getFullPathName();
+        auto stream = part.getFile().createOutputStream();
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (stream.get(), rate, (unsigned int)audio.getNumChannels(), asFloat ? 32 : 24, {}, 0));
+            stream == nullptr
+                ? nullptr
+                : wav.createWriterFor (stream.get(), rate, (unsigned int) audio.getNumChannels(), asFloat ? 32 : 24, {}, 0));
         if (writer == nullptr)
-        {
-            part.deleteFile();
             return "Cannot write output: " + file.getFullPathName();
-        }
         stream.release();
         if (!writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()) || !writer->flush())
-        {
-            writer.reset();
-            part.deleteFile();
             return "Cannot write output: " + file.getFullPathName();
-        }
     }
-    if (!part.moveFileTo (file))
-    {
-        part.deleteFile();
+    if (!part.overwriteTargetFileWithTemporary())
         return "Cannot write output: " + file.getFullPathName();
-    }
     return {};
 }
 
@@ -184,7 +168,7 @@ juce::String levels (const juce::AudioBuffer<float>& audio, int length)
         for (int i = 0; i < length; ++i)
         {
             const auto v = audio.getSample (ch, i);
-            sum += (double)v * v;
+            sum += (double) v * v;
             peak = std::max (peak, std::abs (v));
         }
     const auto rms = std::sqrt (sum / std::max (1, length * audio.getNumChannels()));
@@ -195,9 +179,9 @@ juce::String levels (const juce::AudioBuffer<float>& audio, int length)
 void showProgress (double fraction)
 {
     constexpr int width = 40;
-    const auto filled = (int)(fraction * width);
-    std::fprintf (stderr, "\r[%s%s] %3d%%", std::string ((size_t)filled, '#').c_str(),
-                  std::string ((size_t)(width - filled), '-').c_str(), (int)(fraction * 100.0));
+    const auto filled = (int) (fraction * width);
+    std::fprintf (stderr, "\r[%s%s] %3d%%", std::string ((size_t) filled, '#').c_str(),
+                  std::string ((size_t) (width - filled), '-').c_str(), (int) (fraction * 100.0));
     std::fflush (stderr);
 }
 
@@ -219,7 +203,7 @@ int render (const RenderOptions& o)
     const auto rate = input->sampleRate;
     const auto channels = input->audio.getNumChannels();
     const auto inputLength = input->audio.getNumSamples();
-    const auto totalLength = inputLength + (int)std::llround (o.tailSeconds * rate);
+    const auto totalLength = inputLength + (int) std::llround (o.tailSeconds * rate);
 
     if (channels == 1)
     {
@@ -253,7 +237,7 @@ int render (const RenderOptions& o)
     if (o.latchEngine >= 0)
     {
         // As the engine button does: select, latch, then trigger.
-        processor->setPluginParameter (korrin::slot::mode, (float)o.latchEngine);
+        processor->setPluginParameter (korrin::slot::mode, (float) o.latchEngine);
         processor->engineLatched = true;
         processor->triggerRequest = true;
     }
@@ -280,7 +264,7 @@ int render (const RenderOptions& o)
         events.clear();
         while (nextEvent < midi.size() && midi[nextEvent].first < start + n)
         {
-            events.addEvent (midi[nextEvent].second, (int)std::max<juce::int64> (0, midi[nextEvent].first - start));
+            events.addEvent (midi[nextEvent].second, (int) std::max<juce::int64> (0, midi[nextEvent].first - start));
             ++nextEvent;
         }
         juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), channels, start, n);
@@ -289,7 +273,7 @@ int render (const RenderOptions& o)
         const auto now = std::chrono::steady_clock::now();
         if (progress && now - lastShown > std::chrono::milliseconds (100))
         {
-            showProgress ((double)start / totalLength);
+            showProgress ((double) start / totalLength);
             lastShown = now;
         }
     }

@@ -38,7 +38,7 @@ bool parseAssignment (const juce::String& assignment, int& slotIndex, float& val
         error = "Not a number for " + id + ": " + text;
         return false;
     }
-    value = (float)number;
+    value = (float) number;
     return true;
 }
 
@@ -47,7 +47,7 @@ bool parseInteger (const juce::String& text, juce::int64& value)
     double d = 0.0;
     if (!parseNumber (text, d) || d != std::floor (d))
         return false;
-    value = (juce::int64)d;
+    value = (juce::int64) d;
     return true;
 }
 } // namespace
@@ -59,7 +59,7 @@ int engineFromText (const juce::String& text)
             return i;
     juce::int64 n = -1;
     if (parseInteger (text, n) && n >= 0 && n <= 5)
-        return (int)n;
+        return (int) n;
     return -1;
 }
 
@@ -227,7 +227,7 @@ std::optional<RenderOptions> parseOptions (const juce::StringArray& args, juce::
                 return {};
             }
             if (arg == "--block")
-                o.blockSize = (int)n;
+                o.blockSize = (int) n;
             else
                 o.seed = n;
         }

@@ -18,29 +18,29 @@ void drawWaveform (juce::Graphics& g, juce::Rectangle<float> area, const juce::A
     g.setColour (panel);
     g.fillRect (area);
     g.setColour (grid);
-    g.drawHorizontalLine ((int)area.getCentreY(), area.getX(), area.getRight());
+    g.drawHorizontalLine ((int) area.getCentreY(), area.getX(), area.getRight());
 
-    const auto columns = (int)area.getWidth();
+    const auto columns = (int) area.getWidth();
     const auto channels = audio.getNumChannels();
     g.setColour (colour);
     for (int x = 0; x < columns; ++x)
     {
-        const auto from = (int)((juce::int64)x * length / columns);
-        const auto to = std::max (from + 1, (int)((juce::int64) (x + 1) * length / columns));
+        const auto from = (int) ((juce::int64) x * length / columns);
+        const auto to = std::max (from + 1, (int) ((juce::int64) (x + 1) * length / columns));
         float lo = 0.0f, hi = 0.0f;
         for (int i = from; i < std::min (to, audio.getNumSamples()); ++i)
         {
             float v = 0.0f;
             for (int ch = 0; ch < channels; ++ch)
                 v += audio.getSample (ch, i);
-            v /= (float)std::max (1, channels);
+            v /= (float) std::max (1, channels);
             lo = std::min (lo, v);
             hi = std::max (hi, v);
         }
         const auto half = area.getHeight() * 0.5f;
         const auto top = area.getCentreY() - juce::jlimit (-1.0f, 1.0f, hi) * half;
         const auto bottom = area.getCentreY() - juce::jlimit (-1.0f, 1.0f, lo) * half;
-        g.drawVerticalLine ((int)area.getX() + x, top, std::max (bottom, top + 1.0f));
+        g.drawVerticalLine ((int) area.getX() + x, top, std::max (bottom, top + 1.0f));
     }
     g.setColour (text);
     g.setFont (15.0f);
@@ -53,16 +53,16 @@ juce::Colour heat (float v)
     const juce::Colour stops[] = { juce::Colour (0xff0b0d1a), juce::Colour (0xff3b0f70), juce::Colour (0xff8c2981),
                                    juce::Colour (0xffde4968), juce::Colour (0xfffe9f6d), juce::Colour (0xfffcfdbf) };
     const auto position = juce::jlimit (0.0f, 0.9999f, v) * 5.0f;
-    const auto i = (int)position;
-    return stops[i].interpolatedWith (stops[i + 1], position - (float)i);
+    const auto i = (int) position;
+    return stops[i].interpolatedWith (stops[i + 1], position - (float) i);
 }
 
 void drawSpectrogram (juce::Graphics& g, juce::Rectangle<float> area, const juce::AudioBuffer<float>& audio, int length,
                       double rate)
 {
     constexpr int fftSize = SpectrumFft::size;
-    const auto columns = (int)area.getWidth();
-    const auto rows = (int)area.getHeight();
+    const auto columns = (int) area.getWidth();
+    const auto rows = (int) area.getHeight();
     juce::Image image (juce::Image::RGB, columns, rows, true);
     SpectrumFft fft;
     std::vector<float> data (2 * fftSize);
@@ -70,27 +70,27 @@ void drawSpectrogram (juce::Graphics& g, juce::Rectangle<float> area, const juce
 
     for (int x = 0; x < columns; ++x)
     {
-        const auto centre = (int)((juce::int64)x * length / columns);
+        const auto centre = (int) ((juce::int64) x * length / columns);
         for (int i = 0; i < fftSize; ++i)
         {
             const auto n = centre - fftSize / 2 + i;
             float v = 0.0f;
             if (n >= 0 && n < audio.getNumSamples())
                 for (int ch = 0; ch < audio.getNumChannels(); ++ch)
-                    v += audio.getSample (ch, n) / (float)audio.getNumChannels();
-            data[(size_t)i] = v * 0.5f * (1.0f - std::cos (2.0f * juce::MathConstants<float>::pi * (float)i / (fftSize - 1)));
+                    v += audio.getSample (ch, n) / (float) audio.getNumChannels();
+            data[(size_t) i] = v * 0.5f * (1.0f - std::cos (2.0f * juce::MathConstants<float>::pi * (float) i / (fftSize - 1)));
         }
         fft.magnitudes (data.data());
         for (int y = 0; y < rows; ++y)
         {
             // Logarithmic frequency axis, low at the bottom.
-            const auto frequency = lowest * std::pow (highest / lowest, (double)(rows - 1 - y) / (rows - 1));
-            const auto bin = juce::jlimit (0, fftSize / 2, (int)std::round (frequency / rate * fftSize));
-            const auto db = 20.0f * std::log10 (std::max (1.0e-9f, data[(size_t)bin] / (fftSize * 0.25f)));
+            const auto frequency = lowest * std::pow (highest / lowest, (double) (rows - 1 - y) / (rows - 1));
+            const auto bin = juce::jlimit (0, fftSize / 2, (int) std::round (frequency / rate * fftSize));
+            const auto db = 20.0f * std::log10 (std::max (1.0e-9f, data[(size_t) bin] / (fftSize * 0.25f)));
             image.setPixelAt (x, y, heat ((db + 90.0f) / 90.0f));
         }
     }
-    g.drawImageAt (image, (int)area.getX(), (int)area.getY());
+    g.drawImageAt (image, (int) area.getX(), (int) area.getY());
 
     g.setFont (13.0f);
     for (double f : { 100.0, 1000.0, 10000.0 })
@@ -98,11 +98,11 @@ void drawSpectrogram (juce::Graphics& g, juce::Rectangle<float> area, const juce
         if (f >= highest)
             continue;
         const auto y =
-            area.getBottom() - (float)(std::log (f / lowest) / std::log (highest / lowest)) * (area.getHeight() - 1.0f);
+            area.getBottom() - (float) (std::log (f / lowest) / std::log (highest / lowest)) * (area.getHeight() - 1.0f);
         g.setColour (text.withAlpha (0.35f));
-        g.drawHorizontalLine ((int)y, area.getX(), area.getRight());
+        g.drawHorizontalLine ((int) y, area.getX(), area.getRight());
         g.setColour (text);
-        g.drawText (f >= 1000.0 ? juce::String ((int)(f / 1000.0)) + " kHz" : juce::String ((int)f) + " Hz",
+        g.drawText (f >= 1000.0 ? juce::String ((int) (f / 1000.0)) + " kHz" : juce::String ((int) f) + " Hz",
                     juce::Rectangle<float> (area.getX() + 6.0f, y - 16.0f, 80.0f, 15.0f), juce::Justification::left);
     }
     g.setColour (text);
@@ -117,8 +117,8 @@ void drawTimeAxis (juce::Graphics& g, juce::Rectangle<float> area, double second
     const auto step = seconds > 20.0 ? 5.0 : (seconds > 4.0 ? 1.0 : 0.25);
     for (double t = 0.0; t <= seconds + 1e-9; t += step)
     {
-        const auto x = area.getX() + (float)(t / seconds) * area.getWidth();
-        g.drawVerticalLine ((int)x, area.getY(), area.getY() + 5.0f);
+        const auto x = area.getX() + (float) (t / seconds) * area.getWidth();
+        g.drawVerticalLine ((int) x, area.getY(), area.getY() + 5.0f);
         g.drawText (juce::String (t, step < 1.0 ? 2 : 0) + " s",
                     juce::Rectangle<float> (x - 30.0f, area.getY() + 5.0f, 60.0f, 16.0f), juce::Justification::centred);
     }
@@ -147,20 +147,14 @@ juce::String writePicture (const juce::File& file, const juce::AudioBuffer<float
         drawTimeAxis (g, { 20.0f, 855.0f, width - 40.0f, 30.0f }, length / rate);
     }
 
-    const auto temporary = file.getSiblingFile ("." + file.getFileName() + ".part");
+    juce::TemporaryFile part (file); // renamed over the target only when complete
     {
-        juce::FileOutputStream stream (temporary);
+        juce::FileOutputStream stream (part.getFile());
         if (!stream.openedOk() || !juce::PNGImageFormat().writeImageToStream (image, stream))
-        {
-            temporary.deleteFile();
             return "Cannot write picture: " + file.getFullPathName();
-        }
     }
-    if (!temporary.moveFileTo (file))
-    {
-        temporary.deleteFile();
+    if (!part.overwriteTargetFileWithTemporary())
         return "Cannot write picture: " + file.getFullPathName();
-    }
     return {};
 }
 

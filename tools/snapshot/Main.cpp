@@ -31,7 +31,7 @@ std::unique_ptr<VexiloProcessor> makeBusyProcessor()
     {
         for (int i = 0; i < 512; ++i)
         {
-            const auto t = (float)(block * 512 + i) / 44100.0f;
+            const auto t = (float) (block * 512 + i) / 44100.0f;
             const auto v = 0.6f * std::sin (2.0f * juce::MathConstants<float>::pi * 220.0f * t) +
                            0.2f * std::sin (2.0f * juce::MathConstants<float>::pi * 3300.0f * t);
             buffer.setSample (0, i, v);
@@ -71,7 +71,7 @@ int main (int argc, char* argv[])
     for (auto scale : { 0.5f, 1.0f, 2.0f })
         for (auto drop : { false, true })
         {
-            juce::Image image (juce::Image::ARGB, (int)(800 * scale), (int)(990 * scale), true);
+            juce::Image image (juce::Image::ARGB, (int) (800 * scale), (int) (990 * scale), true);
             juce::Graphics g (image);
             korrin::theme::paintEditorBackground (g, 800.0f * scale, drop);
             save (image, dir.getChildFile ("background-" + juce::String (scale) + (drop ? "-drop" : "") + ".png"));
