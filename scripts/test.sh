@@ -14,6 +14,8 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 if [ "${KORRIN_SANITIZE:-1}" != "0" ]; then
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORRIN_SANITIZE=ON >/dev/null
   cmake --build build-asan -j "$jobs" --target korrin_tests
-  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+  # Every sanitizer report fails the run, except the third-party ones listed in ubsan.supp.
+  ASAN_OPTIONS=detect_leaks=0 \
+    UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$PWD/tests/ubsan.supp" \
     ./build-asan/tests/korrin_tests --gtest_brief=1
 fi

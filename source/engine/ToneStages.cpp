@@ -1,6 +1,5 @@
 #include "ToneStages.h"
 
-#include "FastTrig.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,32 +56,6 @@ void AutoPanner::setBlock (float sr, float pan, float rate, float newDepth) noex
     staticPan = !swinging && std::abs (centre) > 0.0001f;
     if (staticPan)
         panGains (centre, staticGainL, staticGainR);
-}
-
-void AutoPanner::process (float& left, float& right) noexcept
-{
-    if (staticPan)
-    {
-        left *= staticGainL;
-        right *= staticGainR;
-        return;
-    }
-    if (!swinging)
-        return;
-
-    autoPanPhase += increment;
-    while (autoPanPhase > 1.0f)
-        autoPanPhase -= 1.0f;
-
-    const auto position = std::clamp (fasttrig::sinCycles (autoPanPhase) * depth + centre, -1.0f, 1.0f);
-    if (std::abs (position) > 0.0001f)
-    {
-        // With theta = pi / 4 + d: sqrt 2 cos theta = cos d - sin d, sqrt 2 sin theta = cos d + sin d.
-        float s, c;
-        fasttrig::sinCosQuarter (position * juce::MathConstants<float>::pi * 0.25f, s, c);
-        left *= c - s;
-        right *= c + s;
-    }
 }
 
 } // namespace korrin

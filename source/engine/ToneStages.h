@@ -1,8 +1,11 @@
 #pragma once
 
+#include "engine/FastTrig.h"
 #include "processor/FilterDesign.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace korrin
 {
@@ -73,7 +76,32 @@ private:
 struct AutoPanner
 {
     void setBlock (float sampleRate, float pan, float rate, float depth) noexcept;
-    void process (float& left, float& right) noexcept;
+
+    void process (float& left, float& right) noexcept
+    {
+        if (staticPan)
+        {
+            left *= staticGainL;
+            right *= staticGainR;
+            return;
+        }
+        if (! swinging)
+            return;
+
+        autoPanPhase += increment;
+        while (autoPanPhase > 1.0f)
+            autoPanPhase -= 1.0f;
+
+        const auto position = std::clamp (fasttrig::sinCycles (autoPanPhase) * depth + centre, -1.0f, 1.0f);
+        if (std::abs (position) > 0.0001f)
+        {
+            // With theta = pi / 4 + d: sqrt 2 cos theta = cos d - sin d, sqrt 2 sin theta = cos d + sin d.
+            float s, c;
+            fasttrig::sinCosQuarter (position * 0.7853981633974483f, s, c);
+            left *= c - s;
+            right *= c + s;
+        }
+    }
 
     static void panGains (float position, float& gainL, float& gainR) noexcept;
 
