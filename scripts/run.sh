@@ -5,6 +5,9 @@ cd "$(dirname "$0")/.."
 
 ./scripts/deps.sh
 
+# ccache keys on relative paths, so clean clones in other folders reuse earlier builds.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+
 build=build
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target KorrinDrift_VST3 KorrinDrift_Standalone korrin-render

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite; non-zero on any failure.
-#   KORRIN_SANITIZE=1 ./scripts/test.sh   also builds and runs the unit tests under ASan/UBSan.
+#   The unit tests also run under AddressSanitizer/UBSan; KORRIN_SANITIZE=0 skips that pass.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/deps.sh
+
+# ccache keys on relative paths, so clean clones in other folders reuse earlier builds.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 
 jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
