@@ -61,9 +61,9 @@ int findSlotById (const char* id)
     if (id == nullptr || *id == '\0')
         return -1;
 
-    for (const auto& spec : parameterTable())
-        if (std::strcmp (spec.id, id) == 0)
-            return spec.slot;
+    for (const auto& entry : parameterTable())
+        if (std::strcmp (entry.id, id) == 0)
+            return entry.slot;
 
     return -1;
 }

@@ -38,8 +38,8 @@ VexiloProcessor::VexiloProcessor()
 #endif
     formatManager.registerFormat (new juce::MP3AudioFormat(), false);
 
-    for (const auto& spec : korrin::parameterTable())
-        setSlot (spec.slot, spec.defaultValue);
+    for (const auto& entry : korrin::parameterTable())
+        setSlot (entry.slot, entry.defaultValue);
     createParameters();
 }
 

@@ -14,21 +14,21 @@ TEST (Parameters, HostSeesThirtyOneParametersInTableOrder)
     const auto& order = hostParameterOrder();
     for (int i = 0; i < kNumHostParameters; ++i)
     {
-        const auto& spec = parameterTable()[(size_t) order[(size_t) i]];
+        const auto& entry = parameterTable()[(size_t) order[(size_t) i]];
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (params[i]);
         ASSERT_NE (ranged, nullptr);
-        EXPECT_EQ (ranged->getParameterID(), juce::String (spec.id)) << i;
-        EXPECT_EQ (ranged->getName (100), juce::String (spec.name)) << i;
+        EXPECT_EQ (ranged->getParameterID(), juce::String (entry.id)) << i;
+        EXPECT_EQ (ranged->getName (100), juce::String (entry.name)) << i;
         EXPECT_EQ (ranged->getVersionHint(), 0);
-        EXPECT_FLOAT_EQ (ranged->getNormalisableRange().start, spec.minimum) << spec.id;
-        EXPECT_FLOAT_EQ (ranged->getNormalisableRange().end, spec.maximum) << spec.id;
+        EXPECT_FLOAT_EQ (ranged->getNormalisableRange().start, entry.minimum) << entry.id;
+        EXPECT_FLOAT_EQ (ranged->getNormalisableRange().end, entry.maximum) << entry.id;
         if (auto* f = dynamic_cast<juce::AudioParameterFloat*> (ranged))
-            EXPECT_EQ (f->get(), spec.defaultValue) << spec.id;
+            EXPECT_EQ (f->get(), entry.defaultValue) << entry.id;
         else
-            EXPECT_EQ (ranged->convertFrom0to1 (ranged->getDefaultValue()), spec.defaultValue) << spec.id;
-        EXPECT_EQ (p.getHostParameter (spec.slot), ranged);
-        if (spec.kind == ParamKind::Float)
-            EXPECT_FLOAT_EQ (ranged->getNormalisableRange().interval, 0.01f) << spec.id;
+            EXPECT_EQ (ranged->convertFrom0to1 (ranged->getDefaultValue()), entry.defaultValue) << entry.id;
+        EXPECT_EQ (p.getHostParameter (entry.slot), ranged);
+        if (entry.kind == ParamKind::Float)
+            EXPECT_FLOAT_EQ (ranged->getNormalisableRange().interval, 0.01f) << entry.id;
     }
 
     for (int slot : { 22, 31, 32, 33, 34 })
@@ -38,8 +38,8 @@ TEST (Parameters, HostSeesThirtyOneParametersInTableOrder)
 TEST (Parameters, FreshMirrorHoldsTheDefaults)
 {
     VexiloProcessor p;
-    for (const auto& spec : parameterTable())
-        EXPECT_FLOAT_EQ (p.getPluginParameter (spec.slot), spec.defaultValue) << spec.slot;
+    for (const auto& entry : parameterTable())
+        EXPECT_FLOAT_EQ (p.getPluginParameter (entry.slot), entry.defaultValue) << entry.slot;
     EXPECT_FLOAT_EQ (p.getPluginParameter (31), 60.0f);
     EXPECT_FLOAT_EQ (p.getPluginParameter (13), 0.707f);
 }
@@ -76,8 +76,8 @@ TEST (SetPluginParameter, IgnoresIndicesOutsideTheTable)
     for (int index : { 36, -1, 1000, std::numeric_limits<int>::min() })
         p->setPluginParameter (index, 1.0f);
     EXPECT_TRUE (host.changed.empty());
-    for (const auto& spec : parameterTable())
-        EXPECT_FLOAT_EQ (p->getPluginParameter (spec.slot), spec.defaultValue);
+    for (const auto& entry : parameterTable())
+        EXPECT_FLOAT_EQ (p->getPluginParameter (entry.slot), entry.defaultValue);
     p->removeListener (&host);
 }
 
