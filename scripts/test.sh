@@ -15,7 +15,7 @@ cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 if [ "${KORRIN_SANITIZE:-1}" != "0" ]; then
-  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORRIN_SANITIZE=ON >/dev/null
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORRIN_SANITIZE=ON >/dev/null
   cmake --build build-asan -j "$jobs" --target korrin_tests
   # Every sanitizer report fails the run, except the third-party ones listed in ubsan.supp.
   ASAN_OPTIONS=detect_leaks=0 \
