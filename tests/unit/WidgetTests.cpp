@@ -354,3 +354,23 @@ TEST (AboutOverlay, HidesOnAnyClick)
     EXPECT_TRUE (near (image.getPixelAt (5, 5), juce::Colour (0x99000000), 2));
     EXPECT_TRUE (near (image.getPixelAt (400, 600), juce::Colour (0xff18122e), 2));
 }
+
+TEST (Fonts, DefaultTypefacesResolveToInstalledFonts)
+{
+    // The scripts install a font package; text must not fall back to nothing.
+    for (const auto& name : { juce::Font::getDefaultSansSerifFontName(), juce::Font::getDefaultMonospacedFontName() })
+    {
+        const juce::Font font (name, 12.0f, juce::Font::bold);
+        const auto typeface = font.getTypefacePtr();
+        ASSERT_NE (typeface, nullptr);
+        EXPECT_TRUE (typeface->getName().isNotEmpty()) << name;
+        juce::Array<int> glyphs;
+        juce::Array<float> offsets;
+        typeface->getGlyphPositions ("K", glyphs, offsets);
+        ASSERT_EQ (glyphs.size(), 1);
+        juce::Path outline;
+        typeface->getOutlineForGlyph (glyphs[0], outline);
+        EXPECT_FALSE (outline.isEmpty()) << name << " -> " << typeface->getName();
+    }
+    EXPECT_GT (theme::runWidth (theme::boldFont (24.0f), "Korrin "), 60);
+}
