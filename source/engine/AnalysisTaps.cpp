@@ -85,19 +85,6 @@ void AnalysisTaps::prepare() noexcept
     fftFifoIndex = 0;
 }
 
-void AnalysisTaps::push (float mono) noexcept
-{
-    scopeBuffer[(size_t) scopeWritePos].store (mono, std::memory_order_relaxed);
-    scopeWritePos = (scopeWritePos + 1) % scopeSize;
-
-    fftFifo[fftFifoIndex] = mono;
-    if (++fftFifoIndex == fftSize)
-    {
-        publishSpectrum();
-        fftFifoIndex = 0;
-    }
-}
-
 void AnalysisTaps::publishSpectrum() noexcept
 {
     for (int i = 0; i < fftSize; ++i)

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 
 namespace korrin
 {
@@ -45,7 +46,18 @@ public:
     void prepare() noexcept;
 
     /** Audio thread: one mono output sample. */
-    void push (float mono) noexcept;
+    void push (float mono) noexcept
+    {
+        scopeBuffer[(std::size_t) scopeWritePos].store (mono, std::memory_order_relaxed);
+        scopeWritePos = (scopeWritePos + 1) & (scopeSize - 1);
+
+        fftFifo[fftFifoIndex] = mono;
+        if (++fftFifoIndex == fftSize)
+        {
+            publishSpectrum();
+            fftFifoIndex = 0;
+        }
+    }
 
     std::array<std::atomic<float>, numBins> spectrumBins{};
     std::atomic<bool> spectrumReady{ false };

@@ -19,7 +19,8 @@ void GlitchScheduler::beginBlock (const BlockValues& values) noexcept
     const auto sr = values.sampleRate;
     stutter.setBlock (sr, values.amount, values.rate);
     stretcher.setBlock (values.rate);
-    crush.setBlock (values.amount);
+    if (values.engine == crushEngine) // its table costs a hundred tanh calls
+        crush.setBlock (values.amount);
     modulator.setBlock (sr, values.amount, values.rate);
     gater.setBlock (sr, values.amount, values.rate);
     scatter.setBlock (values.amount, values.rate);

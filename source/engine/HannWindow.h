@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -25,13 +26,12 @@ public:
             gains[(size_t) i] = i < length ? hannGain ((float) i, length) : 0.0f;
     }
 
-    /** Gain at `age` samples into a grain; ages that are not table entries use the formula. */
+    /** Gain at `age` samples into a grain. Ages count whole samples from 0 and a grain ends
+        before its age reaches the length, so every age is a table entry. */
     float operator() (float age) const noexcept
     {
-        const auto index = (int) age;
-        if (index >= 0 && index < length && (float) index == age)
-            return gains[(size_t) index];
-        return hannGain (age, length);
+        const auto index = (unsigned int) (int) age;
+        return gains[std::min (index, (unsigned int) length - 1u)];
     }
 
 private:

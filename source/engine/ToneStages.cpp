@@ -1,6 +1,5 @@
 #include "ToneStages.h"
 
-
 #include <algorithm>
 #include <cmath>
 
@@ -15,13 +14,6 @@ void EnvelopeFollower::setSampleRate (float sr) noexcept
 {
     attack = std::exp (-1.0f / (0.005f * sr));
     release = std::exp (-1.0f / (0.08f * sr));
-}
-
-void EnvelopeFollower::process (float left, float right) noexcept
-{
-    const auto peak = std::max (std::abs (left), std::abs (right));
-    const auto k = peak > envelope ? attack : release;
-    envelope = envelope * k + peak * (1.0f - k);
 }
 
 float MetaFilterModulation::modulatedCutoff (const Values& v, float lfo, float envelope) noexcept

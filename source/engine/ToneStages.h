@@ -14,7 +14,13 @@ namespace korrin
 struct EnvelopeFollower
 {
     void setSampleRate (float sampleRate) noexcept;
-    void process (float left, float right) noexcept;
+
+    void process (float left, float right) noexcept
+    {
+        const auto peak = std::max (std::abs (left), std::abs (right));
+        const auto k = peak > envelope ? attack : release;
+        envelope = envelope * k + peak * (1.0f - k);
+    }
 
     float envelope = 0.0f;
     float attack = 0.0f;
@@ -85,7 +91,7 @@ struct AutoPanner
             right *= staticGainR;
             return;
         }
-        if (! swinging)
+        if (!swinging)
             return;
 
         autoPanPhase += increment;

@@ -17,6 +17,9 @@ float limitUnit (float v) noexcept
 
 void CrushEngine::setBlock (float amount) noexcept
 {
+    if (amount == tableAmount && tableCentre >= 0)
+        return;
+    tableAmount = amount;
     steps = std::pow (2.0f, std::max (1.0f, 1.0f + 4.0f * (1.0f - amount)));
     drive = 1.0f + 5.0f * amount;
     level = 0.5f / std::sqrt (1.0f + 5.0f * amount);

@@ -29,6 +29,7 @@ private:
 
     std::array<float, 2 * 32 * tableReach + 1> table{};
     int tableCentre = -1; // table index of k = 0; -1 before the first block
+    float tableAmount = 0.0f;
 };
 
 /** MODULATOR: ring modulation with a sine from 20 Hz (rate 0) to 2020 Hz (rate 10). */
