@@ -22,12 +22,12 @@ echo "Standalone app: $build/KorrinDrift_artefacts/Release/Standalone/Korrin Dri
 if [ -x "$build/tools/korrin-render" ]; then
   mkdir -p out
   # Notes on the beat; STUTTER, then GATER, SCATTER and a reversed STUTTER, with the grain
-  # delay and a swept band-pass on top.
+  # delay and a swept resonant low-pass on top.
   "$build/tools/korrin-render" --demo out/demo.wav --seed 7 --png out/demo.png --quiet --tail 1 \
     --tempo 120 --notes 0,0.5,1,1.5,2,2.5,3,3.5,4,4.5,5,5.5,6,6.5,7,7.5 \
     --set amount=0.6 --set rate=6 --set gmix=0.3 --set gtime=375 --set gfb=0.45 --set gspray=0.3 \
     --at 2:mode=GATER --at 4:mode=SCATTER --at 6:mode=STUTTER --at 6:reverse=1 \
-    --at 4:gain=9 --at 4:filter=1 --at 4:mtype=0.7 --at 4:mfreq=1200 --at 4:mres=3 --at 4:mdepth=0.8 --at 4:mlfo=0.5
+    --at 4:filter=1 --at 4:mtype=0 --at 4:mfreq=1800 --at 4:mres=4 --at 4:mdepth=0.7 --at 4:mlfo=0.5
   echo "Demo render: out/demo.wav"
   echo "Demo picture: out/demo.png"
 fi
