@@ -123,8 +123,10 @@ TEST (SampleLoading, EveryFormatLoads)
         EXPECT_GT (slot.sampleBuffer.getMagnitude (0, slot.sampleBuffer.getNumSamples()), 0.3f) << c.file.getFileName();
         EXPECT_EQ (p->getTailLengthSeconds(), 3600.0);
         if (c.lossless)
-            EXPECT_NEAR (slot.sampleBuffer.getSample (0, 100),
-                         c.channels == 2 && c.file.getFileName().startsWith ("six") ? six[0][100] : tone[100], 1.0 / 32768.0);
+        {
+            const auto expected = c.file.getFileName().startsWith ("six") ? six[0][100] : tone[100];
+            EXPECT_NEAR (slot.sampleBuffer.getSample (0, 100), expected, 1.0 / 32768.0) << c.file.getFileName();
+        }
     }
 }
 
