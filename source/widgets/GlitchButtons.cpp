@@ -20,9 +20,10 @@ void drawButtonText (juce::Graphics& g, const juce::Button& button, juce::Colour
 }
 } // namespace
 
-GlitchModeButton::GlitchModeButton (const juce::String& text, juce::Colour accent) : juce::Button (text), accentColour (accent)
+GlitchModeButton::GlitchModeButton (const juce::String& buttonText, juce::Colour accent)
+    : juce::Button (buttonText), accentColour (accent)
 {
-    setButtonText (text);
+    setButtonText (buttonText);
 }
 
 void GlitchModeButton::paintButton (juce::Graphics& g, bool highlighted, bool)
@@ -30,12 +31,12 @@ void GlitchModeButton::paintButton (juce::Graphics& g, bool highlighted, bool)
     const auto on = getToggleState();
     auto background = juce::Colour (on ? 0xff220e3c : 0xff1a1230);
     auto outline = on ? accentColour : juce::Colour (0xff664499);
-    auto text = on ? accentColour : juce::Colour (0xffaa88cc);
+    auto textColour = on ? accentColour : juce::Colour (0xffaa88cc);
     if (highlighted)
     {
         background = background.brighter (0.25f);
         outline = outline.brighter (0.2f);
-        text = text.brighter (0.3f);
+        textColour = textColour.brighter (0.3f);
     }
 
     const auto bounds = getLocalBounds().toFloat();
@@ -48,7 +49,7 @@ void GlitchModeButton::paintButton (juce::Graphics& g, bool highlighted, bool)
     }
     g.setColour (outline);
     g.drawRoundedRectangle (bounds.reduced (0.75f), 5.0f, 1.5f);
-    drawButtonText (g, *this, text);
+    drawButtonText (g, *this, textColour);
 }
 
 GlitchActionButton::GlitchActionButton (const juce::String& text, juce::Colour accent)

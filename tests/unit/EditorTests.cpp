@@ -238,8 +238,12 @@ TEST_F (Editor, RandomizeTouchesOnlyItsFiveParameters)
         click (editor->getRandomizeButton());
         const auto after = mirror();
         for (int i = 0; i < kNumSlots; ++i)
+        {
             if (i != 0 && i != 1 && i != 2 && i != 3 && i != 18)
+            {
                 EXPECT_EQ (after[(size_t) i], before[(size_t) i]) << i;
+            }
+        }
         EXPECT_LE (after[2], 0.7f);
         EXPECT_EQ (processor->engineLatched.load(), latched);
         EXPECT_NEAR (editor->getXYPad().getY01(), after[0], 1e-6f);

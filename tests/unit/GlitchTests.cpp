@@ -218,18 +218,18 @@ TEST_F (Glitch, CrushValueSets)
     for (auto [amount, levels, gain] : { std::tuple{ 1.0f, 5, 0.5f / std::sqrt (6.0f) }, { 0.0f, 65, 0.5f } })
     {
         begin (crushEngine, amount, 1.0f, true);
-        std::set<float> values;
+        std::set<float> outputs;
         for (int i = 0; i <= 2000; ++i)
         {
             const auto x = -1.0f + (float) i / 1000.0f;
             float l = x, r = -x;
             g->process (l, r, false, random);
-            values.insert (l);
+            outputs.insert (l);
             const auto steps = amount == 1.0f ? 2.0f : 32.0f;
             ASSERT_NEAR (l, std::tanh (std::round (x * steps) / steps * (1.0f + 5.0f * amount)) * gain, 1e-6f);
             ASSERT_EQ (r, -l);
         }
-        EXPECT_EQ ((int) values.size(), levels) << amount;
+        EXPECT_EQ ((int) outputs.size(), levels) << amount;
     }
 }
 
@@ -265,7 +265,9 @@ TEST_F (Glitch, GaterSilencesTheSecondHalfOfEachPeriod)
     {
         const auto phase = std::fmod ((float) (i + 1) * 6.0f / sr, 1.0f);
         if (std::abs (phase - 0.5f) > 1e-3f && phase > 1e-3f)
+        {
             ASSERT_EQ (out[(size_t) i], phase < 0.5f ? 0.5f : 0.0f) << i;
+        }
     }
 }
 

@@ -28,7 +28,9 @@ TEST (Parameters, HostSeesThirtyOneParametersInTableOrder)
             EXPECT_EQ (ranged->convertFrom0to1 (ranged->getDefaultValue()), entry.defaultValue) << entry.id;
         EXPECT_EQ (p.getHostParameter (entry.slot), ranged);
         if (entry.kind == ParamKind::Float)
+        {
             EXPECT_FLOAT_EQ (ranged->getNormalisableRange().interval, 0.01f) << entry.id;
+        }
     }
 
     for (int slot : { 22, 31, 32, 33, 34 })
