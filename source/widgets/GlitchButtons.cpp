@@ -52,10 +52,10 @@ void GlitchModeButton::paintButton (juce::Graphics& g, bool highlighted, bool)
     drawButtonText (g, *this, textColour);
 }
 
-GlitchActionButton::GlitchActionButton (const juce::String& text, juce::Colour accent)
-    : juce::Button (text), accentColour (accent)
+GlitchActionButton::GlitchActionButton (const juce::String& buttonText, juce::Colour accent)
+    : juce::Button (buttonText), accentColour (accent)
 {
-    setButtonText (text);
+    setButtonText (buttonText);
 }
 
 void GlitchActionButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
