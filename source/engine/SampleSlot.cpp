@@ -22,10 +22,12 @@ void SampleSlot::install (juce::AudioBuffer<float>&& decoded, double fileRate)
 void SampleSlot::beginBlock (double processorRate) noexcept
 {
     lockTaken = sampleLock.tryEnter();
-    ratio = processorRate > 0.0 ? sampleFileRate / processorRate : 0.0;
-    plays = lockTaken && sampleLoaded.load() && samplePlaying.load() && sampleBuffer.getNumChannels() > 0 &&
-            sampleBuffer.getNumSamples() > 0 && ratio > 0.0;
+    plays = false;
+    if (!lockTaken || !sampleLoaded.load() || !samplePlaying.load())
+        return; // the record is read only while the lock is held
 
+    ratio = processorRate > 0.0 ? sampleFileRate / processorRate : 0.0;
+    plays = sampleBuffer.getNumChannels() > 0 && sampleBuffer.getNumSamples() > 0 && ratio > 0.0;
     if (!plays)
         return;
 
