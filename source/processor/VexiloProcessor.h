@@ -81,6 +81,7 @@ public:
 
     // Audio-side state, read by the displays and by tests.
     const korrin::AnalysisTaps& getTaps() const noexcept { return taps; }
+    korrin::AnalysisTaps& getTaps() noexcept { return taps; }
     const korrin::GlitchScheduler& getScheduler() const noexcept { return glitch; }
     const korrin::SampleSlot& getSampleSlot() const noexcept { return sampleSlot; }
     korrin::SampleSlot& getSampleSlot() noexcept { return sampleSlot; }

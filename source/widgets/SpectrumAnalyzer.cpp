@@ -21,8 +21,8 @@ void SpectrumAnalyzer::timerCallback()
 
 void SpectrumAnalyzer::updateSpectrum()
 {
-    const auto& taps = processor.getTaps();
-    if (!const_cast<korrin::AnalysisTaps&> (taps).spectrumReady.exchange (false))
+    auto& taps = processor.getTaps();
+    if (!taps.spectrumReady.exchange (false))
         return;
 
     for (int i = 0; i < numPoints; ++i)
