@@ -131,9 +131,4 @@ std::size_t ScopedAllocationCounter::frees() const
     return freeCount;
 }
 
-bool countsMalloc()
-{
-    return KORRIN_COUNT_MALLOC != 0;
-}
-
 } // namespace korrin::test

@@ -5,7 +5,8 @@
 namespace korrin::test
 {
 
-/** Counts heap allocations and frees made by the calling thread while alive. */
+/** Counts heap allocations and frees made by the calling thread while alive: malloc and
+    its relatives, or under AddressSanitizer (which owns malloc) operator new and delete. */
 class ScopedAllocationCounter
 {
 public:
@@ -15,8 +16,5 @@ public:
     std::size_t allocations() const;
     std::size_t frees() const;
 };
-
-/** True when malloc itself is counted; under AddressSanitizer only operator new is. */
-bool countsMalloc();
 
 } // namespace korrin::test

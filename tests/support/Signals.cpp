@@ -118,20 +118,4 @@ double zeroCrossingFrequency (const std::vector<float>& x, double rate, int from
     return crossings > 0 ? crossings * rate / (last - first) : 0.0;
 }
 
-double dominantFrequency (const std::vector<float>& x, double rate, int from, int length, double lo, double hi)
-{
-    double best = lo, bestAmplitude = -1.0;
-    const auto coarseStep = rate / length / 2.0;
-    for (double f = lo; f <= hi; f += coarseStep)
-        if (const auto a = amplitudeAt (x, rate, f, from, length); a > bestAmplitude)
-            bestAmplitude = a, best = f;
-
-    // Refine around the coarse peak.
-    const auto centre = best;
-    for (double f = centre - coarseStep; f <= centre + coarseStep; f += coarseStep / 50.0)
-        if (const auto a = amplitudeAt (x, rate, f, from, length); a > bestAmplitude)
-            bestAmplitude = a, best = f;
-    return best;
-}
-
 } // namespace korrin::test

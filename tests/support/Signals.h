@@ -26,9 +26,6 @@ std::vector<float> constant (int length, float value);
 float rms (const std::vector<float>& x, int from = 0, int to = -1);
 float peak (const std::vector<float>& x, int from = 0, int to = -1);
 
-/** Frequency of the strongest spectral peak in x[from..from+length), by a fine DFT scan. */
-double dominantFrequency (const std::vector<float>& x, double rate, int from, int length, double lo, double hi);
-
 /** Mean frequency of x[from..from+length) from its rising zero crossings. */
 double zeroCrossingFrequency (const std::vector<float>& x, double rate, int from, int length);
 

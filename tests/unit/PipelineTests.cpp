@@ -97,9 +97,19 @@ TEST (Pipeline, GlobalCrushQuantises)
 {
     const auto input = test::sine (100.0, 48000.0, 4800, 0.7f);
     {
+        // 0 is off; the smallest step a host can set, 0.01, is above the 0.001 threshold.
         auto p = test::makePrepared();
-        p->setPluginParameter (slot::crush, 0.001f); // mirror-only: at or below 0.001 it is off
         EXPECT_EQ (test::process (*p, { input })[0], input);
+        test::setHost (*p, slot::crush, 0.01f);
+        const auto steps = std::exp2 (16.0f - 14.5f * 0.01f);
+        const auto out = process (*p, { input })[0];
+        int changed = 0;
+        for (size_t i = 0; i < input.size(); ++i)
+        {
+            ASSERT_FLOAT_EQ (out[i], std::round (input[i] * steps) / steps);
+            changed += out[i] != input[i];
+        }
+        EXPECT_GT (changed, 1000);
     }
     {
         auto p = test::makePrepared();

@@ -44,7 +44,9 @@ TEST (Background, GradientScanlinesPanelsAndDropHighlight)
     const auto accent = image.getPixelAt (200, 163);
     EXPECT_GT (accent.getRed(), 100);
     EXPECT_GT (accent.getBlue(), 180);
-    EXPECT_TRUE (near (image.getPixelAt (600, 163), image.getPixelAt (600, 170), 40)); // the engine panel's line is higher
+    const auto pink = image.getPixelAt (600, 53); // the engine panel's accent line
+    EXPECT_GT (pink.getRed(), 180) << pink.toString();
+    EXPECT_LT (pink.getGreen(), 110) << pink.toString();
     const auto teal = image.getPixelAt (200, 308);
     EXPECT_GT (teal.getGreen(), 150);
     EXPECT_LT (teal.getRed(), 80);
@@ -254,14 +256,16 @@ TEST (XYPad, PaintsTheDotAndTheLevelBar)
     pad.setPosition (0.5f, 0.5f);
     auto image = test::paintOf (pad);
     EXPECT_TRUE (near (image.getPixelAt (165, 138), juce::Colour (0xffffbbdd), 10)) << image.getPixelAt (165, 138).toString();
-    const auto belowWithBar = image.getPixelAt (165, 250);
+
+    // Inside the 3-unit bar, well below the dot's glow: the level bar is there
+    // only while y is above 0.02.
+    const auto withBar = image.getPixelAt (164, 215);
     pad.setPosition (0.5f, 0.02f);
     image = test::paintOf (pad);
-    EXPECT_TRUE (near (image.getPixelAt (165, 270), juce::Colour (0xffffbbdd), 10));
-    pad.setPosition (0.5f, 0.5f);
-    pad.setPosition (0.9f, 0.5f); // the bar moves away with the dot
-    image = test::paintOf (pad);
-    EXPECT_FALSE (near (image.getPixelAt (165, 250), belowWithBar, 0));
+    const auto withoutBar = image.getPixelAt (164, 215);
+    EXPECT_TRUE (near (withBar, test::over (juce::Colour (0x1a9933ff), withoutBar), 2)) << withBar.toString();
+    EXPECT_FALSE (near (withBar, withoutBar, 0));
+    EXPECT_TRUE (near (image.getPixelAt (165, 270), juce::Colour (0xffffbbdd), 10)); // the dot at the bottom
 }
 
 TEST (TempoSyncBar, SegmentsAndDeselect)
