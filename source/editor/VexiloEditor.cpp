@@ -5,7 +5,7 @@
 
 namespace
 {
-const char* const modeNames[6] = { "STUTTER", "CRUSH", "MODULATOR", "GATER", "STRETCHER", "SCATTER" };
+const auto& modeNames = korrin::engineNames;
 const float bandDefaults[4] = { 200.0f, 800.0f, 3000.0f, 8000.0f };
 const int latchParamIDs[2] = { korrin::slot::freeze, korrin::slot::reverse };
 
@@ -151,7 +151,7 @@ VexiloEditor::VexiloEditor (VexiloProcessor& p) : juce::AudioProcessorEditor (p)
 
     for (int i = 0; i < 6; ++i)
     {
-        modeButtons[(size_t) i] = std::make_unique<GlitchModeButton> (modeNames[i], juce::Colour (0xff9933ff));
+        modeButtons[(size_t) i] = std::make_unique<GlitchModeButton> (modeNames[(size_t) i], juce::Colour (0xff9933ff));
         modeButtons[(size_t) i]->setClickingTogglesState (true);
         modeButtons[(size_t) i]->onClick = [this, i] { engineClicked (i); };
         addAndMakeVisible (*modeButtons[(size_t) i]);

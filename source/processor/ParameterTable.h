@@ -67,6 +67,9 @@ enum : int
 };
 }
 
+/** Engine names by the value of slot 18 (`mode`), as the editor's buttons show them. */
+inline constexpr std::array<const char*, 6> engineNames{ { "STUTTER", "CRUSH", "MODULATOR", "GATER", "STRETCHER", "SCATTER" } };
+
 /** All slots, indexed by slot number. */
 const std::array<ParamSpec, kNumSlots>& parameterTable();
 

@@ -6,7 +6,6 @@ namespace korrin::render
 {
 namespace
 {
-const char* const engineNames[] = { "STUTTER", "CRUSH", "MODULATOR", "GATER", "STRETCHER", "SCATTER" };
 const char* const divisionNames[] = { "1/2", "1/4", "1/8", "/16", "/32" };
 
 bool parseNumber (const juce::String& text, double& value)
@@ -55,7 +54,7 @@ bool parseInteger (const juce::String& text, juce::int64& value)
 int engineFromText (const juce::String& text)
 {
     for (int i = 0; i < 6; ++i)
-        if (text.equalsIgnoreCase (engineNames[i]))
+        if (text.equalsIgnoreCase (korrin::engineNames[(size_t) i]))
             return i;
     juce::int64 n = -1;
     if (parseInteger (text, n) && n >= 0 && n <= 5)
