@@ -9,6 +9,8 @@ packages=(
   libopusfile-dev libopus-dev libvorbis-dev libflac-dev
   fonts-dejavu-core
   xvfb xauth
+  # LV2 checks and the headless DAW the tests drive
+  lilv-utils sordi lv2-dev ardour
 )
 
 missing=()

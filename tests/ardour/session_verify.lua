@@ -1,0 +1,50 @@
+-- Second half of the session test: reload the saved session, find Korrin Drift on the
+-- track, export the session with the plug-in active and again with it deactivated.
+--   env: KORRIN_SESSION_DIR, KORRIN_EXPORT_DIR, KORRIN_EXPORT_PRESET
+-- Flushed at once: Ardour may abort at exit, which would lose buffered output.
+local function result (key, value)
+    io.stdout:write ("KORRIN " .. key .. " " .. tostring (value) .. "\n")
+    io.stdout:flush ()
+end
+
+local backend = AudioEngine:set_backend ("None (Dummy)", "", "")
+backend:set_device_name ("Silence")
+local s = load_session (os.getenv ("KORRIN_SESSION_DIR"), "korrin")
+assert (s, "session did not load")
+
+local track = s:route_by_name ("Tone")
+assert (not track:isnil (), "no track")
+local plugin = track:nth_plugin (0)
+assert (not plugin:isnil (), "no plug-in after reload")
+result ("reloaded", plugin:to_insert ():plugin (0):name ())
+
+do
+    local a = plugin:to_automatable ()
+    for param in a:all_automatable_params ():iter () do
+        local ac = a:automation_control (param, false)
+        if ac:name () == "Gain" or ac:name () == "Mode" then result ("reloaded-" .. ac:name (), ac:get_value ()) end
+    end
+end
+
+local function export (name)
+    local e = s:simple_export ()
+    -- One folder per export: the file name comes from the preset, not from set_name.
+    local folder = os.getenv ("KORRIN_EXPORT_DIR") .. "/" .. name
+    os.execute ("mkdir -p '" .. folder .. "'")
+    e:set_name (name)
+    e:set_folder (folder)
+    assert (e:set_preset (os.getenv ("KORRIN_EXPORT_PRESET")), "export preset not found")
+    assert (e:run_export (), "export failed")
+    result ("exported", name)
+end
+
+export ("active")
+plugin:deactivate ()
+export ("bypassed")
+
+-- Drop every reference to the session's objects before closing it: a route still held
+-- by Lua would be destroyed after its session, when the interpreter exits.
+track, plugin = nil, nil
+collectgarbage ()
+close_session ()
+quit ()
