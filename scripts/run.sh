@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Release, installs the VST3 into ~/.vst3 and renders the demo.
+# Installs what is missing, builds Release, installs the VST3 into ~/.vst3 and the LV2 into
+# ~/.lv2, and renders the demo.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,15 +10,22 @@ cd "$(dirname "$0")/.."
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 
 build=build
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target KorrinDrift_VST3 KorrinDrift_Standalone korrin-render
+log="$build/build.log"
+mkdir -p "$build"
+echo "Building (full log: $log)"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >"$log" 2>&1
+./scripts/build-progress.sh "$log" cmake --build "$build" --target KorrinDrift_VST3 KorrinDrift_LV2 KorrinDrift_Standalone korrin-render
 
-bundle="$build/KorrinDrift_artefacts/Release/VST3/Korrin Drift.vst3"
-mkdir -p "$HOME/.vst3"
-rm -rf "$HOME/.vst3/Korrin Drift.vst3"
-cp -R "$bundle" "$HOME/.vst3/"
-echo "Installed VST3: $HOME/.vst3/Korrin Drift.vst3"
-echo "Standalone app: $build/KorrinDrift_artefacts/Release/Standalone/Korrin Drift"
+artefacts="$build/KorrinDrift_artefacts/Release"
+install_bundle() { # bundle destination-folder
+  mkdir -p "$2"
+  rm -rf "$2/$(basename "$1")"
+  cp -R "$1" "$2/"
+  echo "Installed $(basename "$1"): $2/$(basename "$1")"
+}
+install_bundle "$artefacts/VST3/Korrin Drift.vst3" "$HOME/.vst3"
+install_bundle "$artefacts/LV2/Korrin Drift.lv2" "$HOME/.lv2"
+echo "Standalone app: $artefacts/Standalone/Korrin Drift"
 
 if [ -x "$build/tools/korrin-render" ]; then
   mkdir -p out

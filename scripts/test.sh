@@ -10,13 +10,16 @@ cd "$(dirname "$0")/.."
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 
 jobs=$(nproc)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j "$jobs"
+mkdir -p build build-asan
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >build/build.log 2>&1
+echo "Building (full log: build/build.log)"
+./scripts/build-progress.sh build/build.log cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 if [ "${KORRIN_SANITIZE:-1}" != "0" ]; then
-  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORRIN_SANITIZE=ON >/dev/null
-  cmake --build build-asan -j "$jobs" --target korrin_tests
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORRIN_SANITIZE=ON >build-asan/build.log 2>&1
+  echo "Building the sanitizer pass (full log: build-asan/build.log)"
+  ./scripts/build-progress.sh build-asan/build.log cmake --build build-asan -j "$jobs" --target korrin_tests
   # Every sanitizer report fails the run, except the third-party ones listed in ubsan.supp.
   ASAN_OPTIONS=detect_leaks=0 \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$PWD/tests/ubsan.supp" \
