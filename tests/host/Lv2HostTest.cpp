@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <map>
 
 namespace
@@ -84,7 +85,9 @@ void fillNoise (juce::AudioBuffer<float>& buffer, int seed)
 }
 
 /** Blocks of seeded noise through a plug-in, concatenated. */
-juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, int blocks, bool noteOnFirstBlock = false)
+using MidiForBlock = std::function<void (int block, juce::MidiBuffer&)>;
+
+juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, int blocks, MidiForBlock midiFor = {})
 {
     constexpr int blockSize = 512;
     plugin.setPlayConfigDetails (2, 2, 48000.0, blockSize);
@@ -94,8 +97,8 @@ juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, int blocks, 
     {
         fillNoise (block, 100 + b);
         juce::MidiBuffer midi;
-        if (noteOnFirstBlock && b == 0)
-            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        if (midiFor)
+            midiFor (b, midi);
         plugin.processBlock (block, midi);
         for (int ch = 0; ch < 2; ++ch)
             out.copyFrom (ch, b * blockSize, block, ch, 0, blockSize);
@@ -256,10 +259,44 @@ TEST_F (HostedLv2, NoteOnStartsAGlitch)
     setReal (*params["Mode"], 1.0f, 0.0f, 5.0f); // CRUSH: audible from the event's first sample
 
     const auto plain = render (*plugin, 4);
-    const auto glitched = render (*plugin, 4, true);
+    const auto glitched = render (*plugin, 4,
+                                  [] (int block, juce::MidiBuffer& midi)
+                                  {
+                                      if (block == 0)
+                                          midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+                                  });
     double difference = 0.0;
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < plain.getNumSamples(); ++i)
             difference += std::abs (plain.getSample (ch, i) - glitched.getSample (ch, i));
     EXPECT_GT (difference, 1.0);
+}
+
+TEST_F (HostedLv2, ControllerSevenSetsDryWet)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    setReal (*byName (*plugin)["Crush"], 0.8f, 0.0f, 1.0f);
+
+    // Controller 7 at 0 leaves only the dry input in its block, however crushed the wet is;
+    // the blocks without it are crushed.
+    const auto output = render (*plugin, 8,
+                                [] (int block, juce::MidiBuffer& midi)
+                                {
+                                    if (block % 2 == 1)
+                                        midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 0), 0);
+                                });
+    juce::AudioBuffer<float> input (2, 512);
+    for (int b = 0; b < 8; ++b)
+    {
+        fillNoise (input, 100 + b);
+        double difference = 0.0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                difference += std::abs (output.getSample (ch, b * 512 + i) - input.getSample (ch, i));
+        if (b % 2 == 1)
+            EXPECT_EQ (difference, 0.0) << "block " << b;
+        else
+            EXPECT_GT (difference, 1.0) << "block " << b;
+    }
 }
