@@ -295,8 +295,12 @@ TEST_F (HostedLv2, ControllerSevenSetsDryWet)
             for (int i = 0; i < 512; ++i)
                 difference += std::abs (output.getSample (ch, b * 512 + i) - input.getSample (ch, i));
         if (b % 2 == 1)
+        {
             EXPECT_EQ (difference, 0.0) << "block " << b;
+        }
         else
+        {
             EXPECT_GT (difference, 1.0) << "block " << b;
+        }
     }
 }
