@@ -113,7 +113,7 @@ TEST_P (ArdourSession, SavesReloadsAndExportsThePlugin)
     ASSERT_EQ (std::system (command.toRawUTF8()), 0) << command;
 
     auto setup = readResults (work.getChildFile ("setup.log"));
-    auto verify = readResults (work.getChildFile ("verify.log"));
+    auto verify = readResults (work.getChildFile ("active.log"));
     EXPECT_EQ (setup["rate"], "48000");
     EXPECT_GT (setup["recorded-samples"].getIntValue(), 2 * 48000);
     EXPECT_EQ (setup["inserted"], "Korrin Drift");

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Drives a headless Ardour through one session test of a Korrin Drift build.
 #   run_session.sh VST3|LV2 BUNDLE WORKDIR
-# Leaves WORKDIR/setup.log, WORKDIR/verify.log (the "KORRIN key value" results) and the
-# exports WORKDIR/export/active/*.wav and WORKDIR/export/bypassed/*.wav.
+# Leaves WORKDIR/setup.log, WORKDIR/active.log, WORKDIR/bypassed.log (the "KORRIN key
+# value" results) and the exports WORKDIR/export/active/*.wav, WORKDIR/export/bypassed/*.wav.
 set -uo pipefail
 format=$1 bundle=$(realpath "$2") work=$3
 here=$(cd "$(dirname "$0")" && pwd)
@@ -49,4 +49,6 @@ run() {
 }
 
 run session_setup.lua "$work/setup.log" saved || { cat "$work/setup.log" >&2; exit 1; }
-run session_verify.lua "$work/verify.log" "exported bypassed" || { cat "$work/verify.log" >&2; exit 1; }
+for name in active bypassed; do
+  KORRIN_EXPORT_NAME=$name run session_verify.lua "$work/$name.log" "exported $name" || { cat "$work/$name.log" >&2; exit 1; }
+done

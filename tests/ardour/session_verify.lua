@@ -1,6 +1,9 @@
 -- Second half of the session test: reload the saved session, find Korrin Drift on the
--- track, export the session with the plug-in active and again with it deactivated.
---   env: KORRIN_SESSION_DIR, KORRIN_EXPORT_DIR, KORRIN_EXPORT_PRESET
+-- track and export the session, with the plug-in active or deactivated. One export per
+-- run: a second export in the same run sometimes finds Ardour's heap corrupted (seen with
+-- Ardour's own plug-ins too).
+--   env: KORRIN_SESSION_DIR, KORRIN_EXPORT_DIR, KORRIN_EXPORT_PRESET,
+--        KORRIN_EXPORT_NAME ("active" or "bypassed")
 -- Flushed at once: Ardour may abort at exit, which would lose buffered output.
 local function result (key, value)
     io.stdout:write ("KORRIN " .. key .. " " .. tostring (value) .. "\n")
@@ -26,7 +29,9 @@ do
     end
 end
 
-local function export (name)
+local name = os.getenv ("KORRIN_EXPORT_NAME")
+if name == "bypassed" then plugin:deactivate () end
+do
     local e = s:simple_export ()
     -- One folder per export: the file name comes from the preset, not from set_name.
     local folder = os.getenv ("KORRIN_EXPORT_DIR") .. "/" .. name
@@ -37,10 +42,6 @@ local function export (name)
     assert (e:run_export (), "export failed")
     result ("exported", name)
 end
-
-export ("active")
-plugin:deactivate ()
-export ("bypassed")
 
 -- Drop every reference to the session's objects before closing it: a route still held
 -- by Lua would be destroyed after its session, when the interpreter exits.
