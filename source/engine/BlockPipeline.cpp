@@ -1,3 +1,4 @@
+#include "engine/InputGuard.h"
 #include "processor/VexiloProcessor.h"
 
 #include <cmath>
@@ -96,6 +97,10 @@ void VexiloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     // Without an input bus the wrapper hands over output channels it has not cleared.
     for (int ch = getTotalNumInputChannels(); ch < std::min (numChannels, 2); ++ch)
         buffer.clear (ch, 0, numSamples);
+    // Bad samples from upstream never reach a stage: one NaN would stay in the filter
+    // states, rings and feedback paths for as long as the plug-in is loaded.
+    for (int ch = 0; ch < std::min (numChannels, 2); ++ch)
+        korrin::guardSamples (buffer.getWritePointer (ch), numSamples);
 
     readHostTempo();
     snapshotParameters();

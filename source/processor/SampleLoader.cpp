@@ -1,3 +1,4 @@
+#include "engine/InputGuard.h"
 #include "processor/VexiloProcessor.h"
 
 #include <cstdlib>
@@ -40,6 +41,10 @@ juce::String VexiloProcessor::loadSample (const juce::File& file)
     juce::AudioBuffer<float> decoded (channels, length);
     decoded.clear();
     reader->read (&decoded, 0, length, 0, true, true);
+    // The sample loops into the input, past the per-block guard: a float file's NaN or
+    // infinities must not reach the chain either.
+    for (int ch = 0; ch < channels; ++ch)
+        korrin::guardSamples (decoded.getWritePointer (ch), length);
 
     sampleSlot.install (std::move (decoded), reader->sampleRate > 0.0 ? reader->sampleRate : 44100.0);
     return {};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <complex>
+#include <limits>
 #include <thread>
 
 using namespace korrin;
@@ -142,6 +143,26 @@ TEST (SampleLoading, SixChannelsKeepTheirFirstTwo)
     ASSERT_EQ (p->loadSample (writeAudio (wav, temp.file ("six.wav"), six, 48000, 24)), "");
     EXPECT_NEAR (p->getSampleSlot().sampleBuffer.getSample (0, 50), 0.1f, 1e-6f);
     EXPECT_NEAR (p->getSampleSlot().sampleBuffer.getSample (1, 50), 0.2f, 1e-6f);
+}
+
+TEST (SampleLoading, NonFiniteSamplesInAFloatFileNeverReachTheChain)
+{
+    TempFolder temp;
+    juce::WavAudioFormat wav;
+    auto samples = test::constant (2000, 0.25f);
+    samples[10] = std::numeric_limits<float>::quiet_NaN();
+    samples[11] = std::numeric_limits<float>::infinity();
+    auto p = test::makePrepared();
+    test::setHost (*p, slot::gmix, 0.5f); // a feedback path that would keep a NaN forever
+    ASSERT_EQ (p->loadSample (writeAudio (wav, temp.file ("bad.wav"), { samples }, 48000, 32)), "");
+
+    const auto out = outputOf (*p, 48000);
+    for (size_t i = 0; i < out.size(); ++i)
+        ASSERT_TRUE (std::isfinite (out[i])) << i;
+    EXPECT_NEAR (out[5], 0.125f, 1e-6f); // half the loop, half the still empty delay
+    const auto tail = test::rms (out, 40000, 48000);
+    EXPECT_GT (tail, 0.1f); // still looping and echoing
+    EXPECT_LT (tail, 1.0f);
 }
 
 TEST (SampleLoading, RefusalsNameTheProblemAndKeepTheSample)
