@@ -9,6 +9,8 @@ packages=(
   libopusfile-dev libopus-dev libvorbis-dev libflac-dev
   fonts-dejavu-core
   xvfb xauth
+  # run-time libraries of the validators in ../shared/tools
+  libasound2 libfontconfig1 libfreetype6
   # LV2 checks and the headless DAW the tests drive
   lilv-utils sordi lv2-dev ardour
 )

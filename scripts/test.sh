@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite; non-zero on any failure.
 #   The unit tests also run under AddressSanitizer/UBSan; KORRIN_SANITIZE=0 skips that pass.
+#   pluginval (strictness 10) and Steinberg's VST3 validator check the bundle when
+#   ../shared/tools (or $KORRIN_VALIDATORS) holds them; otherwise the run says it skipped them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,6 +17,21 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >build/build.log 2>&1
 echo "Building (full log: build/build.log)"
 ./scripts/build-progress.sh build/build.log cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+# The public validators, when the folder beside the project holds them.
+validators=${KORRIN_VALIDATORS:-../shared/tools}
+bundle="build/KorrinDrift_artefacts/Release/VST3/Korrin Drift.vst3"
+if [ -x "$validators/pluginval" ] && [ -x "$validators/vst3-validator" ]; then
+  echo "Validating $bundle (logs: build/vst3-validator.log, build/pluginval.log)"
+  "$validators/vst3-validator" -e "$bundle" >build/vst3-validator.log 2>&1 ||
+    { tail -n 40 build/vst3-validator.log; echo "VST3 validator failed"; exit 1; }
+  grep -h "^Result:" build/vst3-validator.log
+  xvfb-run -a "$validators/pluginval" --strictness-level 10 --validate "$bundle" >build/pluginval.log 2>&1 ||
+    { tail -n 60 build/pluginval.log; echo "pluginval failed"; exit 1; }
+  echo "pluginval strictness 10: $(tail -n 1 build/pluginval.log)"
+else
+  echo "SKIPPED pluginval and the VST3 validator: $validators does not hold them"
+fi
 
 if [ "${KORRIN_SANITIZE:-1}" != "0" ]; then
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORRIN_SANITIZE=ON >build-asan/build.log 2>&1
