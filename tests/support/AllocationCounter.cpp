@@ -3,7 +3,13 @@
 #include <cstdlib>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
+// Sanitizers own malloc (clang says so through __has_feature, GCC through __SANITIZE_*__).
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KORRIN_SANITIZER_OWNS_MALLOC 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(KORRIN_SANITIZER_OWNS_MALLOC)
 #define KORRIN_COUNT_MALLOC 0
 #else
 #define KORRIN_COUNT_MALLOC 1

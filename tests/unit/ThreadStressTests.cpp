@@ -1,0 +1,122 @@
+// The two threads of a hosted plug-in at once: an audio thread processing without pause
+// while the message thread does, at random, everything a host and a user do. Written for
+// ThreadSanitizer (scripts/test.sh runs it in a TSan build); in the other builds it checks
+// that the output stays finite and the audio thread keeps going.
+#include "support/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+using namespace korrin;
+
+namespace
+{
+juce::File writeLoop (const juce::File& folder)
+{
+    const auto file = folder.getChildFile ("loop.wav");
+    juce::AudioBuffer<float> audio (2, 4000);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            audio.setSample (ch, i, 0.3f * std::sin ((float) i * 0.03f * (float) (ch + 1)));
+    juce::WavAudioFormat wav;
+    auto stream = file.createOutputStream();
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 44100.0, 2, 24, {}, 0));
+    stream.release();
+    writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    return file;
+}
+
+double stressSeconds()
+{
+    const auto* text = std::getenv ("KORRIN_STRESS_SECONDS");
+    return text != nullptr ? std::atof (text) : 1.5;
+}
+} // namespace
+
+TEST (ThreadStress, AudioThreadBesideEverythingTheMessageThreadDoes)
+{
+    juce::TemporaryFile folder;
+    folder.getFile().createDirectory();
+    const auto loop = writeLoop (folder.getFile());
+
+    auto p = test::makePrepared();
+    std::atomic<bool> stop{ false }, nonFinite{ false };
+    std::atomic<int> blocks{ 0 };
+
+    std::thread audio (
+        [&]
+        {
+            juce::Random noise (3);
+            juce::AudioBuffer<float> buffer (2, 256);
+            while (!stop.load())
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 256; ++i)
+                        buffer.setSample (ch, i, noise.nextFloat() - 0.5f);
+                juce::MidiBuffer midi;
+                if (blocks.load() % 7 == 0)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 10);
+                if (blocks.load() % 11 == 0)
+                    midi.addEvent (juce::MidiMessage::controllerEvent (1, 74, noise.nextInt (128)), 20);
+                p->processBlock (buffer, midi);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 256; ++i)
+                        if (!std::isfinite (buffer.getSample (ch, i)))
+                            nonFinite = true;
+                ++blocks;
+            }
+        });
+
+    juce::Random random (11);
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    juce::MemoryBlock state;
+    p->getStateInformation (state);
+    auto& params = p->getParameters();
+    const auto end = juce::Time::getMillisecondCounterHiRes() + 1000.0 * stressSeconds();
+
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        switch (random.nextInt (9))
+        {
+            case 0: p->setPluginParameter (random.nextInt (kNumSlots), random.nextFloat() * 2.0f - 0.5f); break;
+            case 1: params[random.nextInt (params.size())]->setValueNotifyingHost (random.nextFloat()); break;
+            case 2: p->getStateInformation (state); break;
+            case 3: p->setStateInformation (state.getData(), (int) state.getSize()); break;
+            case 4: EXPECT_EQ (p->loadSample (loop), ""); break;
+            case 5:
+                if (editor == nullptr)
+                {
+                    editor.reset (p->createEditor());
+                    editor->setSize (400 + random.nextInt (400), 495 + random.nextInt (495));
+                }
+                else
+                {
+                    editor.reset();
+                }
+                break;
+            case 6:
+                p->triggerRequest = true;
+                p->engineLatched = random.nextBool();
+                p->tempoSyncIndex = random.nextInt (6) - 1;
+                p->hostBpm = 60.0f + random.nextFloat() * 120.0f;
+                break;
+            case 7:
+                if (editor != nullptr)
+                    (void) editor->createComponentSnapshot (editor->getLocalBounds(), true, 0.5f);
+                break;
+            default:
+                // Lets the editor's, the scope's and the spectrum's timers run.
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+                break;
+        }
+    }
+
+    stop = true;
+    audio.join();
+    editor.reset();
+    EXPECT_FALSE (nonFinite.load());
+    EXPECT_GT (blocks.load(), 50);
+}
