@@ -133,7 +133,9 @@ float VexiloProcessor::getPluginParameter (int index) const noexcept
 
 void VexiloProcessor::setPluginParameter (int index, float value)
 {
-    if ((unsigned) index >= (unsigned) korrin::kNumSlots)
+    // A NaN or infinity has no place in any slot: it would reach the filter designs and the
+    // host parameters. Ignored, as the state restore ignores such values.
+    if ((unsigned) index >= (unsigned) korrin::kNumSlots || !std::isfinite (value))
         return;
 
     setSlot (index, value);
@@ -151,7 +153,9 @@ void VexiloProcessor::pushToHost (int index, float value)
 {
     if (index == korrin::slot::mode)
     {
-        const auto n = (int) value;
+        // Truncated toward zero within the engine range first: converting a huge float to
+        // int is undefined, and the parameter limits to 0..5 anyway.
+        const auto n = (int) juce::jlimit (0.0f, 5.0f, std::trunc (value));
         if (n != modeParam->get())
             modeParam->setValueNotifyingHost (modeParam->convertTo0to1 ((float) n));
         return;

@@ -83,6 +83,24 @@ TEST (SetPluginParameter, IgnoresIndicesOutsideTheTable)
     p->removeListener (&host);
 }
 
+TEST (SetPluginParameter, IgnoresValuesThatAreNotFinite)
+{
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto inf = std::numeric_limits<float>::infinity();
+    auto p = test::makePrepared();
+    HostNotifications host;
+    p->addListener (&host);
+    for (const auto& entry : parameterTable())
+        for (const auto value : { nan, inf, -inf })
+            p->setPluginParameter (entry.slot, value);
+    EXPECT_TRUE (host.changed.empty());
+    EXPECT_FALSE (p->metaFilterDesignPending());
+    EXPECT_FALSE (p->sideEQDesignPending());
+    for (const auto& entry : parameterTable())
+        EXPECT_FLOAT_EQ (p->getPluginParameter (entry.slot), entry.defaultValue) << entry.slot;
+    p->removeListener (&host);
+}
+
 TEST (SetPluginParameter, MirrorOnlySlotsNotifyNobody)
 {
     auto p = test::makePrepared();
@@ -108,6 +126,8 @@ TEST (SetPluginParameter, PushesToTheHostWithItsConversions)
         { 18, 2.7f, 2.7f, 2.0f, 2.0f }, // mode truncates
         { 18, 9.0f, 9.0f, 5.0f, 5.0f }, // and is limited by the host range
         { 18, -1.0f, -1.0f, 0.0f, 0.0f },
+        { 18, 1.0e30f, 1.0e30f, 5.0f, 5.0f }, // beyond int: limited before truncation
+        { 18, -1.0e30f, -1.0e30f, 0.0f, 0.0f },
         { 20, 0.5f, 0.5f, 0.0f, 0.0f }, // 0.5 is not above 0.5
         { 20, 0.51f, 0.51f, 1.0f, 1.0f },
         { 21, 1.0f, 1.0f, 1.0f, 1.0f },
