@@ -13,7 +13,8 @@ juce::String slotAttribute (int index)
 }
 
 /** The element inside a state blob: magic, unsigned length (limited to the bytes that are
-    there), UTF-8 text ending early at a zero byte. Null for anything malformed. */
+    there), UTF-8 text ending early at a zero byte. Null for anything malformed, invalid
+    UTF-8 included: JUCE's parser would read past the end of a cut-off multi-byte sequence. */
 std::unique_ptr<juce::XmlElement> parseStateBlob (const void* data, int sizeInBytes)
 {
     constexpr juce::uint32 magic = 0x21324356;
@@ -28,6 +29,8 @@ std::unique_ptr<juce::XmlElement> parseStateBlob (const void* data, int sizeInBy
     auto length = (size_t) std::min<juce::uint64> (declared, (juce::uint64) sizeInBytes - 8);
     if (const auto* zero = static_cast<const char*> (std::memchr (text, 0, length)))
         length = (size_t) (zero - text);
+    if (!juce::CharPointer_UTF8::isValidString (text, (int) length))
+        return {};
 
     return juce::parseXML (juce::String::fromUTF8 (text, (int) length));
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace korrin;
 
 namespace
@@ -15,6 +17,18 @@ juce::MemoryBlock blobWithText (const juce::String& text, juce::uint32 declaredL
     out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
     if (terminate)
         out.writeByte (0);
+    out.flush();
+    return blob;
+}
+
+/** A blob around raw bytes, valid UTF-8 or not, with the exact length and no terminator. */
+juce::MemoryBlock rawBlob (const char* bytes)
+{
+    juce::MemoryBlock blob;
+    juce::MemoryOutputStream out (blob, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int) std::strlen (bytes));
+    out.write (bytes, std::strlen (bytes));
     out.flush();
     return blob;
 }
@@ -114,6 +128,10 @@ TEST (State, MalformedBlobsChangeNothing)
         { "unparsable", blobWithText ("<<<VexiloState p0=\"0.9\"/>") },
         { "not xml", blobWithText ("hello") },
         { "other tag", blobWithText ("<OtherState p0=\"0.9\"/>") },
+        // Text that is no UTF-8: a multi-byte sequence cut off by the end of the text (the
+        // parser once read past it) and a stray continuation byte.
+        { "cut-off UTF-8", rawBlob ("<VexiloState p0=\"0.9\" apiKey=\"\xe2\x82") },
+        { "stray continuation byte", rawBlob ("<VexiloState p0=\"0.9\" apiKey=\"\x82\"/>") },
     };
 
     for (const auto& [name, blob] : cases)
