@@ -11,6 +11,8 @@ packages=(
   xvfb xauth
   # run-time libraries of the validators in ../shared/tools
   libasound2 libfontconfig1 libfreetype6
+  # fuzzing: Debian's clang with its libFuzzer and sanitizer runtimes
+  clang libclang-rt-14-dev
   # LV2 checks and the headless DAW the tests drive
   lilv-utils sordi lv2-dev ardour
 )

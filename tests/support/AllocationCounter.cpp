@@ -1,7 +1,6 @@
 #include "support/AllocationCounter.h"
 
 #include <cstdlib>
-#include <new>
 
 // Sanitizers own malloc (clang says so through __has_feature, GCC through __SANITIZE_*__).
 #if defined(__has_feature)
@@ -82,34 +81,23 @@ extern "C"
     }
 }
 #else
-void* operator new (std::size_t n)
+// The sanitizer runtimes (GCC's and clang's) call these for every allocation and free,
+// malloc and operator new alike; replacing operator new instead would mismatch with the
+// runtime's own allocations.
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
+                                                          void (*) (const volatile void*));
+namespace
+{
+void mallocHook (const volatile void*, std::size_t)
 {
     noteAllocation();
-    if (void* p = std::malloc (n))
-        return p;
-    throw std::bad_alloc();
 }
-void* operator new[] (std::size_t n)
+void freeHook (const volatile void* p)
 {
-    return operator new (n);
+    noteFree (const_cast<void*> (p));
 }
-void operator delete (void* p) noexcept
-{
-    noteFree (p);
-    std::free (p);
-}
-void operator delete[] (void* p) noexcept
-{
-    operator delete (p);
-}
-void operator delete (void* p, std::size_t) noexcept
-{
-    operator delete (p);
-}
-void operator delete[] (void* p, std::size_t) noexcept
-{
-    operator delete (p);
-}
+[[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (mallocHook, freeHook);
+} // namespace
 #endif
 
 namespace korrin::test

@@ -6,7 +6,7 @@ namespace korrin::test
 {
 
 /** Counts heap allocations and frees made by the calling thread while alive: malloc and
-    its relatives, or under a sanitizer (which owns malloc) operator new and delete. */
+    its relatives, or under a sanitizer (which owns malloc) through the runtime's hooks. */
 class ScopedAllocationCounter
 {
 public:

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (AddressSanitizer + UBSan) and runs each over its
+# seed corpus for a bounded number of executions.
+#   scripts/fuzz.sh                 # the short run test.sh makes (seconds per target)
+#   scripts/fuzz.sh RUNS [TARGET]   # longer runs; TARGET is state or session
+# New inputs go to build-fuzz/corpus-TARGET, crashes to build-fuzz/artifacts/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+
+runs=${1:-}
+targets=${2:-state session}
+mkdir -p build-fuzz/artifacts
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORRIN_FUZZ=ON >build-fuzz/build.log 2>&1
+echo "Building the fuzz targets (full log: build-fuzz/build.log)"
+./scripts/build-progress.sh build-fuzz/build.log cmake --build build-fuzz --target korrin_fuzz_state korrin_fuzz_session
+
+for target in $targets; do
+  # Short runs: enough executions to pass every seed and a few thousand mutations of them.
+  case "$target" in
+    state) n=${runs:-20000} ;;
+    session) n=${runs:-1500} ;;
+    *) echo "unknown target $target" >&2; exit 2 ;;
+  esac
+  corpus="build-fuzz/corpus-$target"
+  mkdir -p "$corpus"
+  log="build-fuzz/fuzz-$target.log"
+  echo "Fuzzing $target: $n executions (log: $log)"
+  if ! ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$PWD/tests/ubsan.supp" \
+    "build-fuzz/tests/fuzz/korrin_fuzz_$target" -runs="$n" -max_len=4096 -seed=1 -print_final_stats=1 \
+    -artifact_prefix=build-fuzz/artifacts/ "$corpus" "tests/fuzz/corpus/$target" >"$log" 2>&1; then
+    tail -n 60 "$log"
+    echo "Fuzz target $target failed; the input is in build-fuzz/artifacts/"
+    exit 1
+  fi
+  grep -h "stat::number_of_executed_units\|stat::average_exec_per_sec" "$log" | tr '\n' ' '
+  echo
+done
