@@ -1,8 +1,9 @@
 // korrin-soak: hours of audio through one processor, offline, with everything a session
 // throws at it: random automation of every parameter, notes and controllers, latches,
 // freezes, tempo changes and sample loads. Fails (exit 1) when the output is not finite
-// or exceeds what the gains allow, when blocks cost more than ten times the median (more
-// than a rare outlier), or when memory grows from the first minute of audio to the last.
+// or exceeds what the gains allow, when a block costs more than ten times the median in
+// two passes over the same session, or when memory grows from the first minute of audio
+// to the last.
 //   korrin-soak [--minutes M | --hours H] [--seed S] [--block N]
 #include "processor/VexiloProcessor.h"
 
@@ -133,6 +134,86 @@ void addMidi (juce::MidiBuffer& midi, juce::Random& r, int samples)
         midi.addEvent (juce::MidiMessage::controllerEvent (1, controllers[r.nextInt (3)], r.nextInt (128)), r.nextInt (samples));
     }
 }
+/** One pass over the whole session: every block's CPU time and what the output did. */
+struct Pass
+{
+    std::vector<float> costs;
+    float loudest = 0.0f;
+    juce::int64 badBlock = -1;
+    long firstMinuteKb = 0, lastKb = 0;
+
+    float median() const
+    {
+        std::vector<float> sorted (costs);
+        std::nth_element (sorted.begin(), sorted.begin() + (std::ptrdiff_t) sorted.size() / 2, sorted.end());
+        return sorted.empty() ? 0.0f : sorted[sorted.size() / 2];
+    }
+};
+
+Pass run (const Options& o, const juce::Array<juce::File>& loops)
+{
+    auto p = std::make_unique<VexiloProcessor>();
+    p->seedRandom (o.seed);
+    Tempo tempo;
+    p->setPlayHead (&tempo);
+    p->prepareToPlay (kRate, o.block);
+
+    juce::Random r (o.seed + 1);
+    juce::AudioBuffer<float> buffer (2, o.block);
+    const auto totalBlocks = (juce::int64) (o.seconds * kRate / o.block);
+    const auto blocksPerMinute = (juce::int64) (60.0 * kRate / o.block);
+    Pass pass;
+    // 4 bytes a block (24 hours of 512 are 16 MB), written now so that their pages do not
+    // count as growth later.
+    pass.costs.assign ((size_t) totalBlocks, 0.0f);
+
+    for (juce::int64 b = 0; b < totalBlocks && pass.badBlock < 0; ++b)
+    {
+        changeSomething (*p, r, tempo, loops);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            auto* data = buffer.getWritePointer (ch);
+            for (int i = 0; i < o.block; ++i)
+                data[i] = r.nextFloat() - 0.5f;
+        }
+        juce::MidiBuffer midi;
+        addMidi (midi, r, o.block);
+
+        const auto start = threadCpuMicroseconds();
+        p->processBlock (buffer, midi);
+        pass.costs[(size_t) b] = (float) (threadCpuMicroseconds() - start);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto range = buffer.findMinMax (ch, 0, o.block);
+            const auto peak = std::max (-range.getStart(), range.getEnd());
+            const auto* data = buffer.getReadPointer (ch);
+            for (int i = 0; i < o.block; ++i)
+                if (!std::isfinite (data[i]))
+                    pass.badBlock = b;
+            if (!(peak <= kOutputBound))
+                pass.badBlock = b;
+            pass.loudest = std::max (pass.loudest, peak);
+        }
+        if (b == blocksPerMinute)
+            pass.firstMinuteKb = residentKb();
+    }
+    pass.lastKb = residentKb();
+    if (pass.firstMinuteKb == 0)
+        pass.firstMinuteKb = pass.lastKb;
+    p->setPlayHead (nullptr);
+    return pass;
+}
+
+std::vector<juce::int64> slowBlocks (const Pass& pass)
+{
+    const auto limit = 10.0f * pass.median();
+    std::vector<juce::int64> slow;
+    for (size_t b = 0; b < pass.costs.size(); ++b)
+        if (pass.costs[b] > limit)
+            slow.push_back ((juce::int64) b);
+    return slow;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -149,96 +230,46 @@ int main (int argc, char** argv)
     folder.getFile().createDirectory();
     const auto loops = writeLoops (folder.getFile());
 
-    auto p = std::make_unique<VexiloProcessor>();
-    p->seedRandom (o.seed);
-    Tempo tempo;
-    p->setPlayHead (&tempo);
-    p->prepareToPlay (kRate, o.block);
-
-    juce::Random r (o.seed + 1);
-    juce::AudioBuffer<float> buffer (2, o.block);
-    const auto totalBlocks = (juce::int64) (o.seconds * kRate / o.block);
-    const auto blocksPerMinute = (juce::int64) (60.0 * kRate / o.block);
-    // 4 bytes a block (24 hours of 512 are 16 MB), written now so that their pages do not
-    // count as growth later.
-    std::vector<float> costs ((size_t) totalBlocks, 0.0f);
-    juce::int64 measured = 0;
-    long firstMinuteKb = 0;
-    float loudest = 0.0f;
-    juce::int64 badBlock = -1;
-
-    for (juce::int64 b = 0; b < totalBlocks; ++b)
-    {
-        changeSomething (*p, r, tempo, loops);
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            auto* data = buffer.getWritePointer (ch);
-            for (int i = 0; i < o.block; ++i)
-                data[i] = r.nextFloat() - 0.5f;
-        }
-        juce::MidiBuffer midi;
-        addMidi (midi, r, o.block);
-
-        const auto start = threadCpuMicroseconds();
-        p->processBlock (buffer, midi);
-        const auto cost = (float) (threadCpuMicroseconds() - start);
-        costs[(size_t) measured++] = cost;
-
-        for (int ch = 0; ch < 2 && badBlock < 0; ++ch)
-        {
-            const auto range = buffer.findMinMax (ch, 0, o.block);
-            const auto peak = std::max (-range.getStart(), range.getEnd());
-            const auto* data = buffer.getReadPointer (ch);
-            for (int i = 0; i < o.block; ++i)
-                if (!std::isfinite (data[i]))
-                    badBlock = b;
-            if (!(peak <= kOutputBound))
-                badBlock = b;
-            loudest = std::max (loudest, peak);
-        }
-        if (badBlock >= 0)
-            break;
-        if (b == blocksPerMinute)
-            firstMinuteKb = residentKb();
-    }
-    if (firstMinuteKb == 0)
-        firstMinuteKb = residentKb();
-    const auto lastKb = residentKb();
-
-    costs.resize ((size_t) measured);
-    std::vector<float> sorted (costs);
-    std::sort (sorted.begin(), sorted.end());
-    const auto median = sorted.empty() ? 0.0f : sorted[sorted.size() / 2];
-    const auto worst = sorted.empty() ? 0.0f : sorted.back();
-    const auto worstAt = std::max_element (costs.begin(), costs.end()) - costs.begin();
-    const auto audioHours = (double) costs.size() * o.block / kRate / 3600.0;
-
-    std::printf ("audio %.3f h in %lld blocks of %d; output peak %.3g (bound %.3g)\n", audioHours, (long long) costs.size(),
-                 o.block, (double) loudest, (double) kOutputBound);
+    const auto first = run (o, loops);
+    const auto median = first.median();
+    const auto worst = std::max_element (first.costs.begin(), first.costs.end());
+    std::printf ("audio %.3f h in %zu blocks of %d; output peak %.3g (bound %.3g)\n",
+                 (double) first.costs.size() * o.block / kRate / 3600.0, first.costs.size(), o.block, (double) first.loudest,
+                 (double) kOutputBound);
     std::printf ("block CPU time: median %.1f us, worst %.1f us (block %lld, %.1fx the median)\n", (double) median,
-                 (double) worst, (long long) worstAt, median > 0.0f ? (double) (worst / median) : 0.0);
-    std::printf ("resident memory: %ld kB after the first minute, %ld kB at the end\n", firstMinuteKb, lastKb);
+                 (double) *worst, (long long) (worst - first.costs.begin()), median > 0.0f ? (double) (*worst / median) : 0.0);
+    std::printf ("resident memory: %ld kB after the first minute, %ld kB at the end\n", first.firstMinuteKb, first.lastKb);
 
     bool ok = true;
-    if (badBlock >= 0)
+    if (first.badBlock >= 0)
     {
-        std::printf ("FAIL: block %lld gave non-finite output or exceeded the bound\n", (long long) badBlock);
+        std::printf ("FAIL: block %lld gave non-finite output or exceeded the bound\n", (long long) first.badBlock);
         ok = false;
     }
-    // Denormals or growing work make many blocks slow; this shared VM's interrupts and
-    // page faults make a rare single one slow. Up to one in 100 000 (at least 3) is noise.
-    const auto slow = std::count_if (costs.begin(), costs.end(), [median] (float c) { return c > 10.0f * median; });
-    std::printf ("blocks over ten times the median: %lld\n", (long long) slow);
-    if (slow > std::max<juce::int64> (3, measured / 100000))
+    if (first.lastKb - first.firstMinuteKb > 2048)
     {
-        std::printf ("FAIL: blocks cost more than ten times the median\n");
+        std::printf ("FAIL: memory grew by %ld kB\n", first.lastKb - first.firstMinuteKb);
         ok = false;
     }
-    if (lastKb - firstMinuteKb > 2048)
+
+    // The session is deterministic: a block slow because of its work (denormals, growing
+    // work) is slow again in a second pass; one slowed by this shared machine (another
+    // guest holding the core, an interrupt) is not.
+    auto slow = slowBlocks (first);
+    std::printf ("blocks over ten times the median: %zu\n", slow.size());
+    if (!slow.empty() && ok)
     {
-        std::printf ("FAIL: memory grew by %ld kB\n", lastKb - firstMinuteKb);
-        ok = false;
+        const auto second = slowBlocks (run (o, loops));
+        std::vector<juce::int64> both;
+        std::set_intersection (slow.begin(), slow.end(), second.begin(), second.end(), std::back_inserter (both));
+        std::printf ("of those, slow again in a second pass: %zu\n", both.size());
+        for (size_t k = 0; k < std::min<size_t> (both.size(), 5); ++k)
+            std::printf ("  block %lld\n", (long long) both[k]);
+        if (!both.empty())
+        {
+            std::printf ("FAIL: blocks cost more than ten times the median\n");
+            ok = false;
+        }
     }
-    p->setPlayHead (nullptr);
     return ok ? 0 : 1;
 }
