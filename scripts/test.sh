@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite; non-zero on any failure.
-#   The unit tests also run under AddressSanitizer/UBSan; KORRIN_SANITIZE=0 skips that pass.
+#   The unit tests also run under AddressSanitizer/UBSan/LeakSanitizer, the threaded ones
+#   under ThreadSanitizer, and the fuzz targets briefly; KORRIN_SANITIZE=0 skips all that.
 #   pluginval (strictness 10) and Steinberg's VST3 validator check the bundle when
 #   ../shared/tools (or $KORRIN_VALIDATORS) holds them; otherwise the run says it skipped them.
 set -euo pipefail
@@ -37,8 +38,21 @@ if [ "${KORRIN_SANITIZE:-1}" != "0" ]; then
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORRIN_SANITIZE=ON >build-asan/build.log 2>&1
   echo "Building the sanitizer pass (full log: build-asan/build.log)"
   ./scripts/build-progress.sh build-asan/build.log cmake --build build-asan -j "$jobs" --target korrin_tests
-  # Every sanitizer report fails the run, except the third-party ones listed in ubsan.supp.
-  ASAN_OPTIONS=detect_leaks=0 \
+  # Every sanitizer report fails the run, except the third-party ones listed in the
+  # suppression files (ubsan.supp, lsan.supp: each says why).
+  ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$PWD/tests/ubsan.supp" \
     ./build-asan/tests/korrin_tests --gtest_brief=1
+
+  # ThreadSanitizer over the tests that run threads.
+  mkdir -p build-tsan
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORRIN_TSAN=ON >build-tsan/build.log 2>&1
+  echo "Building the thread sanitizer pass (full log: build-tsan/build.log)"
+  ./scripts/build-progress.sh build-tsan/build.log cmake --build build-tsan -j "$jobs" --target korrin_tests
+  TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp" \
+    ./build-tsan/tests/korrin_tests --gtest_brief=1 \
+    --gtest_filter='ThreadStress.*:SamplePlayback.LoadingWhileProcessingNeverTearsOrBlocks:DesignMailbox.NeverTearsUnderContention'
+
+  # libFuzzer targets, a bounded number of executions each.
+  ./scripts/fuzz.sh
 fi
