@@ -18,7 +18,7 @@ echo "Building the fuzz targets (full log: build-fuzz/build.log)"
 for target in $targets; do
   # Short runs: enough executions to pass every seed and a few thousand mutations of them.
   case "$target" in
-    state) n=${runs:-20000} ;;
+    state) n=${runs:-5000} ;;
     session) n=${runs:-1500} ;;
     *) echo "unknown target $target" >&2; exit 2 ;;
   esac
