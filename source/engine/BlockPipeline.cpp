@@ -42,10 +42,13 @@ void VexiloProcessor::snapshotParameters() noexcept
     setSlot (amount, amountParam->get());
     setSlot (rate, rateParam->get());
 
+    // A host may report any tempo: none, NaN or absurd values are no tempo, and beyond
+    // 1000 BPM (no host's range goes further) the tempo is held there, which keeps the
+    // synced rate, and the event lengths and engine phases drawn from it, finite.
     const auto division = tempoSyncIndex.load();
     const auto bpm = hostBpm.load();
-    if (division >= 0 && division < (int) kMult.size() && bpm > 0.0f)
-        setSlot (rate, bpm / 60.0f * kMult[(size_t) division]);
+    if (division >= 0 && division < (int) kMult.size() && bpm > 0.0f && std::isfinite (bpm))
+        setSlot (rate, std::min (bpm, kMaxBpm) / 60.0f * kMult[(size_t) division]);
 
     setSlot (crush, crushParam->get());
     setSlot (pitch, pitchParam->get());

@@ -74,6 +74,8 @@ public:
     std::atomic<int> tempoSyncIndex{ -1 };
 
     static constexpr std::array<float, 5> kMult{ { 0.5f, 1.0f, 2.0f, 4.0f, 8.0f } };
+    /** The fastest host tempo tempo sync follows; faster reports are held here. */
+    static constexpr float kMaxBpm = 1000.0f;
 
     juce::AudioFormatManager formatManager;
     juce::String apiKey;

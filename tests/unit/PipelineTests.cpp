@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <set>
 
@@ -246,6 +247,33 @@ TEST (Pipeline, TempoSyncOverridesTheRate)
     EXPECT_FLOAT_EQ (p->hostBpm.load(), 120.0f); // kept from the last report
     EXPECT_FLOAT_EQ (p->getPluginParameter (slot::rate), 2.0f);
     p->setPlayHead (nullptr);
+}
+
+TEST (Pipeline, AbsurdHostTempoKeepsTheRateFinite)
+{
+    const auto inf = std::numeric_limits<float>::infinity();
+    const std::pair<float, float> cases[] = {
+        { 3.0e38f, 1000.0f / 60.0f * 8.0f }, // held at 1000 BPM
+        { 1000.0f, 1000.0f / 60.0f * 8.0f },
+        { inf, 1.0f }, // no tempo: the RATE parameter's 1
+        { std::numeric_limits<float>::quiet_NaN(), 1.0f },
+        { -120.0f, 1.0f },
+    };
+    for (const auto& [bpm, rate] : cases)
+        for (int engine = 0; engine < 6; ++engine)
+        {
+            auto p = test::makePrepared();
+            test::setHost (*p, slot::mode, (float) engine);
+            test::setHost (*p, slot::amount, 1.0f);
+            p->tempoSyncIndex = 4;
+            p->hostBpm = bpm;
+            p->triggerRequest = true;
+            const auto out = process (*p, { test::noise (4096, 1), test::noise (4096, 2) }, 512);
+            EXPECT_FLOAT_EQ (p->getPluginParameter (slot::rate), rate) << bpm;
+            for (const auto& channel : out)
+                for (const auto x : channel)
+                    ASSERT_TRUE (std::isfinite (x)) << "bpm " << bpm << ", engine " << engine;
+        }
 }
 
 TEST (Pipeline, OddBlocksChannelsAndRatesStayFinite)
