@@ -52,7 +52,30 @@ void processChecked (VexiloProcessor& p, juce::AudioBuffer<float>& buffer, juce:
     if (allocations != 0 || frees != 0)
         fail ("processBlock allocated or freed memory");
     if (inputFinite && !allFinite (buffer))
+    {
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                if (!std::isfinite (buffer.getSample (ch, i)))
+                {
+                    std::fprintf (stderr, "korrin fuzz: first non-finite output at channel %d, sample %d of %d\n", ch, i,
+                                  buffer.getNumSamples());
+                    ch = buffer.getNumChannels();
+                    break;
+                }
+        std::fprintf (stderr, "korrin fuzz: slots");
+        for (int slot = 0; slot < kNumSlots; ++slot)
+            std::fprintf (stderr, " %d=%g", slot, (double) p.getPluginParameter (slot));
+        const auto meta = p.getMetaFilterCoefficients (0);
+        std::fprintf (stderr, "\nkorrin fuzz: meta filter %g %g %g %g %g, envelope %g\n", (double) meta.b0, (double) meta.b1,
+                      (double) meta.b2, (double) meta.a1, (double) meta.a2, (double) p.getEnvelope());
+        for (int band = 0; band < 4; ++band)
+        {
+            const auto c = p.getSideEQCoefficients (band);
+            std::fprintf (stderr, "korrin fuzz: band %d %g %g %g %g %g\n", band, (double) c.b0, (double) c.b1, (double) c.b2,
+                          (double) c.a1, (double) c.a2);
+        }
         fail ("finite input gave non-finite output");
+    }
 }
 
 } // namespace korrin::fuzz

@@ -7,6 +7,8 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 using namespace korrin;
 
@@ -50,6 +52,15 @@ struct SampleFiles
     juce::Array<juce::File> files;
 };
 
+/** KORRIN_FUZZ_TRACE=1 prints each action: run the target on one input to see its story. */
+const bool tracing = std::getenv ("KORRIN_FUZZ_TRACE") != nullptr;
+
+template <typename... Args> void trace (const char* format, Args... args)
+{
+    if (tracing)
+        std::fprintf (stderr, format, args...);
+}
+
 enum Action : int
 {
     prepare,
@@ -72,10 +83,19 @@ void fillInput (FuzzedDataProvider& in, juce::AudioBuffer<float>& buffer)
             buffer.setSample (ch, i, noise.nextFloat() - 0.5f);
     if (kind == 1 && buffer.getNumSamples() > 0) // a few values of the fuzzer's own choice
         for (int k = 0; k < 8; ++k)
-            buffer.setSample (in.ConsumeIntegralInRange (0, buffer.getNumChannels() - 1),
-                              in.ConsumeIntegralInRange (0, buffer.getNumSamples() - 1), in.ConsumeFloatingPoint<float>());
+        {
+            const auto ch = in.ConsumeIntegralInRange (0, buffer.getNumChannels() - 1);
+            const auto i = in.ConsumeIntegralInRange (0, buffer.getNumSamples() - 1);
+            const auto value = in.ConsumeFloatingPoint<float>();
+            trace ("  input[%d][%d] = %g\n", ch, i, (double) value);
+            buffer.setSample (ch, i, value);
+        }
     else if (kind == 2)
-        buffer.applyGain (in.ConsumeFloatingPointInRange (0.0f, 1.0e6f));
+    {
+        const auto gain = in.ConsumeFloatingPointInRange (0.0f, 1.0e6f);
+        trace ("  input noise times %g\n", (double) gain);
+        buffer.applyGain (gain);
+    }
 }
 
 void fillMidi (FuzzedDataProvider& in, juce::MidiBuffer& midi, int samples)
@@ -98,6 +118,12 @@ void processBlock (FuzzedDataProvider& in, VexiloProcessor& p, int& samplesLeft)
     fillInput (in, buffer);
     juce::MidiBuffer midi;
     fillMidi (in, midi, samples);
+    trace ("block of %d samples, %d channels, %d MIDI events, peak %g\n", samples, buffer.getNumChannels(), midi.getNumEvents(),
+           (double) buffer.getMagnitude (0, samples));
+    if (tracing)
+        for (const auto event : midi)
+            trace ("  midi at %d: %s\n", event.samplePosition,
+                   juce::String::toHexString (event.data, event.numBytes).toRawUTF8());
     fuzz::processChecked (p, buffer, midi);
 }
 } // namespace
@@ -133,32 +159,58 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         switch (in.ConsumeIntegralInRange (0, numActions - 1))
         {
             case prepare:
+            {
                 if (prepared)
                     p.releaseResources();
-                p.prepareToPlay (in.ConsumeIntegralInRange (8000, 192000), in.ConsumeIntegralInRange (1, 8192));
+                const auto rate = in.ConsumeIntegralInRange (8000, 192000);
+                const auto maxBlock = in.ConsumeIntegralInRange (1, 8192);
+                trace ("prepare %d Hz, block %d\n", rate, maxBlock);
+                p.prepareToPlay (rate, maxBlock);
                 prepared = true;
                 break;
+            }
             case block:
                 if (prepared) // hosts process only between prepare and release
                     processBlock (in, p, samplesLeft);
                 break;
             case automate:
-                params[in.ConsumeIntegralInRange (0, params.size() - 1)]->setValueNotifyingHost (
-                    in.ConsumeFloatingPointInRange (0.0f, 1.0f));
+            {
+                auto* param = params[in.ConsumeIntegralInRange (0, params.size() - 1)];
+                const auto value = in.ConsumeFloatingPointInRange (0.0f, 1.0f);
+                trace ("automate %s to %g\n", param->getName (20).toRawUTF8(), (double) value);
+                param->setValueNotifyingHost (value);
                 break;
-            case editorWrite: p.setPluginParameter (in.ConsumeIntegralInRange (-2, 38), in.ConsumeFloatingPoint<float>()); break;
+            }
+            case editorWrite:
+            {
+                const auto index = in.ConsumeIntegralInRange (-2, 38);
+                const auto value = in.ConsumeFloatingPoint<float>();
+                trace ("setPluginParameter %d %g\n", index, (double) value);
+                p.setPluginParameter (index, value);
+                break;
+            }
             case restoreState:
             {
                 const auto bytes = in.ConsumeBytes<std::uint8_t> (in.ConsumeIntegralInRange<std::size_t> (0, 600));
+                trace ("restore %d bytes: %s\n", (int) bytes.size(),
+                       juce::String::toHexString (bytes.data(), (int) bytes.size(), 0).toRawUTF8());
                 p.setStateInformation (bytes.data(), (int) bytes.size());
                 break;
             }
-            case loadSample: p.loadSample (samples.files[in.ConsumeIntegralInRange (0, samples.files.size() - 1)]); break;
+            case loadSample:
+            {
+                const auto& file = samples.files[in.ConsumeIntegralInRange (0, samples.files.size() - 1)];
+                trace ("load %s\n", file.getFileName().toRawUTF8());
+                p.loadSample (file);
+                break;
+            }
             case trigger:
                 p.triggerRequest = in.ConsumeBool();
                 p.engineLatched = in.ConsumeBool();
                 p.tempoSyncIndex = in.ConsumeIntegralInRange (-2, 6);
                 p.hostBpm = in.ConsumeFloatingPoint<float>();
+                trace ("trigger %d, latch %d, division %d, bpm %g\n", (int) p.triggerRequest.load(), (int) p.engineLatched.load(),
+                       p.tempoSyncIndex.load(), (double) p.hostBpm.load());
                 break;
             case release:
                 if (prepared)
