@@ -184,6 +184,11 @@ TEST (State, NonFiniteAttributesAreTreatedAsMissing)
     EXPECT_FLOAT_EQ (p->getPluginParameter (0), 0.0f);
     EXPECT_FLOAT_EQ (p->getPluginParameter (1), 2.0f);
 
+    // An exponent too long for JUCE's reader (it wraps): whatever it reads stays finite.
+    restore (*p, blobWithText ("<VexiloState p3=\"1e36666666666666666666\" p5=\"-1e-36666666666666666\"/>"));
+    EXPECT_TRUE (std::isfinite (p->getPluginParameter (3)));
+    EXPECT_TRUE (std::isfinite (p->getPluginParameter (5)));
+
     // The filters keep producing finite output.
     p->setPluginParameter (33, 1.0f);
     auto out = test::process (*p, { test::noise (4096, 3), test::noise (4096, 4) });
