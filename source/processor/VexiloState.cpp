@@ -2,10 +2,24 @@
 
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 namespace
 {
 constexpr const char* stateTag = "VexiloState";
+
+/** Whether a processing instruction ("<?") stands anywhere but at the start, where the XML
+    declaration goes. JUCE 7's parser never returns from one followed by text inside an
+    element ("<V><??>T"), and no state the plug-in writes has one. */
+bool hasInnerProcessingInstruction (const char* text, size_t length)
+{
+    const std::string_view t (text, length);
+    const auto start = t.find_first_not_of (" \t\r\n");
+    if (start == std::string_view::npos)
+        return false;
+    const auto from = t.compare (start, 2, "<?") == 0 ? start + 2 : start;
+    return t.find ("<?", from) != std::string_view::npos;
+}
 
 juce::String slotAttribute (int index)
 {
@@ -13,8 +27,9 @@ juce::String slotAttribute (int index)
 }
 
 /** The element inside a state blob: magic, unsigned length (limited to the bytes that are
-    there), UTF-8 text ending early at a zero byte. Null for anything malformed, invalid
-    UTF-8 included: JUCE's parser would read past the end of a cut-off multi-byte sequence. */
+    there), UTF-8 text ending early at a zero byte. Null for anything malformed, including
+    what JUCE's parser cannot take: invalid UTF-8 (it would read past the end of a cut-off
+    multi-byte sequence) and inner processing instructions (it would never return). */
 std::unique_ptr<juce::XmlElement> parseStateBlob (const void* data, int sizeInBytes)
 {
     constexpr juce::uint32 magic = 0x21324356;
@@ -29,7 +44,7 @@ std::unique_ptr<juce::XmlElement> parseStateBlob (const void* data, int sizeInBy
     auto length = (size_t) std::min<juce::uint64> (declared, (juce::uint64) sizeInBytes - 8);
     if (const auto* zero = static_cast<const char*> (std::memchr (text, 0, length)))
         length = (size_t) (zero - text);
-    if (!juce::CharPointer_UTF8::isValidString (text, (int) length))
+    if (!juce::CharPointer_UTF8::isValidString (text, (int) length) || hasInnerProcessingInstruction (text, length))
         return {};
 
     return juce::parseXML (juce::String::fromUTF8 (text, (int) length));

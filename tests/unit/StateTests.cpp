@@ -132,6 +132,10 @@ TEST (State, MalformedBlobsChangeNothing)
         // parser once read past it) and a stray continuation byte.
         { "cut-off UTF-8", rawBlob ("<VexiloState p0=\"0.9\" apiKey=\"\xe2\x82") },
         { "stray continuation byte", rawBlob ("<VexiloState p0=\"0.9\" apiKey=\"\x82\"/>") },
+        // A processing instruction followed by text inside the element: JUCE's parser
+        // never returned from it.
+        { "inner processing instruction", blobWithText ("<VexiloState p0=\"0.9\"><?\?>T</VexiloState>") },
+        { "second declaration", blobWithText ("<?xml version=\"1.0\"?> <VexiloState p0=\"0.9\">x<?a?>T</VexiloState>") },
     };
 
     for (const auto& [name, blob] : cases)
