@@ -5,10 +5,10 @@
 namespace korrin
 {
 
-const std::array<ParamSpec, kNumSlots>& parameterTable()
+const std::array<ParameterEntry, kNumSlots>& parameterTable()
 {
     using K = ParamKind;
-    static const std::array<ParamSpec, kNumSlots> table{ {
+    static const std::array<ParameterEntry, kNumSlots> table{ {
         { 0, "amount", "Amount", K::Float, 0.0f, 1.0f, 0.0f },
         { 1, "rate", "Rate", K::Float, 0.1f, 10.0f, 1.0f },
         { 2, "crush", "Crush", K::Float, 0.0f, 1.0f, 0.0f },

@@ -15,7 +15,7 @@ enum class ParamKind
 };
 
 /** One of the 36 parameter slots: identity, range and default. */
-struct ParamSpec
+struct ParameterEntry
 {
     int slot;
     const char* id;   // host parameter ID, empty for mirror-only slots
@@ -71,7 +71,7 @@ enum : int
 inline constexpr std::array<const char*, 6> engineNames{ { "STUTTER", "CRUSH", "MODULATOR", "GATER", "STRETCHER", "SCATTER" } };
 
 /** All slots, indexed by slot number. */
-const std::array<ParamSpec, kNumSlots>& parameterTable();
+const std::array<ParameterEntry, kNumSlots>& parameterTable();
 
 /** The 31 slots that have a host parameter, in the order the host lists them. */
 const std::array<int, kNumHostParameters>& hostParameterOrder();

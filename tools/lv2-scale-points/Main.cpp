@@ -44,13 +44,13 @@ std::string withoutTerminator (std::string line)
 }
 
 /** The scale points and properties of a discrete parameter: its real steps, named. */
-std::string scalePoints (const korrin::ParamSpec& spec)
+std::string scalePoints (const korrin::ParameterEntry& parameter)
 {
-    const auto isBool = spec.kind == korrin::ParamKind::Bool;
+    const auto isBool = parameter.kind == korrin::ParamKind::Bool;
     std::string out = " ;\n\tlv2:portProperty lv2:integer , lv2:enumeration";
     out += isBool ? " , lv2:toggled ;\n" : " ;\n";
     out += "\tlv2:scalePoint ";
-    const auto first = (int) spec.minimum, last = (int) spec.maximum;
+    const auto first = (int) parameter.minimum, last = (int) parameter.maximum;
     for (int v = first; v <= last; ++v)
     {
         const std::string label = isBool ? (v != 0 ? "On" : "Off") : korrin::engineNames[(size_t) v];
@@ -60,31 +60,31 @@ std::string scalePoints (const korrin::ParamSpec& spec)
     return out + " .";
 }
 
-const korrin::ParamSpec* discreteParameter (const std::string& id)
+const korrin::ParameterEntry* discreteParameter (const std::string& id)
 {
     const auto slot = korrin::findSlotById (id.c_str());
     if (slot < 0)
         return nullptr;
-    const auto& spec = korrin::parameterTable()[(size_t) slot];
-    return spec.kind == korrin::ParamKind::Int || spec.kind == korrin::ParamKind::Bool ? &spec : nullptr;
+    const auto& parameter = korrin::parameterTable()[(size_t) slot];
+    return parameter.kind == korrin::ParamKind::Int || parameter.kind == korrin::ParamKind::Bool ? &parameter : nullptr;
 }
 
 /** Rewrites each discrete parameter's statement from its lv2:maximum line on. */
 std::string mend (const std::string& text)
 {
     std::string out;
-    const korrin::ParamSpec* spec = nullptr;
+    const korrin::ParameterEntry* parameter = nullptr;
     bool skipping = false;
     for (const auto& line : splitLines (text))
     {
         if (startsWith (line, "plug:"))
         {
-            spec = discreteParameter (line.substr (5));
+            parameter = discreteParameter (line.substr (5));
             skipping = false;
         }
         else if (line.empty())
         {
-            spec = nullptr;
+            parameter = nullptr;
             skipping = false;
         }
         else if (skipping || line == "\t\tfoaf:mbox <> ;")
@@ -92,9 +92,9 @@ std::string mend (const std::string& text)
             // An empty e-mail would be written as <>, the document's own IRI.
             continue;
         }
-        else if (spec != nullptr && startsWith (line, "\tlv2:maximum "))
+        else if (parameter != nullptr && startsWith (line, "\tlv2:maximum "))
         {
-            out += withoutTerminator (line) + scalePoints (*spec) + "\n";
+            out += withoutTerminator (line) + scalePoints (*parameter) + "\n";
             skipping = true;
             continue;
         }
