@@ -21,6 +21,8 @@ template <size_t MaxLength> class HannTable
 public:
     void build (int newLength) noexcept
     {
+        if (newLength == length)
+            return; // prepared again at the same rate: the table already holds these gains
         length = newLength;
         for (int i = 0; i < (int) MaxLength; ++i)
             gains[(size_t) i] = i < length ? hannGain ((float) i, length) : 0.0f;

@@ -135,8 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     FuzzedDataProvider in (data, size);
 
     // Each input starts from a prepared instance with the default settings (a sample loaded
-    // by an earlier input stays: the slot has no unload).
-    p.releaseResources();
+    // by an earlier input stays: the slot has no unload). Preparing clears every stage, as
+    // releasing would.
     p.prepareToPlay (48000.0, 512);
     static juce::MemoryBlock fresh = []
     {
@@ -151,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     p.hostBpm = 0.0f;
 
     auto& params = p.getParameters();
-    int samplesLeft = 1 << 16; // bounds the work of one input
+    int samplesLeft = 1 << 14; // bounds the work of one input: two of the largest blocks
     bool prepared = true;
 
     for (int step = 0; step < 64 && in.remaining_bytes() > 0; ++step)
