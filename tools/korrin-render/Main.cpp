@@ -3,6 +3,8 @@
 #include "RenderOptions.h"
 #include "RenderPicture.h"
 
+#include "FactoryPresets.h"
+
 #include "processor/VexiloProcessor.h"
 
 #include <juce_events/juce_events.h>
@@ -185,10 +187,40 @@ void showProgress (double fraction)
     std::fflush (stderr);
 }
 
-int render (const RenderOptions& o)
+int listPresets()
+{
+    juce::String error;
+    const auto presets = korrin::presets::factoryPresets (error);
+    if (presets.empty())
+        return fail (error);
+    for (const auto& preset : presets)
+        std::printf ("%-20s %s\n%-20s %s\n", preset.name.toRawUTF8(), preset.description.toRawUTF8(), "",
+                     preset.settingsText().toRawUTF8());
+    return 0;
+}
+
+/** The factory preset the options name; on a problem, nothing and `error` set. */
+std::optional<korrin::presets::FactoryPreset> chosenPreset (const RenderOptions& o, juce::String& error)
+{
+    const auto presets = korrin::presets::factoryPresets (error);
+    if (presets.empty())
+        return {};
+    if (const auto* preset = korrin::presets::findPreset (presets, *o.preset))
+        return *preset;
+    juce::StringArray names;
+    for (const auto& preset : presets)
+        names.add (preset.name);
+    error = "Unknown preset: " + *o.preset + ". Factory presets: " + names.joinIntoString (", ");
+    return {};
+}
+
+int render (RenderOptions o)
 {
     auto processor = std::make_unique<VexiloProcessor>();
     juce::String error;
+    std::optional<korrin::presets::FactoryPreset> preset;
+    if (o.preset && !(preset = chosenPreset (o, error)))
+        return fail (error);
 
     if (!o.demo && o.input.getFullPathName() == o.output.getFullPathName())
         return fail ("Input and output are the same file: " + o.output.getFullPathName());
@@ -214,6 +246,14 @@ int render (const RenderOptions& o)
     }
     if (o.seed)
         processor->seedRandom (*o.seed);
+    if (preset)
+    {
+        const auto state = preset->stateBlob();
+        processor->setStateInformation (state.getData(), (int) state.getSize());
+        // A STRETCHER preset is played with its button held: latch the engine it selects.
+        if (preset->latch && o.latchEngine < 0)
+            o.latchEngine = juce::jlimit (0, 5, (int) processor->getPluginParameter (korrin::slot::mode));
+    }
     if (o.stateFile && !applyState (*processor, *o.stateFile, error))
         return fail (error);
     for (auto [slot, value] : o.parameters)
@@ -287,7 +327,8 @@ int render (const RenderOptions& o)
         return fail (message);
     if (o.picture)
         if (const auto message = writePicture (*o.picture, input->audio, output, rate,
-                                               "Korrin Drift: " + (o.demo ? juce::String ("demo loop") : o.input.getFileName()));
+                                               "Korrin Drift: " + (o.demo ? juce::String ("demo loop") : o.input.getFileName()) +
+                                                   (preset ? " through " + preset->name : juce::String()));
             message.isNotEmpty())
             return fail (message);
 
@@ -295,6 +336,48 @@ int render (const RenderOptions& o)
         std::fprintf (stderr, "Rendered %.2f s. Input %s. Output %s. %.0fx realtime.\n", totalLength / rate,
                       levels (input->audio, inputLength).toRawUTF8(), levels (output, totalLength).toRawUTF8(),
                       seconds > 0.0 ? totalLength / rate / seconds : 0.0);
+    return 0;
+}
+/** The demo loop through each factory preset, seeded alike, into folder/STEM.wav, and one
+    picture comparing them. */
+int renderPresetDemos (const juce::File& folder)
+{
+    juce::String error;
+    const auto presets = korrin::presets::factoryPresets (error);
+    if (presets.empty())
+        return fail (error);
+    if (!folder.createDirectory())
+        return fail ("Cannot create " + folder.getFullPathName());
+
+    std::vector<PresetRow> rows;
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    double rate = 48000.0;
+    for (const auto& preset : presets)
+    {
+        RenderOptions o;
+        o.demo = true;
+        o.preset = preset.stem();
+        o.output = folder.getChildFile (preset.stem() + ".wav");
+        o.seed = 7;
+        o.tailSeconds = 1.0;
+        o.quiet = true;
+        if (render (o) != 0)
+            return 1;
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (o.output));
+        if (reader == nullptr)
+            return fail ("Cannot read back " + o.output.getFullPathName());
+        rate = reader->sampleRate;
+        PresetRow row{ preset.name, preset.description,
+                       juce::AudioBuffer<float> ((int) reader->numChannels, (int) reader->lengthInSamples) };
+        reader->read (&row.output, 0, row.output.getNumSamples(), 0, true, true);
+        rows.push_back (std::move (row));
+        std::printf ("%s\n", o.output.getFullPathName().toRawUTF8());
+    }
+    const auto picture = folder.getChildFile ("presets.png");
+    if (const auto message = writePresetSheet (picture, rows, rate); message.isNotEmpty())
+        return fail (message);
+    std::printf ("%s\n", picture.getFullPathName().toRawUTF8());
     return 0;
 }
 } // namespace
@@ -316,5 +399,9 @@ int main (int argc, char* argv[])
     }
 
     const juce::ScopedJuceInitialiser_GUI juce;
+    if (options->listPresets)
+        return listPresets();
+    if (options->presetDemos)
+        return renderPresetDemos (*options->presetDemos);
     return render (*options);
 }

@@ -23,7 +23,7 @@ bool parseAssignment (const juce::String& assignment, int& slotIndex, float& val
 {
     const auto id = assignment.upToFirstOccurrenceOf ("=", false, false).trim();
     const auto text = assignment.fromFirstOccurrenceOf ("=", false, false).trim();
-    slotIndex = id == "filter" ? slot::filterOn : findSlotById (id.toRawUTF8());
+    slotIndex = id == "filter" ? slot::filterOn : id == "autotrigger" ? slot::autoTrigger : findSlotById (id.toRawUTF8());
     if (!assignment.contains ("=") || slotIndex < 0)
     {
         error = "Unknown parameter: " + id;
@@ -74,7 +74,12 @@ Options:
   --set ID=VALUE     set a parameter by its ID, e.g. --set amount=0.8 --set mode=GATER
                      (mode also takes STUTTER, CRUSH, MODULATOR, GATER, STRETCHER, SCATTER)
   --at T:ID=VALUE    set a parameter from T seconds on, e.g. --at 2:mode=GATER
-                     ("filter=1" switches the FILTER button on, in both --set and --at)
+                     ("filter=1" switches the FILTER button on, "autotrigger=1" lets
+                     amount and rate start events on their own; in --set and --at)
+  --preset NAME      start from a factory preset, e.g. --preset "Beat Repeat"
+                     (--set and --at apply on top of it)
+  --list-presets     the factory presets, with what each does and sets
+  --preset-demos DIR the demo loop through every preset: DIR/NAME.wav and DIR/presets.png
   --state FILE       apply a saved state blob, or its XML, e.g. --state preset.xml
   --notes T1,T2,...  note-ons at these times in seconds, e.g. --notes 0,0.5,1.25
   --midi FILE.mid    note-ons and controllers 1, 7 and 74 from a MIDI file
@@ -126,6 +131,20 @@ std::optional<RenderOptions> parseOptions (const juce::StringArray& args, juce::
             o.quiet = true;
         else if (arg == "--float")
             o.floatOutput = true;
+        else if (arg == "--list-presets")
+            o.listPresets = true;
+        else if (arg == "--preset-demos")
+        {
+            if (!needsValue (value))
+                return {};
+            o.presetDemos = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        }
+        else if (arg == "--preset")
+        {
+            if (!needsValue (value))
+                return {};
+            o.preset = value;
+        }
         else if (arg == "--set")
         {
             if (!needsValue (value))
@@ -249,7 +268,7 @@ std::optional<RenderOptions> parseOptions (const juce::StringArray& args, juce::
             positional.add (arg);
     }
 
-    if (o.help)
+    if (o.help || o.listPresets || o.presetDemos)
         return o;
 
     const auto cwd = juce::File::getCurrentWorkingDirectory();

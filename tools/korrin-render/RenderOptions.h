@@ -22,6 +22,9 @@ struct RenderOptions
     };
     std::vector<TimedParameter> timedParameters; // applied at the first block at or after their time
     std::optional<juce::File> stateFile;
+    std::optional<juce::String> preset; // a factory preset's name or file stem
+    bool listPresets = false;
+    std::optional<juce::File> presetDemos; // folder for the demo loop through every preset
     std::vector<double> noteTimes;
     std::optional<juce::File> midiFile;
     int latchEngine = -1;

@@ -58,7 +58,7 @@ juce::Colour heat (float v)
 }
 
 void drawSpectrogram (juce::Graphics& g, juce::Rectangle<float> area, const juce::AudioBuffer<float>& audio, int length,
-                      double rate)
+                      double rate, bool labelled = true)
 {
     constexpr int fftSize = SpectrumFft::size;
     const auto columns = (int) area.getWidth();
@@ -91,6 +91,8 @@ void drawSpectrogram (juce::Graphics& g, juce::Rectangle<float> area, const juce
         }
     }
     g.drawImageAt (image, (int) area.getX(), (int) area.getY());
+    if (!labelled)
+        return;
 
     g.setFont (13.0f);
     for (double f : { 100.0, 1000.0, 10000.0 })
@@ -123,6 +125,19 @@ void drawTimeAxis (juce::Graphics& g, juce::Rectangle<float> area, double second
                     juce::Rectangle<float> (x - 30.0f, area.getY() + 5.0f, 60.0f, 16.0f), juce::Justification::centred);
     }
 }
+
+juce::String writePng (const juce::File& file, const juce::Image& image)
+{
+    juce::TemporaryFile part (file); // renamed over the target only when complete
+    {
+        juce::FileOutputStream stream (part.getFile());
+        if (!stream.openedOk() || !juce::PNGImageFormat().writeImageToStream (image, stream))
+            return "Cannot write picture: " + file.getFullPathName();
+    }
+    if (!part.overwriteTargetFileWithTemporary())
+        return "Cannot write picture: " + file.getFullPathName();
+    return {};
+}
 } // namespace
 
 juce::String writePicture (const juce::File& file, const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output,
@@ -146,16 +161,41 @@ juce::String writePicture (const juce::File& file, const juce::AudioBuffer<float
         drawSpectrogram (g, spectrumArea, output, length, rate);
         drawTimeAxis (g, { 20.0f, 855.0f, width - 40.0f, 30.0f }, length / rate);
     }
+    return writePng (file, image);
+}
 
-    juce::TemporaryFile part (file); // renamed over the target only when complete
+juce::String writePresetSheet (const juce::File& file, const std::vector<PresetRow>& rows, double rate)
+{
+    constexpr int width = 1400, rowHeight = 84, top = 50, textWidth = 330, waveWidth = 480;
+    const auto height = top + rowHeight * (int) rows.size() + 40;
+    juce::Image image (juce::Image::RGB, width, height, true);
     {
-        juce::FileOutputStream stream (part.getFile());
-        if (!stream.openedOk() || !juce::PNGImageFormat().writeImageToStream (image, stream))
-            return "Cannot write picture: " + file.getFullPathName();
+        juce::Graphics g (image);
+        g.fillAll (background);
+        g.setColour (text);
+        g.setFont (20.0f);
+        g.drawText ("Korrin Drift factory presets on the demo loop (waveform, spectrogram 30 Hz to 24 kHz)", 20, 10, width - 40,
+                    30, juce::Justification::left);
+        auto y = (float) top;
+        for (const auto& row : rows)
+        {
+            const auto length = row.output.getNumSamples();
+            g.setColour (text);
+            g.setFont (juce::Font (16.0f, juce::Font::bold));
+            g.drawText (row.name, juce::Rectangle<float> (20.0f, y + 4.0f, textWidth - 30.0f, 20.0f), juce::Justification::left);
+            g.setFont (13.0f);
+            g.setColour (text.withAlpha (0.75f));
+            g.drawFittedText (row.description, juce::Rectangle<int> (20, (int) y + 26, textWidth - 30, rowHeight - 32),
+                              juce::Justification::topLeft, 3, 1.0f);
+            drawWaveform (g, { 20.0f + textWidth, y, (float) waveWidth, rowHeight - 6.0f }, row.output, length, outputColour, {});
+            const auto spectrumX = 30.0f + textWidth + waveWidth;
+            drawSpectrogram (g, { spectrumX, y, width - 20.0f - spectrumX, rowHeight - 6.0f }, row.output, length, rate, false);
+            y += rowHeight;
+        }
+        if (!rows.empty())
+            drawTimeAxis (g, { 20.0f + textWidth, y, (float) waveWidth, 30.0f }, rows.front().output.getNumSamples() / rate);
     }
-    if (!part.overwriteTargetFileWithTemporary())
-        return "Cannot write picture: " + file.getFullPathName();
-    return {};
+    return writePng (file, image);
 }
 
 } // namespace korrin::render

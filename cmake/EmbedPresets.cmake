@@ -1,0 +1,16 @@
+# cmake -DPRESETS_DIR=... -DOUTPUT=... -P EmbedPresets.cmake
+# Writes a C++ source holding the text of every presets/*.xml file, sorted by file name.
+file(GLOB files "${PRESETS_DIR}/*.xml")
+list(SORT files)
+set(content "// Generated at build time from the preset files; edit those instead.\n")
+string(APPEND content "#include \"EmbeddedPresets.h\"\n\nnamespace korrin::presets\n{\n")
+string(APPEND content "const std::vector<EmbeddedPresetFile>& embeddedPresetFiles()\n{\n")
+string(APPEND content "    static const std::vector<EmbeddedPresetFile> files {\n")
+foreach(f IN LISTS files)
+  file(READ "${f}" text)
+  get_filename_component(name "${f}" NAME)
+  string(APPEND content "        { \"${name}\", R\"korrin(${text})korrin\" },\n")
+endforeach()
+string(APPEND content "    };\n    return files;\n}\n} // namespace korrin::presets\n")
+file(WRITE "${OUTPUT}.part" "${content}")
+file(COPY_FILE "${OUTPUT}.part" "${OUTPUT}" ONLY_IF_DIFFERENT)

@@ -1,0 +1,179 @@
+#include "FactoryPresets.h"
+
+#include "EmbeddedPresets.h"
+#include "processor/ParameterTable.h"
+#include "processor/VexiloProcessor.h"
+
+#include <algorithm>
+#include <set>
+
+namespace korrin::presets
+{
+namespace
+{
+constexpr auto stateTag = "VexiloState";
+
+/** A whole, finite decimal number and nothing else ("abc" and "" are not 0 here). */
+std::optional<double> strictNumber (const juce::String& text)
+{
+    const auto t = text.trim();
+    if (t.isEmpty() || !t.containsOnly ("0123456789+-.eE"))
+        return {};
+    char* end = nullptr;
+    const auto value = std::strtod (t.toRawUTF8(), &end);
+    if (end == nullptr || *end != '\0' || !std::isfinite (value))
+        return {};
+    return value;
+}
+
+/** Slot number of an attribute spelt exactly "p0".."p35", or -1. */
+int slotOfAttribute (const juce::String& attribute)
+{
+    for (int i = 0; i < kNumSlots; ++i)
+        if (attribute == "p" + juce::String (i))
+            return i;
+    return -1;
+}
+
+/** Why `value` cannot be what slot `slotIndex` holds after loading, or an empty string. */
+juce::String checkValue (int slotIndex, double value)
+{
+    const auto& entry = parameterTable()[(size_t) slotIndex];
+    if (entry.kind == ParamKind::None)
+        return {};
+    if (value < entry.minimum || value > entry.maximum)
+        return "outside " + juce::String (entry.minimum) + " to " + juce::String (entry.maximum);
+    if (entry.kind != ParamKind::Float && value != std::floor (value))
+        return "not a whole number";
+    return {};
+}
+} // namespace
+
+juce::String FactoryPreset::stem() const
+{
+    return fileName.upToLastOccurrenceOf (".", false, false);
+}
+
+juce::MemoryBlock FactoryPreset::stateBlob() const
+{
+    juce::XmlElement xml (stateTag);
+    for (auto [slotIndex, value] : values)
+        xml.setAttribute ("p" + juce::String (slotIndex), (double) value);
+    juce::MemoryBlock restore;
+    juce::AudioProcessor::copyXmlToBinary (xml, restore);
+
+    VexiloProcessor fresh;
+    fresh.setStateInformation (restore.getData(), (int) restore.getSize());
+    juce::MemoryBlock saved;
+    fresh.getStateInformation (saved);
+    return saved;
+}
+
+juce::String slotWord (int slotIndex)
+{
+    if (slotIndex == slot::filterOn)
+        return "filter";
+    if (slotIndex == slot::autoTrigger)
+        return "autotrigger";
+    if (slotIndex < 0 || slotIndex >= kNumSlots)
+        return {};
+    return parameterTable()[(size_t) slotIndex].id;
+}
+
+juce::String FactoryPreset::settingsText() const
+{
+    juce::StringArray words;
+    for (auto [slotIndex, value] : values)
+    {
+        const auto text = slotIndex == slot::mode ? juce::String (engineNames[(size_t) juce::jlimit (0, 5, (int) value)])
+                                                  : juce::String (value);
+        const auto word = slotWord (slotIndex);
+        words.add ((word.isNotEmpty() ? word : "p" + juce::String (slotIndex)) + "=" + text);
+    }
+    return words.joinIntoString (" ");
+}
+
+std::optional<FactoryPreset> parsePreset (const juce::String& text, const juce::String& fileName, juce::String& error)
+{
+    const auto fail = [&] (const juce::String& why) -> std::optional<FactoryPreset>
+    {
+        error = fileName + ": " + why;
+        return {};
+    };
+    juce::XmlDocument document (text);
+    const auto xml = document.getDocumentElement();
+    if (xml == nullptr || document.getLastParseError().isNotEmpty())
+        return fail ("not XML (" + document.getLastParseError() + ")");
+    if (xml->getTagName() != stateTag)
+        return fail ("the element is <" + xml->getTagName() + ">, not <" + stateTag + ">");
+    if (xml->getNumChildElements() > 0)
+        return fail ("a saved state has no child elements");
+
+    FactoryPreset preset;
+    preset.fileName = fileName;
+    std::set<int> named;
+    for (int i = 0; i < xml->getNumAttributes(); ++i)
+    {
+        const auto attribute = xml->getAttributeName (i);
+        const auto value = xml->getAttributeValue (i);
+        if (attribute == "name")
+            preset.name = value.trim();
+        else if (attribute == "description")
+            preset.description = value.trim();
+        else if (attribute == "latch")
+        {
+            if (value != "0" && value != "1")
+                return fail ("latch is \"" + value + "\", not 0 or 1");
+            preset.latch = value == "1";
+        }
+        else
+        {
+            const auto slotIndex = slotOfAttribute (attribute);
+            if (slotIndex < 0)
+                return fail ("unknown attribute " + attribute);
+            const auto number = strictNumber (value);
+            if (!number)
+                return fail (attribute + " is \"" + value + "\", not a number");
+            if (const auto why = checkValue (slotIndex, *number); why.isNotEmpty())
+                return fail (attribute + " = " + value + " is " + why);
+            if (!named.insert (slotIndex).second)
+                return fail (attribute + " is named twice");
+            preset.values.emplace_back (slotIndex, (float) *number);
+        }
+    }
+    if (preset.name.isEmpty() || preset.description.isEmpty())
+        return fail ("a preset needs a name and a description");
+    if (preset.values.empty())
+        return fail ("the preset sets no parameter");
+    return preset;
+}
+
+std::vector<FactoryPreset> factoryPresets (juce::String& error)
+{
+    std::vector<FactoryPreset> presets;
+    for (const auto& file : embeddedPresetFiles())
+    {
+        auto preset = parsePreset (juce::String::fromUTF8 (file.text), file.fileName, error);
+        if (!preset)
+            return {};
+        presets.push_back (std::move (*preset));
+    }
+    std::sort (presets.begin(), presets.end(), [] (const auto& a, const auto& b) { return a.name < b.name; });
+    for (size_t i = 1; i < presets.size(); ++i)
+        if (presets[i].name.equalsIgnoreCase (presets[i - 1].name))
+        {
+            error = presets[i].fileName + ": the name \"" + presets[i].name + "\" is taken by " + presets[i - 1].fileName;
+            return {};
+        }
+    return presets;
+}
+
+const FactoryPreset* findPreset (const std::vector<FactoryPreset>& presets, const juce::String& nameOrStem)
+{
+    for (const auto& preset : presets)
+        if (preset.name.equalsIgnoreCase (nameOrStem.trim()) || preset.stem().equalsIgnoreCase (nameOrStem.trim()))
+            return &preset;
+    return nullptr;
+}
+
+} // namespace korrin::presets

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace korrin::presets
+{
+
+/** One factory preset: a saved state in the plug-in's XML form that names the slots it sets,
+    plus a name, a one-line description and, for the STRETCHER ones, whether it is meant to be
+    played with its engine button held. */
+struct FactoryPreset
+{
+    juce::String name;
+    juce::String description;
+    juce::String fileName;                     // the file it came from, e.g. "beat-repeat.xml"
+    std::vector<std::pair<int, float>> values; // (slot, value) in the file's order
+    bool latch = false;
+
+    /** The file name without its extension: "beat-repeat". */
+    juce::String stem() const;
+
+    /** The state blob the plug-in saves after loading this preset into a fresh instance:
+        every slot, the named ones as the preset gives them, the rest at their defaults. */
+    juce::MemoryBlock stateBlob() const;
+
+    /** The named slots as "id=value" words (engine names for `mode`). */
+    juce::String settingsText() const;
+};
+
+/** Reads one preset file's text. On a problem returns nothing and sets `error` to a line
+    that starts with the file name. */
+std::optional<FactoryPreset> parsePreset (const juce::String& text, const juce::String& fileName, juce::String& error);
+
+/** The factory presets built into this program, sorted by name. A file that does not read
+    leaves the list empty and `error` naming it. */
+std::vector<FactoryPreset> factoryPresets (juce::String& error);
+
+/** The preset whose name or file stem is `nameOrStem` (any case), or nullptr. */
+const FactoryPreset* findPreset (const std::vector<FactoryPreset>& presets, const juce::String& nameOrStem);
+
+/** The name a settings word uses for a slot: its host ID, or "filter" / "autotrigger" for
+    the two editor-only switches a preset may set. Empty for slots nothing names. */
+juce::String slotWord (int slot);
+
+} // namespace korrin::presets
