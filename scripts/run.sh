@@ -14,7 +14,8 @@ log="$build/build.log"
 mkdir -p "$build"
 echo "Building (full log: $log)"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >"$log" 2>&1
-./scripts/build-progress.sh "$log" cmake --build "$build" --target KorrinDrift_VST3 KorrinDrift_LV2 KorrinDrift_Standalone korrin-render
+./scripts/build-progress.sh "$log" cmake --build "$build" --target KorrinDrift_VST3 KorrinDrift_LV2 KorrinDrift_Standalone korrin-render \
+  korrin_vst3_presets korrin_lv2_presets
 
 artefacts="$build/KorrinDrift_artefacts/Release"
 install_bundle() { # bundle destination-folder
@@ -27,6 +28,13 @@ install_bundle "$artefacts/VST3/Korrin Drift.vst3" "$HOME/.vst3"
 install_bundle "$artefacts/LV2/Korrin Drift.lv2" "$HOME/.lv2"
 echo "Standalone app: $artefacts/Standalone/Korrin Drift"
 
+# Factory presets where VST3 hosts look for a vendor's presets (the LV2 bundle carries its own).
+presets="$HOME/.vst3/presets/Orlenn/Korrin Drift"
+mkdir -p "$presets"
+rm -f "$presets"/*.vstpreset
+cp "$build"/presets/vst3/*.vstpreset "$presets/"
+echo "Installed $(ls "$presets" | wc -l) factory presets: $presets"
+
 if [ -x "$build/tools/korrin-render" ]; then
   mkdir -p out
   # Notes on the beat; STUTTER, then GATER, SCATTER and a reversed STUTTER, with the grain
@@ -38,4 +46,7 @@ if [ -x "$build/tools/korrin-render" ]; then
     --at 4:filter=1 --at 4:mtype=0 --at 4:mfreq=1800 --at 4:mres=4 --at 4:mdepth=0.7 --at 4:mlfo=0.5
   echo "Demo render: out/demo.wav"
   echo "Demo picture: out/demo.png"
+  # The demo loop through every factory preset, and one picture comparing them.
+  "$build/tools/korrin-render" --preset-demos out/presets >/dev/null
+  echo "Preset renders: out/presets/*.wav, compared in out/presets/presets.png"
 fi

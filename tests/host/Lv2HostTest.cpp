@@ -1,6 +1,7 @@
 // Loads the built LV2 bundle through JUCE's own LV2 hosting and checks that a host sees
 // what it sees through VST3: identity, parameters, scale points, state and sound.
 #include "ExpectedParameters.h"
+#include "PresetExpectations.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
@@ -302,5 +303,41 @@ TEST_F (HostedLv2, ControllerSevenSetsDryWet)
         {
             EXPECT_GT (difference, 1.0) << "block " << b;
         }
+    }
+}
+
+// The bundle's factory presets: an LV2 host lists them beside the plug-in's own "Default"
+// program, and loading one gives the plug-in the preset's state.
+TEST_F (HostedLv2, FactoryPresetsAreListedAndLoad)
+{
+    // Each instance lists the presets in an order of its own: names and indices are read
+    // from the instance that loads them.
+    const auto programsOf = [] (juce::AudioPluginInstance& plugin)
+    {
+        std::map<juce::String, int> programs;
+        for (int i = 0; i < plugin.getNumPrograms(); ++i)
+            programs[plugin.getProgramName (i)] = i;
+        return programs;
+    };
+    const auto presets = korrin::presetExpectations();
+    ASSERT_GE (presets.size(), 16u);
+    for (const auto& preset : presets)
+    {
+        auto fresh = load();
+        ASSERT_NE (fresh, nullptr);
+        auto programs = programsOf (*fresh);
+        EXPECT_EQ (fresh->getNumPrograms(), (int) presets.size() + 1);
+        EXPECT_EQ (programs.count ("Default"), 1u);
+        ASSERT_EQ (programs.count (preset.name), 1u) << preset.name;
+        fresh->setCurrentProgram (programs[preset.name]);
+        // The host's saved state holds the plug-in's own blob in JUCE's base-64 form.
+        juce::MemoryBlock hostState, blob;
+        fresh->getStateInformation (hostState);
+        const auto text = hostState.toString().fromFirstOccurrenceOf (":StateString> \"", false, false);
+        ASSERT_TRUE (blob.fromBase64Encoding (text.upToFirstOccurrenceOf ("\"", false, false))) << preset.name;
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+        ASSERT_NE (xml, nullptr) << preset.name;
+        for (auto [slot, value] : preset.slots)
+            EXPECT_FLOAT_EQ ((float) xml->getDoubleAttribute ("p" + juce::String (slot)), value) << preset.name << " p" << slot;
     }
 }

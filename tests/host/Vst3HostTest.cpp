@@ -1,5 +1,6 @@
 // Loads the built bundle through JUCE's own VST3 hosting and checks what a DAW sees.
 #include "ExpectedParameters.h"
+#include "PresetExpectations.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -168,4 +169,26 @@ int main (int argc, char** argv)
     ::testing::InitGoogleTest (&argc, argv);
     const juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
+}
+
+// The factory .vstpreset files load into the built VST3 as a VST3 host loads them.
+TEST_F (HostedPlugin, FactoryPresetFilesLoadWithTheirValues)
+{
+    const auto presets = korrin::presetExpectations();
+    ASSERT_GE (presets.size(), 16u);
+    for (const auto& preset : presets)
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (juce::File (KORRIN_VST3_PRESETS_DIR).getChildFile (preset.name + ".vstpreset").loadFileAsData (bytes))
+            << preset.name;
+        auto plugin = load();
+        ASSERT_NE (plugin, nullptr);
+        ASSERT_TRUE (juce::VST3PluginFormat::setStateFromVSTPresetFile (plugin.get(), bytes)) << preset.name;
+        korrin::expectPresetValues (*plugin, preset);
+
+        // The host checks the class ID: the same file for another plug-in is refused.
+        auto other = bytes;
+        static_cast<char*> (other.getData())[8] = 'F';
+        EXPECT_FALSE (juce::VST3PluginFormat::setStateFromVSTPresetFile (load().get(), other));
+    }
 }

@@ -33,13 +33,14 @@ errors=$(awk '/^error: /{ if (msg != "") print msg " | " p[2]; msg = substr($0, 
 #  - the UI lists ui:resize / ui:noUserResize as extension data and features untyped.
 #  - lv2:portProperty (integer, enumeration, toggled) on patch parameters: the parameters
 #    extension has no properties of its own, and hosts (Ardour, JUCE's LV2 host) read these.
-#  - the program preset's state key <URI:Program> is JUCE's own, undeclared property.
+#  - the state keys <URI:Program> (the program preset) and <URI:StateString> (the factory
+#    presets, the key JUCE's LV2 client restores from) are JUCE's own, undeclared properties.
 allowed='^Subject not in domain <http://usefulinc.com/ns/doap#Project> \| http://usefulinc.com/ns/doap#(maintainer|release)$
 ^Object not in range <http://lv2plug.in/ns/lv2core#ExtensionData> \| http://lv2plug.in/ns/lv2core#extensionData$
 ^Object not in range <http://lv2plug.in/ns/lv2core#Feature> \| http://lv2plug.in/ns/lv2core#optionalFeature$
 ^Subject not in domain <http://lv2plug.in/ns/lv2core#Port> \| http://lv2plug.in/ns/lv2core#portProperty$
-^Use of undefined property \| https://orlenn.example/plugins/korrin-drift:Program$
-^Property <https://orlenn.example/plugins/korrin-drift:Program> has no label \| https://orlenn.example/plugins/korrin-drift:Program$'
+^Use of undefined property \| https://orlenn.example/plugins/korrin-drift:(Program|StateString)$
+^Property <https://orlenn.example/plugins/korrin-drift:(Program|StateString)> has no label \| https://orlenn.example/plugins/korrin-drift:(Program|StateString)$'
 
 unexpected=$(grep -v -E "$allowed" <<<"$errors" || true)
 if [ -n "$unexpected" ]; then

@@ -195,12 +195,38 @@ TEST_F (RenderTool, MidiNoteStartsAnEventAtItsTime)
     EXPECT_EQ (firstDifference, 24000 / 64 * 64);
 }
 
+TEST_F (RenderTool, FactoryPresetsListRenderAndTakeSettingsOnTop)
+{
+    const auto list = run ({ "--list-presets" });
+    EXPECT_EQ (list.exitCode, 0);
+    for (const auto* name : { "Beat Repeat", "Fifth Harmony", "Slow Motion", "Grain Cloud" })
+        EXPECT_TRUE (list.output.contains (name)) << name;
+    EXPECT_TRUE (list.output.contains ("mode=STUTTER amount=1 rate=2 autotrigger=1"));
+
+    const auto unknown = run ({ "--demo", path ("x.wav").getFullPathName(), "--preset", "No Such Sound" });
+    EXPECT_NE (unknown.exitCode, 0);
+    EXPECT_TRUE (unknown.output.contains ("Unknown preset: No Such Sound")) << unknown.output;
+    EXPECT_TRUE (unknown.output.contains ("Beat Repeat")) << unknown.output;
+    EXPECT_FALSE (path ("x.wav").exists());
+
+    // --set applies on top of the preset: the deterministic pitch preset, 6 dB down.
+    ASSERT_EQ (run ({ "--demo", path ("a.wav").getFullPathName(), "--preset", "fifth-harmony", "--quiet" }).exitCode, 0);
+    ASSERT_EQ (
+        run ({ "--demo", path ("b.wav").getFullPathName(), "--preset", "Fifth Harmony", "--set", "gain=-2", "--quiet" }).exitCode,
+        0);
+    const auto a = readWav (path ("a.wav")), b = readWav (path ("b.wav"));
+    ASSERT_EQ (a.getNumSamples(), b.getNumSamples());
+    EXPECT_NEAR (20.0 * std::log10 (b.getRMSLevel (0, 0, b.getNumSamples()) / a.getRMSLevel (0, 0, a.getNumSamples())), -6.0,
+                 0.01);
+}
+
 TEST_F (RenderTool, HelpExplainsEveryOption)
 {
     const auto result = run ({ "--help" });
     EXPECT_EQ (result.exitCode, 0);
-    for (auto option : { "--set", "--state", "--notes", "--midi", "--latch", "--freeze", "--tempo", "--sync", "--sample",
-                         "--block", "--tail", "--seed", "--png", "--quiet", "--float", "--demo", "Example" })
+    for (auto option : { "--set",   "--state",  "--notes",  "--midi",         "--latch",        "--freeze", "--tempo",
+                         "--sync",  "--sample", "--block",  "--tail",         "--seed",         "--png",    "--quiet",
+                         "--float", "--demo",   "--preset", "--list-presets", "--preset-demos", "Example" })
         EXPECT_TRUE (result.output.contains (option)) << option;
 }
 

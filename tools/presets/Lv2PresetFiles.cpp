@@ -4,7 +4,6 @@ namespace korrin::presets
 {
 namespace
 {
-constexpr auto presetsFile = "factory-presets.ttl";
 constexpr auto beginMark = "# factory presets: begin";
 constexpr auto endMark = "# factory presets: end";
 
@@ -31,22 +30,26 @@ juce::String addLv2Presets (const juce::File& bundle, const juce::String& plugin
     if (!manifest.existsAsFile())
         return "No manifest.ttl in " + bundle.getFullPathName();
 
-    juce::String data = prefixes, declarations;
+    juce::String declarations;
     for (const auto& preset : presets)
     {
+        // One file per preset, the layout LV2 hosts write for their own presets: a host reads
+        // only the file of the preset it loads.
+        const auto fileName = "preset-" + preset.stem() + ".ttl";
         const auto uri = "<" + lv2PresetUri (pluginUri, preset) + ">";
         // JUCE's LV2 client restores its state from a string property holding the state
         // blob in JUCE's base-64 form.
-        data << "\n"
-             << uri << "\n\ta pset:Preset ;\n\tlv2:appliesTo <" << pluginUri << "> ;\n\trdfs:label " << literal (preset.name)
-             << " ;\n\trdfs:comment " << literal (preset.description) << " ;\n\tstate:state [\n\t\t<" << pluginUri
-             << ":StateString> " << literal (preset.stateBlob().toBase64Encoding()) << "\n\t] .\n";
+        const auto data = prefixes + "\n" + uri + "\n\ta pset:Preset ;\n\tlv2:appliesTo <" + pluginUri + "> ;\n\trdfs:label " +
+                          literal (preset.name) + " ;\n\trdfs:comment " + literal (preset.description) +
+                          " ;\n\tstate:state [\n\t\t<" + pluginUri + ":StateString> " +
+                          literal (preset.stateBlob().toBase64Encoding()) + "\n\t] .\n";
+        if (!bundle.getChildFile (fileName).replaceWithText (data))
+            return "Cannot write " + bundle.getChildFile (fileName).getFullPathName();
         declarations << "\n"
-                     << uri << "\n\ta pset:Preset ;\n\tlv2:appliesTo <" << pluginUri << "> ;\n\trdfs:seeAlso <" << presetsFile
+                     << uri << "\n\ta pset:Preset ;\n\tlv2:appliesTo <" << pluginUri << "> ;\n\trdfs:seeAlso <" << fileName
                      << "> .\n";
     }
-    if (!bundle.getChildFile (presetsFile).replaceWithText (data))
-        return "Cannot write " + bundle.getChildFile (presetsFile).getFullPathName();
+    bundle.getChildFile ("factory-presets.ttl").deleteFile(); // the single file of an earlier build
 
     // The generator rewrites the manifest on every build; a manifest that already has the
     // block (a rerun without a new build) gets it replaced, not doubled.
