@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/FastTrig.h"
-#include "processor/FilterDesign.h"
+#include "engine/FilterDesign.h"
 
 #include <algorithm>
 #include <array>

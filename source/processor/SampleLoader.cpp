@@ -46,6 +46,6 @@ juce::String VexiloProcessor::loadSample (const juce::File& file)
     for (int ch = 0; ch < channels; ++ch)
         korrin::guardSamples (decoded.getWritePointer (ch), length);
 
-    sampleSlot.install (std::move (decoded), reader->sampleRate > 0.0 ? reader->sampleRate : 44100.0);
+    chain.sampleSlot.install (std::move (decoded), reader->sampleRate > 0.0 ? reader->sampleRate : 44100.0);
     return {};
 }

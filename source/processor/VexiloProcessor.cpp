@@ -24,9 +24,9 @@ VexiloProcessor::VexiloProcessor()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
-    random.setSeedRandomly();
+    chain.random.setSeedRandomly();
 
-    envelopeFollower.setSampleRate ((float) currentSampleRate);
+    chain.envelopeFollower.setSampleRate ((float) currentSampleRate);
 
     formatManager.registerFormat (new juce::WavAudioFormat(), true);
     formatManager.registerFormat (new juce::AiffAudioFormat(), false);
@@ -107,7 +107,7 @@ const juce::String VexiloProcessor::getProgramName (int index)
 
 double VexiloProcessor::getTailLengthSeconds() const
 {
-    return sampleSlot.samplePlaying.load() ? 3600.0 : 0.0;
+    return chain.sampleSlot.samplePlaying.load() ? 3600.0 : 0.0;
 }
 
 bool VexiloProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -206,77 +206,43 @@ void VexiloProcessor::updateSideEQ()
         sideEQMailbox.post (sideEQDesigns());
 }
 
-void VexiloProcessor::installMetaFilter (const korrin::BiquadCoefficients& design) noexcept
-{
-    korrin::install (metaFilterL, design);
-    korrin::install (metaFilterR, design);
-}
-
-void VexiloProcessor::installSideEQ (const std::array<korrin::BiquadCoefficients, 4>& designs) noexcept
-{
-    for (size_t band = 0; band < 4; ++band)
-        korrin::install (sideEQFilters[band], designs[band]);
-}
-
 void VexiloProcessor::installPendingDesigns() noexcept
 {
     std::array<korrin::BiquadCoefficients, 1> meta;
     if (metaFilterMailbox.take (meta))
-        installMetaFilter (meta[0]);
+        chain.setMetaFilter (meta[0]);
 
     std::array<korrin::BiquadCoefficients, 4> side;
     if (sideEQMailbox.take (side))
-        installSideEQ (side);
+        chain.setSideEQ (side);
 }
 
 korrin::BiquadCoefficients VexiloProcessor::getMetaFilterCoefficients (int channel) const noexcept
 {
-    return (channel == 0 ? metaFilterL : metaFilterR).c;
+    return (channel == 0 ? chain.metaFilterL : chain.metaFilterR).c;
 }
 
 korrin::BiquadCoefficients VexiloProcessor::getSideEQCoefficients (int band) const noexcept
 {
-    return sideEQFilters[(size_t) juce::jlimit (0, 3, band)].c;
-}
-
-void VexiloProcessor::resetFilters() noexcept
-{
-    metaFilterL.reset();
-    metaFilterR.reset();
-    for (auto& filter : sideEQFilters)
-        filter.reset();
+    return chain.sideEQFilters[(size_t) juce::jlimit (0, 3, band)].c;
 }
 
 void VexiloProcessor::prepareToPlay (double sampleRate, int)
 {
     currentSampleRate = sampleRate;
-    resetFilters();
-    pitchShifterL.prepare (sampleRate);
-    pitchShifterR.prepare (sampleRate);
-    grainDelayL.prepare (sampleRate);
-    grainDelayR.prepare (sampleRate);
-    panner.autoPanPhase = 0.0f;
-    filterModulation.filterLfoPhase = 0.0f;
-    envelopeFollower.envelope = 0.0f;
-    envelopeFollower.setSampleRate ((float) sampleRate);
-    glitch.prepare();
-    taps.prepare();
+    chain.prepare (sampleRate);
     isPrepared.store (true);
 
     // Nothing is processing now, so the designs go straight into the filters.
     metaFilterMailbox.discard();
     sideEQMailbox.discard();
-    installMetaFilter (metaFilterDesign());
-    installSideEQ (sideEQDesigns());
+    chain.setMetaFilter (metaFilterDesign());
+    chain.setSideEQ (sideEQDesigns());
 }
 
 void VexiloProcessor::releaseResources()
 {
-    resetFilters();
-    pitchShifterL.clear();
-    pitchShifterR.clear();
-    grainDelayL.clear();
-    grainDelayR.clear();
+    chain.release();
     isPrepared.store (false);
 }
 

@@ -2,12 +2,7 @@
 
 #include "processor/DesignMailbox.h"
 #include "processor/ParameterTable.h"
-#include "engine/AnalysisTaps.h"
-#include "engine/GlitchScheduler.h"
-#include "engine/GrainDelay.h"
-#include "engine/PitchShifter.h"
-#include "engine/SampleSlot.h"
-#include "engine/ToneStages.h"
+#include "engine/EffectChain.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -62,7 +57,7 @@ public:
     juce::String loadSample (const juce::File& file);
 
     /** Reseeds the shared generator (random at construction) for reproducible renders. */
-    void seedRandom (juce::int64 seed) noexcept { random.setSeed (seed); }
+    void seedRandom (juce::int64 seed) noexcept { chain.random.setSeed (seed); }
 
     bool isPreparedToPlay() const noexcept { return isPrepared.load(); }
     double getCurrentSampleRate() const noexcept { return currentSampleRate; }
@@ -81,23 +76,26 @@ public:
     juce::String apiKey;
 
     // Audio-side state, read by the displays and by tests.
-    const korrin::AnalysisTaps& getTaps() const noexcept { return taps; }
-    korrin::AnalysisTaps& getTaps() noexcept { return taps; }
-    const korrin::GlitchScheduler& getScheduler() const noexcept { return glitch; }
-    const korrin::SampleSlot& getSampleSlot() const noexcept { return sampleSlot; }
-    korrin::SampleSlot& getSampleSlot() noexcept { return sampleSlot; }
+    const korrin::AnalysisTaps& getTaps() const noexcept { return chain.taps; }
+    korrin::AnalysisTaps& getTaps() noexcept { return chain.taps; }
+    const korrin::GlitchScheduler& getScheduler() const noexcept { return chain.glitch; }
+    const korrin::SampleSlot& getSampleSlot() const noexcept { return chain.sampleSlot; }
+    korrin::SampleSlot& getSampleSlot() noexcept { return chain.sampleSlot; }
     const korrin::PitchShifter& getPitchShifter (int channel) const noexcept
     {
-        return channel == 0 ? pitchShifterL : pitchShifterR;
+        return channel == 0 ? chain.pitchShifterL : chain.pitchShifterR;
     }
-    const korrin::GrainDelay& getGrainDelay (int channel) const noexcept { return channel == 0 ? grainDelayL : grainDelayR; }
+    const korrin::GrainDelay& getGrainDelay (int channel) const noexcept
+    {
+        return channel == 0 ? chain.grainDelayL : chain.grainDelayR;
+    }
     korrin::BiquadCoefficients getMetaFilterCoefficients (int channel) const noexcept;
     korrin::BiquadCoefficients getSideEQCoefficients (int band) const noexcept;
     bool metaFilterDesignPending() const noexcept { return metaFilterMailbox.hasPending(); }
     bool sideEQDesignPending() const noexcept { return sideEQMailbox.hasPending(); }
-    float getEnvelope() const noexcept { return envelopeFollower.envelope; }
-    float getFilterLfoPhase() const noexcept { return filterModulation.filterLfoPhase; }
-    float getAutoPanPhase() const noexcept { return panner.autoPanPhase; }
+    float getEnvelope() const noexcept { return chain.envelopeFollower.envelope; }
+    float getFilterLfoPhase() const noexcept { return chain.filterModulation.filterLfoPhase; }
+    float getAutoPanPhase() const noexcept { return chain.panner.autoPanPhase; }
 
     juce::RangedAudioParameter* getHostParameter (int slot) const noexcept;
 
@@ -108,29 +106,15 @@ private:
     void readHostTempo() noexcept;
     void pushToHost (int index, float value);
     void installPendingDesigns() noexcept;
-    void installMetaFilter (const korrin::BiquadCoefficients& design) noexcept;
-    void installSideEQ (const std::array<korrin::BiquadCoefficients, 4>& designs) noexcept;
     korrin::BiquadCoefficients metaFilterDesign() const noexcept;
     std::array<korrin::BiquadCoefficients, 4> sideEQDesigns() const noexcept;
-    void resetFilters() noexcept;
-    void processSamples (juce::AudioBuffer<float>& buffer) noexcept;
+    korrin::ChainValues chainValues (bool startEvent) const noexcept;
     float slotValue (int index) const noexcept { return paramValues[(size_t) index].load (std::memory_order_relaxed); }
     void setSlot (int index, float value) noexcept { paramValues[(size_t) index].store (value, std::memory_order_relaxed); }
 
-    korrin::Biquad metaFilterL, metaFilterR;
-    std::array<korrin::Biquad, 4> sideEQFilters;
+    korrin::EffectChain chain;
     korrin::DesignMailbox<1> metaFilterMailbox;
     korrin::DesignMailbox<4> sideEQMailbox;
-    korrin::PitchShifter pitchShifterL, pitchShifterR;
-    korrin::GrainDelay grainDelayL, grainDelayR;
-    korrin::AutoPanner panner;
-    korrin::SampleSlot sampleSlot;
-    juce::Random random{ 1 };
-    korrin::GlitchScheduler glitch;
-    korrin::EnvelopeFollower envelopeFollower;
-    korrin::MetaFilterModulation filterModulation;
-    korrin::StereoField stereoField;
-    korrin::AnalysisTaps taps;
 
     juce::AudioParameterFloat* amountParam = nullptr;
     juce::AudioParameterFloat* rateParam = nullptr;

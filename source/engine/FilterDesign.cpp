@@ -1,4 +1,4 @@
-#include "FilterDesign.h"
+#include "engine/FilterDesign.h"
 
 #include <cmath>
 

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "engine/AnalysisTaps.h"
+#include "engine/FilterDesign.h"
+#include "engine/GlitchScheduler.h"
+#include "engine/GrainDelay.h"
+#include "engine/PitchShifter.h"
+#include "engine/SampleSlot.h"
+#include "engine/ToneStages.h"
+
+#include <array>
+#include <atomic>
+
+namespace korrin
+{
+
+/** Everything the audio path reads for one block, filled by whoever drives it (the
+    processor, from its parameters, MIDI and the host tempo). */
+struct ChainValues
+{
+    GlitchScheduler::BlockValues glitch;      // sample rate, amount, rate, engine, switches
+    MetaFilterModulation::Values filter{};    // cutoff, resonance, LFO, mode, envelope amount
+    std::array<BiquadCoefficients, 4> sideEQ; // the four side-EQ band designs
+    std::array<float, 4> widths{ { 0.5f, 0.5f, 0.5f, 0.5f } };
+    bool filterOn = false;
+    float crush = 0.0f; // 0..1
+    float pitch = 0.0f; // semitones
+    float grainMix = 0.0f, grainTimeMs = 250.0f, grainFeedback = 0.3f, grainPitch = 0.0f, grainSpray = 0.2f;
+    float pan = 0.0f, panRate = 0.0f, panDepth = 0.0f;
+    float dryWet = 1.0f;
+    float gainDb = 0.0f;
+    bool startEvent = false;                    // an event starts at the block's first sample
+    const std::atomic<bool>* latched = nullptr; // the held engine button, read per sample
+};
+
+/** The effect's audio path: glitch engines, crush, pitch shifter, meta filter, stereo
+    field, grain delay, pan, dry/wet and gain, in that order for every sample, plus the
+    loaded sample mixed into the input and the analysis taps on the output. Owns every
+    stage; all sample memory is allocated with it. */
+class EffectChain
+{
+public:
+    /** Clears every stage and sizes the windows for `sampleRate`. */
+    void prepare (double sampleRate) noexcept;
+
+    /** Clears the filters, shifters and delay lines (the host stopped playing). */
+    void release() noexcept;
+
+    /** One block in place. `right` may equal `left` (mono) or be null with `left`. */
+    void process (float* left, float* right, int numSamples, int numChannels, const ChainValues& values) noexcept;
+
+    /** Installs designs, keeping filter states. */
+    void setMetaFilter (const BiquadCoefficients& design) noexcept;
+    void setSideEQ (const std::array<BiquadCoefficients, 4>& designs) noexcept;
+
+    void resetFilters() noexcept;
+
+    Biquad metaFilterL, metaFilterR;
+    std::array<Biquad, 4> sideEQFilters;
+    PitchShifter pitchShifterL, pitchShifterR;
+    GrainDelay grainDelayL, grainDelayR;
+    AutoPanner panner;
+    SampleSlot sampleSlot;
+    juce::Random random{ 1 };
+    GlitchScheduler glitch;
+    EnvelopeFollower envelopeFollower;
+    MetaFilterModulation filterModulation;
+    StereoField stereoField;
+    AnalysisTaps taps;
+
+private:
+    void processSamples (float* left, float* right, int numSamples, int numChannels, const ChainValues& v) noexcept;
+};
+
+} // namespace korrin

@@ -1,0 +1,128 @@
+// The host-facing half of the audio path: the block's parameters, tempo and MIDI, handed
+// to the engine's chain as one set of values.
+#include "engine/InputGuard.h"
+#include "processor/VexiloProcessor.h"
+
+#include <cmath>
+
+void VexiloProcessor::readHostTempo() noexcept
+{
+    if (auto* head = getPlayHead())
+        if (const auto position = head->getPosition())
+            if (const auto bpm = position->getBpm())
+                hostBpm.store ((float) *bpm);
+}
+
+void VexiloProcessor::snapshotParameters() noexcept
+{
+    using namespace korrin::slot;
+    setSlot (amount, amountParam->get());
+    setSlot (rate, rateParam->get());
+
+    // A host may report any tempo: none, NaN or absurd values are no tempo, and beyond
+    // 1000 BPM (no host's range goes further) the tempo is held there, which keeps the
+    // synced rate, and the event lengths and engine phases drawn from it, finite.
+    const auto division = tempoSyncIndex.load();
+    const auto bpm = hostBpm.load();
+    if (division >= 0 && division < (int) kMult.size() && bpm > 0.0f && std::isfinite (bpm))
+        setSlot (rate, std::min (bpm, kMaxBpm) / 60.0f * kMult[(size_t) division]);
+
+    setSlot (crush, crushParam->get());
+    setSlot (pitch, pitchParam->get());
+    setSlot (drywet, dryWetParam->get());
+    setSlot (gain, gainParam->get());
+    setSlot (mode, (float) modeParam->get());
+    setSlot (freeze, freezeParam->get() ? 1.0f : 0.0f);
+    setSlot (reverse, reverseParam->get() ? 1.0f : 0.0f);
+
+    for (size_t i = 0; i < indexedParams.size(); ++i)
+        if (indexedParams[i] != nullptr)
+            setSlot ((int) i, indexedParams[i]->get());
+}
+
+void VexiloProcessor::readMidi (const juce::MidiBuffer& midi) noexcept
+{
+    // Raw bytes: building juce::MidiMessage objects could allocate for long messages.
+    for (const auto event : midi)
+    {
+        if (event.numBytes < 3)
+            continue;
+        const auto status = event.data[0] & 0xf0;
+        if (status == 0x90 && event.data[2] != 0)
+        {
+            triggerRequest.store (true);
+        }
+        else if (status == 0xb0)
+        {
+            const auto v = (float) event.data[2] / 127.0f;
+            switch (event.data[1])
+            {
+                case 1: setSlot (korrin::slot::amount, v); break;
+                case 7: setSlot (korrin::slot::drywet, v); break;
+                case 74: setSlot (korrin::slot::rate, 0.1f * std::pow (100.0f, v)); break;
+                default: break;
+            }
+        }
+    }
+}
+
+void VexiloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const auto numSamples = buffer.getNumSamples();
+    const auto numChannels = buffer.getNumChannels();
+
+    for (int ch = 2; ch < numChannels; ++ch)
+        buffer.clear (ch, 0, numSamples);
+    // Without an input bus the wrapper hands over output channels it has not cleared.
+    for (int ch = getTotalNumInputChannels(); ch < std::min (numChannels, 2); ++ch)
+        buffer.clear (ch, 0, numSamples);
+    // Bad samples from upstream never reach a stage: one NaN would stay in the filter
+    // states, rings and feedback paths for as long as the plug-in is loaded.
+    for (int ch = 0; ch < std::min (numChannels, 2); ++ch)
+        korrin::guardSamples (buffer.getWritePointer (ch), numSamples);
+
+    readHostTempo();
+    snapshotParameters();
+    installPendingDesigns();
+    readMidi (midi);
+
+    const auto values = chainValues (triggerRequest.exchange (false));
+    auto* left = numChannels > 0 ? buffer.getWritePointer (0) : nullptr;
+    auto* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
+    chain.process (left, right, numSamples, numChannels, values);
+}
+
+korrin::ChainValues VexiloProcessor::chainValues (bool startEvent) const noexcept
+{
+    using namespace korrin::slot;
+    korrin::ChainValues v;
+    const auto sr = (float) currentSampleRate;
+    v.glitch.sampleRate = sr;
+    v.glitch.amount = slotValue (amount);
+    v.glitch.rate = slotValue (rate);
+    v.glitch.freeze = slotValue (freeze) > 0.5f;
+    v.glitch.reverse = slotValue (reverse) > 0.5f;
+    v.glitch.autoTriggerEnabled = slotValue (autoTrigger) > 0.5f;
+    v.glitch.autoTriggerSuppressed = slotValue (autoSuppress) > 0.5f;
+    v.glitch.engine = juce::jlimit (0, 5, (int) slotValue (mode));
+    v.filter = { slotValue (mfreq), slotValue (mres), slotValue (mlfo), slotValue (mdepth), slotValue (mtype), slotValue (menv) };
+    v.sideEQ = sideEQDesigns();
+    v.widths = { slotValue (swid1), slotValue (swid1 + 1), slotValue (swid1 + 2), slotValue (swid1 + 3) };
+    v.filterOn = slotValue (filterOn) > 0.5f;
+    v.crush = slotValue (crush);
+    v.pitch = slotValue (pitch);
+    v.grainMix = slotValue (gmix);
+    v.grainTimeMs = slotValue (gtime);
+    v.grainFeedback = slotValue (gfb);
+    v.grainPitch = slotValue (gpitch);
+    v.grainSpray = slotValue (gspray);
+    v.pan = slotValue (pan);
+    v.panRate = slotValue (panrate);
+    v.panDepth = slotValue (pandep);
+    v.dryWet = slotValue (drywet);
+    v.gainDb = slotValue (gain);
+    v.startEvent = startEvent;
+    v.latched = &engineLatched;
+    return v;
+}
