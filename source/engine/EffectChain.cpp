@@ -83,7 +83,7 @@ void EffectChain::setSideEQ (const std::array<BiquadCoefficients, 4>& designs) n
         install (sideEQFilters[band], designs[band]);
 }
 
-void EffectChain::process (float* left, float* right, int numSamples, int numChannels, const ChainValues& v) noexcept
+void EffectChain::beginBlock (int numSamples, const ChainValues& v) noexcept
 {
     const auto sr = v.glitch.sampleRate;
     setSideEQ (v.sideEQ);
@@ -93,11 +93,14 @@ void EffectChain::process (float* left, float* right, int numSamples, int numCha
     glitch.beginBlock (v.glitch);
     if (v.startEvent)
         glitch.startEvent (random);
+}
 
+void EffectChain::process (float* left, float* right, int numSamples, int numChannels, const ChainValues& v) noexcept
+{
+    beginBlock (numSamples, v);
     if (numSamples > 0)
         processSamples (left, right, numSamples, numChannels, v);
-
-    sampleSlot.endBlock();
+    endBlock();
 }
 
 void EffectChain::processSamples (float* left, float* right, int numSamples, int numChannels, const ChainValues& v) noexcept

@@ -46,8 +46,13 @@ public:
     /** Clears the filters, shifters and delay lines (the host stopped playing). */
     void release() noexcept;
 
-    /** One block in place. `right` may equal `left` (mono) or be null with `left`. */
+    /** One block in place: beginBlock, every sample through the stages, endBlock. `right`
+        is null for a mono bus (the right input is then the left one). */
     void process (float* left, float* right, int numSamples, int numChannels, const ChainValues& values) noexcept;
+
+    /** The block's designs, modulation, sample hand-over and event start. */
+    void beginBlock (int numSamples, const ChainValues& values) noexcept;
+    void endBlock() noexcept { sampleSlot.endBlock(); }
 
     /** Installs designs, keeping filter states. */
     void setMetaFilter (const BiquadCoefficients& design) noexcept;
