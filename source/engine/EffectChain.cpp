@@ -8,11 +8,13 @@ namespace
 {
 float quantise (float x, float steps) noexcept
 {
-    return std::round (x * steps) / steps; // halves away from zero
+    return fasttrig::roundHalfAway (x * steps) / steps;
 }
 
+} // namespace
+
 /** Values the per-sample loop uses, fixed before it starts. */
-struct BlockConstants
+struct EffectChain::BlockConstants
 {
     bool crushOn;
     float crushSteps;
@@ -37,7 +39,6 @@ struct BlockConstants
     {
     }
 };
-} // namespace
 
 void EffectChain::prepare (double sampleRate) noexcept
 {
@@ -109,69 +110,84 @@ void EffectChain::processSamples (float* left, float* right, int numSamples, int
     stereoField.setWidths (v.widths[0], v.widths[1], v.widths[2], v.widths[3]);
     stereoField.setBands (sideEQFilters);
     panner.setBlock (v.glitch.sampleRate, v.pan, v.panRate, v.panDepth);
-    const auto samplePlays = sampleSlot.playsThisBlock();
+
+    for (int start = 0; start < numSamples; start += chunkSize)
+        processChunk (left != nullptr ? left + start : nullptr, right != nullptr ? right + start : nullptr,
+                      std::min (chunkSize, numSamples - start), numChannels, k, v.latched);
+}
+
+void EffectChain::processChunk (float* left, float* right, int numSamples, int numChannels, const BlockConstants& k,
+                                const std::atomic<bool>* latched) noexcept
+{
+    // Stage by stage over the chunk: each loop is short and branch-free, and the loops
+    // without a recursion vectorise. The samples are those of the per-sample order; only
+    // the order in which the glitch engines and the two grain delays draw random numbers
+    // differs (per chunk instead of per sample).
+    float xL[chunkSize], xR[chunkSize], yL[chunkSize], yR[chunkSize];
 
     for (int n = 0; n < numSamples; ++n)
     {
-        float xL = left != nullptr ? left[n] : 0.0f;
-        float xR = right != nullptr ? right[n] : xL;
-
-        if (samplePlays)
-            sampleSlot.addNext (xL, xR, numChannels);
-
-        if (k.envelopeOn)
-            envelopeFollower.process (xL, xR);
-
-        float yL = xL, yR = xR;
-        glitch.process (yL, yR, v.latched != nullptr && v.latched->load (std::memory_order_relaxed), random);
-
-        if (k.crushOn)
-        {
-            yL = quantise (yL, k.crushSteps);
-            yR = quantise (yR, k.crushSteps);
-        }
-
-        if (k.pitchOn)
-        {
-            yL = pitchShifterL.process (yL, k.pitchRatio);
-            yR = pitchShifterR.process (yR, k.pitchRatio);
-        }
-
-        if (k.filterOn)
-        {
-            yL = metaFilterL.processSample (yL);
-            yR = metaFilterR.processSample (yR);
-        }
-
-        if (numChannels >= 2)
-            stereoField.process (yL, yR);
-
-        if (k.grainOn)
-        {
-            const auto wetL = grainDelayL.process (yL, k.grainDelay, k.grainFeedback, k.grainRatio, k.grainSpray, random);
-            const auto wetR = grainDelayR.process (yR, k.grainDelay, k.grainFeedback, k.grainRatio, k.grainSpray, random);
-            yL = yL * (1.0f - k.grainMix) + wetL * k.grainMix;
-            yR = yR * (1.0f - k.grainMix) + wetR * k.grainMix;
-        }
-
-        panner.process (yL, yR);
-
-        float outL = yL, outR = yR;
-        if (!k.wetOnly)
-        {
-            outL = yL * k.dryWet + xL * (1.0f - k.dryWet);
-            outR = yR * k.dryWet + xR * (1.0f - k.dryWet);
-        }
-        outL *= k.gainFactor;
-        outR *= k.gainFactor;
-
-        if (left != nullptr)
-            left[n] = outL;
-        if (right != nullptr)
-            right[n] = outR;
-
-        taps.push ((outL + outR) * 0.5f);
+        xL[n] = left != nullptr ? left[n] : 0.0f;
+        xR[n] = right != nullptr ? right[n] : xL[n];
     }
+    if (sampleSlot.playsThisBlock())
+        for (int n = 0; n < numSamples; ++n)
+            sampleSlot.addNext (xL[n], xR[n], numChannels);
+    if (k.envelopeOn)
+        for (int n = 0; n < numSamples; ++n)
+            envelopeFollower.process (xL[n], xR[n]);
+
+    std::copy (xL, xL + numSamples, yL);
+    std::copy (xR, xR + numSamples, yR);
+    for (int n = 0; n < numSamples; ++n)
+        glitch.process (yL[n], yR[n], latched != nullptr && latched->load (std::memory_order_relaxed), random);
+
+    if (k.crushOn)
+        for (int n = 0; n < numSamples; ++n)
+        {
+            yL[n] = quantise (yL[n], k.crushSteps);
+            yR[n] = quantise (yR[n], k.crushSteps);
+        }
+
+    if (k.pitchOn)
+        PitchShifter::processPair (pitchShifterL, pitchShifterR, yL, yR, numSamples, k.pitchRatio);
+
+    if (k.filterOn)
+        for (int n = 0; n < numSamples; ++n)
+        {
+            yL[n] = metaFilterL.processSample (yL[n]);
+            yR[n] = metaFilterR.processSample (yR[n]);
+        }
+
+    if (numChannels >= 2)
+        stereoField.processBlock (yL, yR, numSamples);
+
+    if (k.grainOn)
+    {
+        grainDelayL.processBlock (yL, numSamples, k.grainDelay, k.grainFeedback, k.grainRatio, k.grainSpray, k.grainMix, random);
+        grainDelayR.processBlock (yR, numSamples, k.grainDelay, k.grainFeedback, k.grainRatio, k.grainSpray, k.grainMix, random);
+    }
+
+    panner.processBlock (yL, yR, numSamples);
+
+    if (!k.wetOnly)
+        for (int n = 0; n < numSamples; ++n)
+        {
+            yL[n] = yL[n] * k.dryWet + xL[n] * (1.0f - k.dryWet);
+            yR[n] = yR[n] * k.dryWet + xR[n] * (1.0f - k.dryWet);
+        }
+    for (int n = 0; n < numSamples; ++n)
+    {
+        yL[n] *= k.gainFactor;
+        yR[n] *= k.gainFactor;
+    }
+
+    if (left != nullptr)
+        std::copy (yL, yL + numSamples, left);
+    if (right != nullptr)
+        std::copy (yR, yR + numSamples, right);
+    for (int n = 0; n < numSamples; ++n)
+        taps.push ((yL[n] + yR[n]) * 0.5f);
 }
 
 } // namespace korrin

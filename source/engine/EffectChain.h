@@ -74,7 +74,12 @@ public:
     AnalysisTaps taps;
 
 private:
+    struct BlockConstants;
+    static constexpr int chunkSize = AutoPanner::maxBlock;
+
     void processSamples (float* left, float* right, int numSamples, int numChannels, const ChainValues& v) noexcept;
+    void processChunk (float* left, float* right, int numSamples, int numChannels, const BlockConstants& k,
+                       const std::atomic<bool>* latched) noexcept;
 };
 
 } // namespace korrin

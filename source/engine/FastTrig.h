@@ -25,6 +25,39 @@ inline void sinCosQuarter (float d, float& s, float& c) noexcept
     c = cosQuarter (d);
 }
 
+/** x rounded to the nearest integer, halves to even, as std::nearbyint in the default
+    rounding mode, for |x| < 2^22: plain arithmetic a loop can vectorise. */
+inline float roundEven (float x) noexcept
+{
+    constexpr float magic = 12582912.0f; // 1.5 * 2^23
+    return (x + magic) - magic;
+}
+
+/** std::round (halves away from zero) without the library call: the same value for every
+    float, NaN and infinities included. */
+inline float roundHalfAway (float x) noexcept
+{
+    if (!(std::abs (x) < 8388608.0f)) // 2^23: every float from here on is whole already
+        return x;
+    const auto whole = (float) (int) x; // toward zero
+    const auto rounded = std::abs (x - whole) >= 0.5f ? whole + (x > 0.0f ? 1.0f : -1.0f) : whole;
+    return std::copysign (rounded, x);
+}
+
+/** sinCycles without branches, for x in [-2^20, 2^20]: the same value, in a form whose
+    loops vectorise. */
+inline float sinCyclesBranchless (float x) noexcept
+{
+    const auto r = x - roundEven (x);
+    const auto quadrant = roundEven (r * 4.0f);
+    const auto d = (r - quadrant * 0.25f) * 6.283185307179586f;
+    const auto s = sinQuarter (d);
+    const auto c = cosQuarter (d);
+    const auto q = ((int) quadrant + 4) & 3;
+    const auto value = (q & 1) != 0 ? c : s;
+    return (q & 2) != 0 ? -value : value;
+}
+
 /** sin (2 pi x) for x in cycles, any value. */
 inline float sinCycles (float x) noexcept
 {

@@ -37,6 +37,17 @@ public:
     float process (float input, float delaySamples, float feedback, float ratio, float spraySamples,
                    juce::Random& random) noexcept;
 
+    /** process() over a block, the wet sum mixed in: y = y (1 - mix) + wet mix. */
+    void processBlock (float* samples, int numSamples, float delaySamples, float feedback, float ratio, float spraySamples,
+                       float mix, juce::Random& random) noexcept
+    {
+        for (int n = 0; n < numSamples; ++n)
+        {
+            const auto wet = process (samples[n], delaySamples, feedback, ratio, spraySamples, random);
+            samples[n] = samples[n] * (1.0f - mix) + wet * mix;
+        }
+    }
+
     static int grainLengthFor (double sampleRate) noexcept;
 
     float buffer[lineSize]{};

@@ -33,14 +33,12 @@ void PitchShifter::clear() noexcept
     ageB = (float) (windowLength / 2);
 }
 
-float PitchShifter::readHead (float& readPos, float& age, float ratio, float restart, float& gain) const noexcept
+void PitchShifter::advanceHead (float& readPos, float& age, float ratio, float restart, int& index, float& fraction,
+                                float& gain) const noexcept
 {
-    constexpr int mask = ringSize - 1;
     const auto p = readPos;
-    const auto i = (int) p;
-    const auto f = p - (float) i;
-    const auto a = buffer[i & mask];
-    const auto b = buffer[(i + 1) & mask];
+    index = (int) p;
+    fraction = p - (float) index;
     const auto startAge = age;
 
     auto next = p + ratio;
@@ -58,7 +56,14 @@ float PitchShifter::readHead (float& readPos, float& age, float ratio, float res
     }
 
     gain = window (startAge);
-    return a + f * (b - a);
+}
+
+float PitchShifter::readAt (int index, float fraction) const noexcept
+{
+    constexpr int mask = ringSize - 1;
+    const auto a = buffer[index & mask];
+    const auto b = buffer[(index + 1) & mask];
+    return a + fraction * (b - a);
 }
 
 float PitchShifter::process (float input, float ratio) noexcept
@@ -68,12 +73,41 @@ float PitchShifter::process (float input, float ratio) noexcept
     const auto w = writePos;
     const auto restart = (float) ((w - windowLength) & mask);
 
-    float gainA = 0.0f, gainB = 0.0f;
-    const auto valueA = readHead (readPosA, ageA, ratio, restart, gainA);
-    const auto valueB = readHead (readPosB, ageB, ratio, restart, gainB);
+    int indexA = 0, indexB = 0;
+    float fractionA = 0.0f, fractionB = 0.0f, gainA = 0.0f, gainB = 0.0f;
+    advanceHead (readPosA, ageA, ratio, restart, indexA, fractionA, gainA);
+    advanceHead (readPosB, ageB, ratio, restart, indexB, fractionB, gainB);
 
     writePos = (w + 1) & mask;
-    return gainA * valueA + gainB * valueB;
+    return gainA * readAt (indexA, fractionA) + gainB * readAt (indexB, fractionB);
+}
+
+void PitchShifter::processPair (PitchShifter& left, PitchShifter& right, float* leftSamples, float* rightSamples, int numSamples,
+                                float ratio) noexcept
+{
+    constexpr int mask = ringSize - 1;
+    auto& heads = left; // both shifters' heads are where the left one's are
+    for (int n = 0; n < numSamples; ++n)
+    {
+        const auto w = heads.writePos;
+        left.buffer[w] = leftSamples[n];
+        right.buffer[w] = rightSamples[n];
+        const auto restart = (float) ((w - heads.windowLength) & mask);
+
+        int indexA = 0, indexB = 0;
+        float fractionA = 0.0f, fractionB = 0.0f, gainA = 0.0f, gainB = 0.0f;
+        heads.advanceHead (heads.readPosA, heads.ageA, ratio, restart, indexA, fractionA, gainA);
+        heads.advanceHead (heads.readPosB, heads.ageB, ratio, restart, indexB, fractionB, gainB);
+        heads.writePos = (w + 1) & mask;
+
+        leftSamples[n] = gainA * left.readAt (indexA, fractionA) + gainB * left.readAt (indexB, fractionB);
+        rightSamples[n] = gainA * right.readAt (indexA, fractionA) + gainB * right.readAt (indexB, fractionB);
+    }
+    right.writePos = heads.writePos;
+    right.readPosA = heads.readPosA;
+    right.readPosB = heads.readPosB;
+    right.ageA = heads.ageA;
+    right.ageB = heads.ageB;
 }
 
 } // namespace korrin

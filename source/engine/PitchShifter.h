@@ -25,6 +25,12 @@ public:
     /** One sample through the shifter; ratio > 0 (2 is an octave up). */
     float process (float input, float ratio) noexcept;
 
+    /** A block through a left and a right shifter that were prepared, cleared and fed
+        together, so that their heads move alike: the head arithmetic is done once for both.
+        The same samples as process() on each. */
+    static void processPair (PitchShifter& left, PitchShifter& right, float* leftSamples, float* rightSamples, int numSamples,
+                             float ratio) noexcept;
+
     static int windowLengthFor (double sampleRate) noexcept;
 
     float buffer[ringSize]{};
@@ -36,7 +42,10 @@ public:
     int windowLength = 1024;
 
 private:
-    float readHead (float& readPos, float& age, float ratio, float restart, float& gain) const noexcept;
+    /** Moves a head one sample on; gives the index and fraction to read and the gain. */
+    void advanceHead (float& readPos, float& age, float ratio, float restart, int& index, float& fraction,
+                      float& gain) const noexcept;
+    float readAt (int index, float fraction) const noexcept;
 
     HannTable<maxWindow> window;
 };

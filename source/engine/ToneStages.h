@@ -60,6 +60,24 @@ struct StereoField
                 active[(size_t) numActive++] = &band;
     }
 
+    /** process() over a block. */
+    void processBlock (float* left, float* right, int numSamples) const noexcept
+    {
+        if (numActive == 0)
+        {
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto mid = (left[i] + right[i]) * 0.5f;
+                const auto side = (left[i] - right[i]) * 0.5f * sideGain;
+                left[i] = mid + side;
+                right[i] = mid - side;
+            }
+            return;
+        }
+        for (int i = 0; i < numSamples; ++i)
+            process (left[i], right[i]);
+    }
+
     void process (float& left, float& right) const noexcept
     {
         const auto mid = (left + right) * 0.5f;
@@ -109,7 +127,44 @@ struct AutoPanner
         }
     }
 
+    /** process() over a block of at most maxBlock samples. */
+    void processBlock (float* left, float* right, int numSamples) noexcept
+    {
+        if (staticPan)
+        {
+            for (int i = 0; i < numSamples; ++i)
+            {
+                left[i] *= staticGainL;
+                right[i] *= staticGainR;
+            }
+            return;
+        }
+        if (!swinging)
+            return;
+
+        float phases[maxBlock];
+        for (int i = 0; i < numSamples; ++i)
+        {
+            autoPanPhase += increment;
+            while (autoPanPhase > 1.0f)
+                autoPanPhase -= 1.0f;
+            phases[i] = autoPanPhase;
+        }
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto position = std::clamp (fasttrig::sinCyclesBranchless (phases[i]) * depth + centre, -1.0f, 1.0f);
+            const auto d = position * 0.7853981633974483f;
+            const auto s = fasttrig::sinQuarter (d), c = fasttrig::cosQuarter (d);
+            // Near the centre the gains stay exactly 1, as process() leaves them.
+            const auto centred = std::abs (position) <= 0.0001f;
+            left[i] *= centred ? 1.0f : c - s;
+            right[i] *= centred ? 1.0f : c + s;
+        }
+    }
+
     static void panGains (float position, float& gainL, float& gainR) noexcept;
+
+    static constexpr int maxBlock = 256;
 
     float autoPanPhase = 0.0f;
 

@@ -1,5 +1,7 @@
 #include "TransformEngines.h"
 
+#include "FastTrig.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -32,7 +34,7 @@ void CrushEngine::setBlock (float amount) noexcept
 
 float CrushEngine::crush (float x) const noexcept
 {
-    const auto k = std::round (x * steps);
+    const auto k = fasttrig::roundHalfAway (x * steps);
     if (std::abs (k) <= (float) tableCentre)
         return table[(size_t) ((int) k + tableCentre)];
     return shape (k / steps);

@@ -294,3 +294,40 @@ TEST (FastTrig, MatchesTheLibraryWithinRounding)
         ASSERT_NEAR (c + s, std::sqrt (2.0) * std::sin (theta), 4e-7) << p;
     }
 }
+
+TEST (FastTrig, BranchFreeFormsGiveTheLibraryValuesExactly)
+{
+    // Rounding: every half, whole numbers, the edges of the int range and of exactness.
+    const float special[] = { 0.0f,
+                              -0.0f,
+                              0.5f,
+                              -0.5f,
+                              1.5f,
+                              -2.5f,
+                              0.49999997f,
+                              -0.49999997f,
+                              8388607.5f,
+                              -8388607.5f,
+                              8388608.0f,
+                              3.0e9f,
+                              -3.0e12f,
+                              1.0e-30f,
+                              std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity() };
+    for (auto x : special)
+    {
+        const auto expected = std::round (x);
+        EXPECT_EQ (fasttrig::roundHalfAway (x), expected) << x;
+        EXPECT_EQ (std::signbit (fasttrig::roundHalfAway (x)), std::signbit (expected)) << x;
+    }
+    EXPECT_TRUE (std::isnan (fasttrig::roundHalfAway (std::numeric_limits<float>::quiet_NaN())));
+    juce::Random random (3);
+    for (int i = 0; i < 200000; ++i)
+    {
+        const auto x = (random.nextFloat() - 0.5f) * std::exp2 ((float) random.nextInt (40) - 10.0f);
+        ASSERT_EQ (fasttrig::roundHalfAway (x), std::round (x)) << x;
+        ASSERT_EQ (fasttrig::roundEven (x * 1.0e-3f), std::nearbyint (x * 1.0e-3f)) << x;
+    }
+    for (int i = -20000; i <= 20000; ++i)
+        ASSERT_EQ (fasttrig::sinCyclesBranchless ((float) i / 7919.0f), fasttrig::sinCycles ((float) i / 7919.0f)) << i;
+}
