@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -56,6 +57,29 @@ public:
         {
             publishSpectrum();
             fftFifoIndex = 0;
+        }
+    }
+
+    /** push() of (left + right) / 2 for each pair of a block. */
+    void pushBlock (const float* left, const float* right, int numSamples) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            scopeBuffer[(std::size_t) scopeWritePos].store ((left[i] + right[i]) * 0.5f, std::memory_order_relaxed);
+            scopeWritePos = (scopeWritePos + 1) & (scopeSize - 1);
+        }
+        for (int i = 0; i < numSamples;)
+        {
+            const auto count = std::min (numSamples - i, fftSize - fftFifoIndex);
+            for (int j = 0; j < count; ++j)
+                fftFifo[fftFifoIndex + j] = (left[i + j] + right[i + j]) * 0.5f;
+            fftFifoIndex += count;
+            i += count;
+            if (fftFifoIndex == fftSize)
+            {
+                publishSpectrum();
+                fftFifoIndex = 0;
+            }
         }
     }
 

@@ -139,8 +139,7 @@ void EffectChain::processChunk (float* left, float* right, int numSamples, int n
 
     std::copy (xL, xL + numSamples, yL);
     std::copy (xR, xR + numSamples, yR);
-    for (int n = 0; n < numSamples; ++n)
-        glitch.process (yL[n], yR[n], latched != nullptr && latched->load (std::memory_order_relaxed), random);
+    glitch.processBlock (yL, yR, numSamples, latched, random);
 
     if (k.crushOn)
         for (int n = 0; n < numSamples; ++n)
@@ -186,8 +185,7 @@ void EffectChain::processChunk (float* left, float* right, int numSamples, int n
         std::copy (yL, yL + numSamples, left);
     if (right != nullptr)
         std::copy (yR, yR + numSamples, right);
-    for (int n = 0; n < numSamples; ++n)
-        taps.push ((yL[n] + yR[n]) * 0.5f);
+    taps.pushBlock (yL, yR, numSamples);
 }
 
 } // namespace korrin

@@ -95,6 +95,20 @@ void GlitchScheduler::process (float& left, float& right, bool latched, juce::Ra
     runEngine (left, right, latched, random);
 }
 
+void GlitchScheduler::processBlock (float* left, float* right, int numSamples, const std::atomic<bool>* latch,
+                                    juce::Random& random) noexcept
+{
+    // Block values hold for the whole block and events start only at its first sample, by
+    // freeze or by the auto-trigger: without those, every sample would pass unchanged.
+    if (!eventActive && !block.freeze && (!autoTriggerArmed() || block.autoTriggerSuppressed))
+    {
+        history.writeBlock (left, right, numSamples);
+        return;
+    }
+    for (int n = 0; n < numSamples; ++n)
+        process (left[n], right[n], latch != nullptr && latch->load (std::memory_order_relaxed), random);
+}
+
 void GlitchScheduler::runEngine (float& left, float& right, bool latched, juce::Random& random) noexcept
 {
     switch (block.engine)

@@ -5,6 +5,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+
 namespace korrin
 {
 
@@ -47,6 +49,10 @@ public:
 
     /** One sample: records x in the history, then turns x into y (in place). */
     void process (float& left, float& right, bool latched, juce::Random& random) noexcept;
+
+    /** process() for each sample of a block, the latch read per sample. While no event runs
+        and nothing can start one, the block only goes into the history. */
+    void processBlock (float* left, float* right, int numSamples, const std::atomic<bool>* latch, juce::Random& random) noexcept;
 
     /** Nominal event length in samples for a draw u in [0, 1). */
     static float eventLength (float sampleRate, float rate, float u) noexcept;

@@ -16,6 +16,17 @@ struct HistoryRing
         historyWritePos = (historyWritePos + 1) & mask;
     }
 
+    /** write() for each pair of a block. */
+    void writeBlock (const float* left, const float* right, int count) noexcept
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            historyL[historyWritePos] = left[i];
+            historyR[historyWritePos] = right[i];
+            historyWritePos = (historyWritePos + 1) & mask;
+        }
+    }
+
     /** Copies the `count` most recent pairs, oldest first, to the start of the destinations. */
     void copyLast (int count, float* destL, float* destR) const noexcept;
 
