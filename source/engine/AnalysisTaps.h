@@ -28,6 +28,9 @@ private:
 
     std::array<float, half> re{}, im{};
     std::array<float, half> cosTable{}, sinTable{}; // e^(-2 pi i k / size)
+    // The same twiddles laid out stage by stage (span s at s - 1 .. 2 s - 2), so that each
+    // butterfly loop reads them in order and vectorises.
+    std::array<float, half> stageCos{}, stageSin{};
     std::array<int, half> bitReversed{};
 };
 
