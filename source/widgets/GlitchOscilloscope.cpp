@@ -16,13 +16,22 @@ GlitchOscilloscope::~GlitchOscilloscope()
 void GlitchOscilloscope::refresh()
 {
     const auto w = (float) getWidth();
-    const auto cy = 0.5f * (float) getHeight();
+    const auto h = (float) getHeight();
     const auto& ring = processor.getTaps().scopeBuffer;
-    const auto yFor = [&] (size_t k) { return cy - 0.88f * cy * ring[k].load (std::memory_order_relaxed); };
+    std::array<float, korrin::AnalysisTaps::scopeSize> values;
+    for (size_t k = 0; k < ring.size(); ++k)
+        values[k] = ring[k].load (std::memory_order_relaxed);
+    if (!trace.isEmpty() && values == shown && w == shownWidth && h == shownHeight)
+        return; // the same trace as painted last time
+    shown = values;
+    shownWidth = w;
+    shownHeight = h;
 
+    const auto cy = 0.5f * h;
+    const auto yFor = [&] (size_t k) { return cy - 0.88f * cy * values[k]; };
     trace.clear();
     trace.startNewSubPath (0.0f, yFor (0));
-    for (size_t k = 1; k < ring.size(); ++k)
+    for (size_t k = 1; k < values.size(); ++k)
         trace.lineTo ((float) k / 511.0f * w, yFor (k));
     repaint();
 }

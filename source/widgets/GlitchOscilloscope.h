@@ -1,5 +1,9 @@
 #pragma once
 
+#include <array>
+
+#include "engine/AnalysisTaps.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class VexiloProcessor;
@@ -11,7 +15,8 @@ public:
     explicit GlitchOscilloscope (VexiloProcessor&);
     ~GlitchOscilloscope() override;
 
-    /** Rebuilds the trace from the scope ring and repaints (the timer's work). */
+    /** Rebuilds the trace from the scope ring and repaints (the timer's work); a ring that
+        holds what the trace already shows (no audio running) costs no repaint. */
     void refresh();
 
     const juce::Path& getTrace() const noexcept { return trace; }
@@ -23,4 +28,6 @@ private:
 
     VexiloProcessor& processor;
     juce::Path trace;
+    std::array<float, korrin::AnalysisTaps::scopeSize> shown{};
+    float shownWidth = 0.0f, shownHeight = 0.0f;
 };

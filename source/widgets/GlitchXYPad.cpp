@@ -17,8 +17,11 @@ GlitchXYPad::GlitchXYPad()
 
 void GlitchXYPad::setPosition (float newX, float newY)
 {
-    x = unit (newX);
-    y = unit (newY);
+    const auto nextX = unit (newX), nextY = unit (newY);
+    if (nextX == x && nextY == y)
+        return; // the editor's timer sets the same point 30 times a second
+    x = nextX;
+    y = nextY;
     repaint();
 }
 

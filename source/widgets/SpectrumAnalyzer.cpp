@@ -15,15 +15,16 @@ SpectrumAnalyzer::~SpectrumAnalyzer()
 
 void SpectrumAnalyzer::timerCallback()
 {
-    updateSpectrum();
-    repaint();
+    // Only a new spectrum changes the picture; without audio there is none to paint.
+    if (updateSpectrum())
+        repaint();
 }
 
-void SpectrumAnalyzer::updateSpectrum()
+bool SpectrumAnalyzer::updateSpectrum()
 {
     auto& taps = processor.getTaps();
     if (!taps.spectrumReady.exchange (false))
-        return;
+        return false;
 
     for (int i = 0; i < numPoints; ++i)
     {
@@ -38,6 +39,7 @@ void SpectrumAnalyzer::updateSpectrum()
     curve.startNewSubPath (0.0f, h - 0.88f * h * displayBins[0]);
     for (int i = 1; i < numPoints; ++i)
         curve.lineTo ((float) i / (float) (numPoints - 1) * w, h - 0.88f * h * displayBins[(size_t) i]);
+    return true;
 }
 
 void SpectrumAnalyzer::paint (juce::Graphics& g)

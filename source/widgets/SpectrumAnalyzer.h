@@ -16,8 +16,8 @@ public:
     explicit SpectrumAnalyzer (VexiloProcessor&);
     ~SpectrumAnalyzer() override;
 
-    /** Takes a new spectrum if one is ready and rebuilds the curve. */
-    void updateSpectrum();
+    /** Takes a new spectrum if one is ready and rebuilds the curve; false if none was. */
+    bool updateSpectrum();
 
     const std::vector<float>& getDisplayBins() const noexcept { return displayBins; }
     const juce::Path& getCurve() const noexcept { return curve; }
