@@ -5,16 +5,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 app="build/KorrinDrift_artefacts/Release/Standalone/Korrin Drift"
 [ -x "$app" ] || { echo "Build the Standalone first (./scripts/run.sh)" >&2; exit 1; }
-measure() {
-  "$app" & local pid=$!
-  sleep 5
-  local a b
-  a=$(awk '{print $14 + $15}' "/proc/$pid/stat")
-  sleep 10
-  b=$(awk '{print $14 + $15}' "/proc/$pid/stat")
-  kill "$pid"
-  awk -v t="$((b - a))" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "Standalone idle: %.1f %% of a core over 10 s\n", t / hz / 10 * 100 }'
-}
-export -f measure
-export app
-HOME="$(mktemp -d)" xvfb-run -a bash -c measure
+if [ "${1:-}" != "--measure" ]; then
+  HOME="$(mktemp -d)" exec xvfb-run -a "$0" --measure
+fi
+"$app" &
+pid=$!
+sleep 5
+a=$(awk '{print $14 + $15}' "/proc/$pid/stat")
+sleep 10
+b=$(awk '{print $14 + $15}' "/proc/$pid/stat")
+kill "$pid"
+awk -v t="$((b - a))" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "Standalone idle: %.1f %% of a core over 10 s\n", t / hz / 10 * 100 }'
