@@ -60,9 +60,9 @@ void GlitchScheduler::endEvent() noexcept
     stretcher.stretchCaptured = false;
 }
 
-bool GlitchScheduler::autoTriggerArmed() const noexcept
+bool GlitchScheduler::autoTriggerCanStart() const noexcept
 {
-    return block.amount > 0.001f && block.autoTriggerEnabled;
+    return block.amount > 0.001f && block.autoTriggerEnabled && !block.autoTriggerSuppressed;
 }
 
 void GlitchScheduler::process (float& left, float& right, bool latched, juce::Random& random) noexcept
@@ -85,7 +85,7 @@ void GlitchScheduler::process (float& left, float& right, bool latched, juce::Ra
     }
     else if (!eventActive)
     {
-        if (!autoTriggerArmed() || block.autoTriggerSuppressed)
+        if (!autoTriggerCanStart())
             return;
         if (!(autoTriggerChance > random.nextFloat()))
             return;
@@ -100,7 +100,7 @@ void GlitchScheduler::processBlock (float* left, float* right, int numSamples, c
 {
     // Block values hold for the whole block and events start only at its first sample, by
     // freeze or by the auto-trigger: without those, every sample would pass unchanged.
-    if (!eventActive && !block.freeze && (!autoTriggerArmed() || block.autoTriggerSuppressed))
+    if (!eventActive && !block.freeze && !autoTriggerCanStart())
     {
         history.writeBlock (left, right, numSamples);
         return;

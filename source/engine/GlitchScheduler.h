@@ -70,7 +70,7 @@ public:
 
 private:
     void endEvent() noexcept;
-    bool autoTriggerArmed() const noexcept;
+    bool autoTriggerCanStart() const noexcept;
     void runEngine (float& left, float& right, bool latched, juce::Random& random) noexcept;
 
     BlockValues block;
