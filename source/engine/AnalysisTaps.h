@@ -23,7 +23,12 @@ public:
         0..size-1); entries size..2*size-1 are set to 0. */
     void magnitudes (float* data) noexcept;
 
+    /** Transforms `size` real samples and writes the squared magnitudes of bins
+        0..numBins-1 (at most half + 1): no square roots, for callers that want decibels. */
+    void powers (const float* input, float* out, int numBins) noexcept;
+
 private:
+    void transform (const float* input) noexcept;
     void complexTransform() noexcept;
 
     std::array<float, half> re{}, im{};
@@ -100,6 +105,7 @@ private:
 
     SpectrumFft fft;
     std::array<float, fftSize> window{};
+    alignas (16) std::array<float, numBins> levels{};
 };
 
 } // namespace korrin

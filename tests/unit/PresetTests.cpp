@@ -133,9 +133,13 @@ TEST (FactoryPresets, EachSetsTheValuesItNamesAndDefaultsTheRest)
         // The host parameters agree: after a block the mirror holds their values.
         test::process (*p, { std::vector<float> (64), std::vector<float> (64) });
         for (auto [s, value] : preset.values)
+        {
             if (parameterTable()[(size_t) s].kind != ParamKind::None)
+            {
                 EXPECT_NEAR (p->getPluginParameter (s), value, 1.0e-3f * std::max (1.0f, std::abs (value)))
                     << preset.fileName << " slot " << s;
+            }
+        }
     }
 }
 

@@ -346,6 +346,40 @@ TEST (AnalysisTaps, SpectrumPeakSitsAtTheToneAndFollowsTheGain)
     EXPECT_NEAR (peak->load(), (-52.0f + 80.0f) / 80.0f, 0.01f);
 }
 
+TEST (AnalysisTaps, BinsFollowTheDecibelScaleFromBelowTheFloorToAboveFullScale)
+{
+    // Noise from far below -80 dB per bin to well above 0 dB, with a silent stretch and a
+    // NaN: every bin must be the -80..0 dB mapping of the bin's magnitude, clamped to 0..1.
+    for (const auto amplitude : { 1.0e-6f, 1.0e-3f, 0.05f, 1.0f, 50.0f, 1.0e4f, 0.0f })
+    {
+        SCOPED_TRACE (amplitude);
+        auto x = test::noise (1024, 5, amplitude);
+        std::fill (x.begin() + 100, x.begin() + 300, 0.0f); // silent stretch
+        AnalysisTaps taps;
+        taps.pushBlock (x.data(), x.data(), 1024);
+        ASSERT_TRUE (taps.spectrumReady.load());
+
+        std::vector<float> data (2048, 0.0f);
+        for (int i = 0; i < 1024; ++i)
+            data[(size_t) i] = x[(size_t) i] * 0.5f * (1.0f - std::cos (2.0f * (float) M_PI * (float) i / 1023.0f));
+        SpectrumFft().magnitudes (data.data());
+        for (int k = 0; k < AnalysisTaps::numBins; ++k)
+        {
+            const auto a = data[(size_t) k] / 1024.0f;
+            const auto expected =
+                a > 0.0f ? std::clamp ((std::max (20.0f * std::log10 (a), -80.0f) + 80.0f) / 80.0f, 0.0f, 1.0f) : 0.0f;
+            ASSERT_NEAR (taps.spectrumBins[(size_t) k].load(), expected, 2e-6f) << k;
+        }
+    }
+
+    AnalysisTaps taps;
+    auto bad = test::noise (1024, 6);
+    bad[512] = std::numeric_limits<float>::quiet_NaN();
+    taps.pushBlock (bad.data(), bad.data(), 1024);
+    for (const auto& bin : taps.spectrumBins)
+        ASSERT_EQ (bin.load(), 0.0f);
+}
+
 TEST (AnalysisTaps, FftMatchesADirectTransform)
 {
     SpectrumFft fft;
