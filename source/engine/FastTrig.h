@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace korrin::fasttrig
 {
@@ -56,6 +58,16 @@ inline float sinCyclesBranchless (float x) noexcept
     const auto q = ((int) quadrant + 4) & 3;
     const auto value = (q & 1) != 0 ? c : s;
     return (q & 2) != 0 ? -value : value;
+}
+
+/** |x| > limit (limit >= 0), compared as bit patterns: the same answer for every finite x,
+    true for NaN, and unlike the float comparison of std::abs it vectorises. */
+inline bool magnitudeAbove (float x, float limit) noexcept
+{
+    std::int32_t xBits, limitBits;
+    std::memcpy (&xBits, &x, sizeof xBits);
+    std::memcpy (&limitBits, &limit, sizeof limitBits);
+    return (xBits & 0x7fffffff) > limitBits;
 }
 
 /** sin (2 pi x) for x in cycles, any value. */

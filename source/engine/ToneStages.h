@@ -150,15 +150,17 @@ struct AutoPanner
                 autoPanPhase -= 1.0f;
             phases[i] = autoPanPhase;
         }
+        // Written with selects only, so that the loop vectorises.
         for (int i = 0; i < numSamples; ++i)
         {
-            const auto position = std::clamp (fasttrig::sinCyclesBranchless (phases[i]) * depth + centre, -1.0f, 1.0f);
+            auto position = fasttrig::sinCyclesBranchless (phases[i]) * depth + centre;
+            position = position < -1.0f ? -1.0f : (position > 1.0f ? 1.0f : position);
             const auto d = position * 0.7853981633974483f;
             const auto s = fasttrig::sinQuarter (d), c = fasttrig::cosQuarter (d);
             // Near the centre the gains stay exactly 1, as process() leaves them.
-            const auto centred = std::abs (position) <= 0.0001f;
-            left[i] *= centred ? 1.0f : c - s;
-            right[i] *= centred ? 1.0f : c + s;
+            const auto panned = fasttrig::magnitudeAbove (position, 0.0001f);
+            left[i] *= panned ? c - s : 1.0f;
+            right[i] *= panned ? c + s : 1.0f;
         }
     }
 

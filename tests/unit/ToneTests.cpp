@@ -330,4 +330,11 @@ TEST (FastTrig, BranchFreeFormsGiveTheLibraryValuesExactly)
     }
     for (int i = -20000; i <= 20000; ++i)
         ASSERT_EQ (fasttrig::sinCyclesBranchless ((float) i / 7919.0f), fasttrig::sinCycles ((float) i / 7919.0f)) << i;
+
+    // |x| > limit by bit patterns: the float comparison for every x around the limit.
+    const auto limit = 0.0001f;
+    for (auto x : { limit, -limit, std::nextafter (limit, 1.0f), -std::nextafter (limit, 1.0f), std::nextafter (limit, 0.0f),
+                    0.0f, -0.0f, 1.0f, -1.0e30f, std::numeric_limits<float>::infinity() })
+        EXPECT_EQ (fasttrig::magnitudeAbove (x, limit), std::abs (x) > limit) << x;
+    EXPECT_TRUE (fasttrig::magnitudeAbove (std::numeric_limits<float>::quiet_NaN(), limit));
 }
