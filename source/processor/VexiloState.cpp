@@ -21,6 +21,25 @@ bool hasInnerProcessingInstruction (const char* text, size_t length)
     return t.find ("<?", from) != std::string_view::npos;
 }
 
+/** Whether a hexadecimal character reference ("&#x41;") runs into the end of the text.
+    JUCE 7's parser steps over the character that ends the digits, which there is the
+    terminating zero, and reads on past the end of the string. */
+bool hasHexReferenceAtTheEnd (const char* text, size_t length)
+{
+    const std::string_view t (text, length);
+    for (auto at = t.find ("&#"); at != std::string_view::npos; at = t.find ("&#", at + 2))
+    {
+        if (at + 2 >= t.size() || (t[at + 2] != 'x' && t[at + 2] != 'X'))
+            continue;
+        auto end = at + 3;
+        while (end < t.size() && juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) t[end]) >= 0)
+            ++end;
+        if (end == t.size())
+            return true;
+    }
+    return false;
+}
+
 juce::String slotAttribute (int index)
 {
     return "p" + juce::String (index);
@@ -29,7 +48,8 @@ juce::String slotAttribute (int index)
 /** The element inside a state blob: magic, unsigned length (limited to the bytes that are
     there), UTF-8 text ending early at a zero byte. Null for anything malformed, including
     what JUCE's parser cannot take: invalid UTF-8 (it would read past the end of a cut-off
-    multi-byte sequence) and inner processing instructions (it would never return). */
+    multi-byte sequence), inner processing instructions (it would never return) and a
+    character reference cut off by the end (it would read past the end). */
 std::unique_ptr<juce::XmlElement> parseStateBlob (const void* data, int sizeInBytes)
 {
     constexpr juce::uint32 magic = 0x21324356;
@@ -44,7 +64,8 @@ std::unique_ptr<juce::XmlElement> parseStateBlob (const void* data, int sizeInBy
     auto length = (size_t) std::min<juce::uint64> (declared, (juce::uint64) sizeInBytes - 8);
     if (const auto* zero = static_cast<const char*> (std::memchr (text, 0, length)))
         length = (size_t) (zero - text);
-    if (!juce::CharPointer_UTF8::isValidString (text, (int) length) || hasInnerProcessingInstruction (text, length))
+    if (!juce::CharPointer_UTF8::isValidString (text, (int) length) || hasInnerProcessingInstruction (text, length) ||
+        hasHexReferenceAtTheEnd (text, length))
         return {};
 
     return juce::parseXML (juce::String::fromUTF8 (text, (int) length));

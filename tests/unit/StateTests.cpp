@@ -136,6 +136,10 @@ TEST (State, MalformedBlobsChangeNothing)
         // never returned from it.
         { "inner processing instruction", blobWithText ("<VexiloState p0=\"0.9\"><?\?>T</VexiloState>") },
         { "second declaration", blobWithText ("<?xml version=\"1.0\"?> <VexiloState p0=\"0.9\">x<?a?>T</VexiloState>") },
+        // A hexadecimal character reference cut off by the end of the text, in an element's
+        // text and in an attribute: JUCE's parser read past the end of the string.
+        { "reference at the end of the text", blobWithText ("<VexiloState p0=\"0.9\">&#x2") },
+        { "reference at the end of an attribute", blobWithText ("<VexiloState p0=\"0.9\" apiKey=\"&#X") },
     };
 
     for (const auto& [name, blob] : cases)
@@ -149,6 +153,14 @@ TEST (State, MalformedBlobsChangeNothing)
         EXPECT_EQ (hostValues (p), host) << name;
         EXPECT_EQ (p.apiKey, "kept") << name;
     }
+}
+
+TEST (State, CharacterReferencesStillRestore)
+{
+    VexiloProcessor p;
+    restore (p, blobWithText ("<VexiloState p0=\"0.9\" apiKey=\"&#x41;&#X62;&#99;&amp;\"/>"));
+    EXPECT_EQ (p.apiKey, "Abc&");
+    EXPECT_FLOAT_EQ (p.getPluginParameter (0), 0.9f);
 }
 
 TEST (State, LengthFieldIsLimitedToTheBytesPresent)
