@@ -76,6 +76,7 @@ public:
 private:
     struct BlockConstants;
     static constexpr int chunkSize = AutoPanner::maxBlock;
+    static_assert (StereoField::maxBlock >= chunkSize);
 
     void processSamples (float* left, float* right, int numSamples, int numChannels, const ChainValues& v) noexcept;
     void processChunk (float* left, float* right, int numSamples, int numChannels, const BlockConstants& k,

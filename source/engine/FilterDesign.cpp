@@ -1,5 +1,6 @@
 #include "engine/FilterDesign.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace korrin
@@ -55,6 +56,54 @@ BiquadCoefficients designSidePeak (float sr, float frequency, float width) noexc
     const auto a0 = 1.0f + alpha / a;
 
     return { (1.0f + alpha * a) / a0, k / a0, (1.0f - alpha * a) / a0, k / a0, (1.0f - alpha / a) / a0 };
+}
+
+namespace
+{
+template <int N> void cascade (Biquad* const* stages, float* x, int n) noexcept
+{
+    Biquad local[static_cast<size_t> (N)];
+    for (int j = 0; j < N; ++j)
+        local[j] = *stages[j];
+    float pipe[static_cast<size_t> (N)]{}; // pipe[j]: stage j's latest output, waiting for stage j + 1
+
+    // In step t, stage j takes sample t - j. Stages go from the last to the first, so each
+    // reads its predecessor's output of the step before.
+    const auto step = [&] (int t, int first, int last)
+    {
+        for (int j = last; j >= first; --j)
+        {
+            const auto y = local[j].processSample (j == 0 ? x[t] : pipe[j - 1]);
+            if (j == N - 1)
+                x[t - j] = y;
+            else
+                pipe[j] = y;
+        }
+    };
+    const auto steps = n + N - 1;
+    int t = 0;
+    for (; t < std::min (N - 1, steps); ++t)
+        step (t, std::max (0, t - n + 1), std::min (t, N - 1));
+    for (; t < n; ++t)
+        step (t, 0, N - 1);
+    for (; t < steps; ++t)
+        step (t, t - n + 1, std::min (t, N - 1));
+
+    for (int j = 0; j < N; ++j)
+        *stages[j] = local[j];
+}
+} // namespace
+
+void processCascade (Biquad* const* stages, int numStages, float* x, int n) noexcept
+{
+    switch (numStages)
+    {
+        case 1: cascade<1> (stages, x, n); break;
+        case 2: cascade<2> (stages, x, n); break;
+        case 3: cascade<3> (stages, x, n); break;
+        case 4: cascade<4> (stages, x, n); break;
+        default: break;
+    }
 }
 
 } // namespace korrin

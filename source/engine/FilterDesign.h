@@ -55,6 +55,11 @@ struct Biquad
     float s0 = 0.0f, s1 = 0.0f;
 };
 
+/** Runs x[0..n) through stages[0], then stages[1], ... (at most 4), in place: the values of
+    processSample stage after stage, sample for sample. Stage j works on sample i - j while
+    stage 0 works on sample i, so the stages' recursions overlap instead of queueing. */
+void processCascade (Biquad* const* stages, int numStages, float* x, int n) noexcept;
+
 /** Installs a design, keeping the filter's state. */
 inline void install (Biquad& filter, const BiquadCoefficients& c) noexcept
 {

@@ -60,7 +60,7 @@ struct StereoField
                 active[(size_t) numActive++] = &band;
     }
 
-    /** process() over a block. */
+    /** process() over a block of at most maxBlock samples. */
     void processBlock (float* left, float* right, int numSamples) const noexcept
     {
         if (numActive == 0)
@@ -74,8 +74,19 @@ struct StereoField
             }
             return;
         }
+        float mid[maxBlock], side[maxBlock];
         for (int i = 0; i < numSamples; ++i)
-            process (left[i], right[i]);
+        {
+            mid[i] = (left[i] + right[i]) * 0.5f;
+            side[i] = (left[i] - right[i]) * 0.5f;
+        }
+        processCascade (active.data(), numActive, side, numSamples);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto s = side[i] * sideGain;
+            left[i] = mid[i] + s;
+            right[i] = mid[i] - s;
+        }
     }
 
     void process (float& left, float& right) const noexcept
@@ -89,6 +100,7 @@ struct StereoField
         right = mid - side;
     }
 
+    static constexpr int maxBlock = 256;
     float sideGain = 1.0f;
 
 private:
