@@ -36,15 +36,20 @@ void frozen (ChainValues& v, int engine)
     v.glitch.rate = 4.0f;
 }
 
+void widths (ChainValues& v, std::array<float, 4> w)
+{
+    v.widths = w;
+    for (int band = 0; band < 4; ++band)
+        v.sideEQ[(size_t) band] = designSidePeak ((float) rate, 200.0f * std::pow (4.0f, (float) band), w[(size_t) band]);
+}
+
 void allToneStages (ChainValues& v)
 {
     v.crush = 0.3f;
     v.pitch = 7.0f;
     v.filterOn = true;
     v.filter = { 1500.0f, 3.0f, 2.0f, 0.6f, 0.9f, 0.5f };
-    v.widths = { 0.8f, 0.5f, 0.2f, 0.9f };
-    for (int band = 0; band < 4; ++band)
-        v.sideEQ[(size_t) band] = designSidePeak ((float) rate, 200.0f * std::pow (4.0f, (float) band), v.widths[(size_t) band]);
+    widths (v, { 0.8f, 0.5f, 0.2f, 0.9f });
     v.grainMix = 0.5f;
     v.grainFeedback = 0.6f;
     v.grainPitch = 5.0f;
@@ -70,6 +75,14 @@ const std::vector<Setting>& settings()
         { "grains",
           [] (ChainValues& v) { v.grainMix = 0.6f, v.grainFeedback = 0.8f, v.grainPitch = -7.0f, v.grainSpray = 0.0f; } },
         { "pan", [] (ChainValues& v) { v.pan = -0.6f; } },
+        { "one side band",
+          [] (ChainValues& v) {
+              widths (v, { 0.5f, 0.5f, 0.1f, 0.5f });
+          } },
+        { "four side bands",
+          [] (ChainValues& v) {
+              widths (v, { 0.7f, 0.1f, 0.95f, 0.3f });
+          } },
         { "dry/wet and gain", [] (ChainValues& v) { v.crush = 0.4f, v.dryWet = 0.35f, v.gainDb = -7.5f; } },
         { "every tone stage", allToneStages },
         { "every tone stage, GATER", [] (ChainValues& v) { allToneStages (v), frozen (v, gaterEngine); } },
