@@ -398,7 +398,7 @@ void VexiloEditor::updateValueLabels()
 
 void VexiloEditor::paint (juce::Graphics& g)
 {
-    korrin::theme::paintEditorBackground (g, (float) getWidth(), dragOver);
+    background.paint (g, getWidth(), getHeight(), dragOver);
 }
 
 void VexiloEditor::layoutChildren()

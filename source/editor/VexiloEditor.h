@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/AboutOverlay.h"
+#include "widgets/BackgroundCache.h"
 #include "widgets/GlitchButtons.h"
 #include "widgets/GlitchOscilloscope.h"
 #include "widgets/GlitchXYPad.h"
@@ -73,6 +74,7 @@ private:
     void layoutChildren();
 
     bool dragOver = false;
+    korrin::theme::BackgroundCache background;
     VexiloProcessor& processor;
     std::unique_ptr<SpectrumAnalyzer> spectrum;
     std::unique_ptr<RotaryKnob> amountKnob, rateKnob, crushKnob, pitchKnob;

@@ -5,6 +5,9 @@
 
 GlitchOscilloscope::GlitchOscilloscope (VexiloProcessor& p) : processor (p)
 {
+    // Three curved strokes of a 512-point trace cost milliseconds: a repaint of the window
+    // that leaves the trace as it was copies the last rendering instead.
+    setBufferedToImage (true);
     startTimerHz (30);
 }
 

@@ -12,6 +12,7 @@ float unit (float v)
 
 GlitchXYPad::GlitchXYPad()
 {
+    setBufferedToImage (true); // redrawn only when the position or the hover changes
     setMouseCursor (juce::MouseCursor::CrosshairCursor);
 }
 

@@ -28,6 +28,9 @@ const char* const RotaryKnob::names[12] = { "C", "C#", "D", "D#", "E", "F", "F#"
 RotaryKnob::RotaryKnob (const juce::String& labelText, float minimumValue, float maximumValue, float initialValue)
     : label (labelText), minimum (minimumValue), maximum (maximumValue), value (initialValue)
 {
+    // Gradients, 21 dots, arcs and two texts: 28 knobs are a quarter of a window repaint.
+    // Each is rendered again only when it changes.
+    setBufferedToImage (true);
     setSize (80, 100);
 }
 

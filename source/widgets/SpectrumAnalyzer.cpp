@@ -5,6 +5,7 @@
 
 SpectrumAnalyzer::SpectrumAnalyzer (VexiloProcessor& p) : processor (p), displayBins ((size_t) numPoints, 0.0f)
 {
+    setBufferedToImage (true); // a window repaint copies the curve until a new spectrum comes
     startTimerHz (20);
 }
 

@@ -1,6 +1,7 @@
 #include "support/Gui.h"
 #include "support/Signals.h"
 #include "widgets/AboutOverlay.h"
+#include "widgets/BackgroundCache.h"
 #include "widgets/GlitchButtons.h"
 #include "widgets/GlitchOscilloscope.h"
 #include "widgets/GlitchXYPad.h"
@@ -54,6 +55,30 @@ TEST (Background, GradientScanlinesPanelsAndDropHighlight)
     const auto dropped = background (1.0f, true);
     EXPECT_FALSE (near (dropped.getPixelAt (100, 300), image.getPixelAt (100, 300), 1));
     EXPECT_TRUE (near (dropped.getPixelAt (2, 500), image.getPixelAt (2, 500), 0)); // outside the highlight
+}
+
+TEST (Background, CacheGivesThePixelsOfPaintingDirectly)
+{
+    theme::BackgroundCache cache;
+    const auto viaCache = [&cache] (float scale, bool drop)
+    {
+        juce::Image image (juce::Image::ARGB, (int) (800 * scale), (int) (990 * scale), true);
+        juce::Graphics g (image);
+        cache.paint (g, image.getWidth(), image.getHeight(), drop);
+        return image;
+    };
+    const auto same = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+    // Each change of size or drop state renders it again; repeats copy the same image.
+    for (auto [scale, drop] : { std::pair (1.0f, false), std::pair (1.0f, false), std::pair (1.0f, true), std::pair (1.5f, true),
+                                std::pair (1.5f, false), std::pair (1.0f, false) })
+        EXPECT_TRUE (same (viaCache (scale, drop), background (scale, drop))) << scale << " " << drop;
 }
 
 TEST (Background, ScalesUniformly)
