@@ -38,6 +38,13 @@ float GlitchScheduler::eventLength (float sr, float rate, float u) noexcept
 
 void GlitchScheduler::startEvent (juce::Random& random) noexcept
 {
+    RandomStream stream (random);
+    startEvent (stream);
+    stream.giveBack (random);
+}
+
+void GlitchScheduler::startEvent (RandomStream& random) noexcept
+{
     const auto sr = block.sampleRate;
     const auto length = eventLength (sr, block.rate, random.nextFloat());
     eventActive = true;
@@ -66,6 +73,13 @@ bool GlitchScheduler::autoTriggerCanStart() const noexcept
 }
 
 void GlitchScheduler::process (float& left, float& right, bool latched, juce::Random& random) noexcept
+{
+    RandomStream stream (random);
+    processSample (left, right, latched, stream);
+    stream.giveBack (random);
+}
+
+void GlitchScheduler::processSample (float& left, float& right, bool latched, RandomStream& random) noexcept
 {
     history.write (left, right);
     const auto sr = block.sampleRate;
@@ -105,11 +119,65 @@ void GlitchScheduler::processBlock (float* left, float* right, int numSamples, c
         history.writeBlock (left, right, numSamples);
         return;
     }
-    for (int n = 0; n < numSamples; ++n)
-        process (left[n], right[n], latch != nullptr && latch->load (std::memory_order_relaxed), random);
+    RandomStream stream (random);
+    if (block.freeze)
+        processFrozenBlock (left, right, numSamples, stream);
+    else
+        for (int n = 0; n < numSamples; ++n)
+            processSample (left[n], right[n], latch != nullptr && latch->load (std::memory_order_relaxed), stream);
+    stream.giveBack (random);
 }
 
-void GlitchScheduler::runEngine (float& left, float& right, bool latched, juce::Random& random) noexcept
+void GlitchScheduler::processFrozenBlock (float* left, float* right, int numSamples, RandomStream& random) noexcept
+{
+    // Freeze holds one event through the whole block, whatever the latch does: processSample's
+    // steps without its per-sample decisions. Only STUTTER reads the history (when it
+    // captures), so the others can take the block after all of it is recorded.
+    if (!eventActive)
+    {
+        eventActive = true;
+        stutter.stutterCaptured = false;
+        eventSamplesLeft = 9999.0f * block.sampleRate;
+    }
+
+    if (block.engine == stutterEngine)
+    {
+        for (int n = 0; n < numSamples; ++n)
+        {
+            history.write (left[n], right[n]);
+            stutter.process (history, true, block.reverse, left[n], right[n]);
+        }
+    }
+    else
+    {
+        history.writeBlock (left, right, numSamples);
+        switch (block.engine)
+        {
+            case crushEngine: crush.processBlock (left, right, numSamples); break;
+            case modulatorEngine: modulator.processBlock (left, right, numSamples); break;
+            case gaterEngine: gater.processBlock (left, right, numSamples); break;
+            case stretcherEngine: stretcher.processBlock (left, right, numSamples); break;
+            case scatterEngine: scatter.processBlock (left, right, numSamples, random); break;
+            default: break;
+        }
+    }
+    countDownFrozen (numSamples);
+}
+
+void GlitchScheduler::countDownFrozen (int numSamples) noexcept
+{
+    // runEngine's countdown under freeze: 1 per sample, and 9999 s again when it runs out.
+    // From 2^25 on, x - 1 rounds back to x, so a countdown that far up stands still.
+    constexpr float standsStill = 33554432.0f;
+    for (int n = 0; n < numSamples && eventSamplesLeft < standsStill; ++n)
+    {
+        eventSamplesLeft -= 1.0f;
+        if (!(eventSamplesLeft > 0.0f))
+            eventSamplesLeft = 9999.0f * block.sampleRate;
+    }
+}
+
+void GlitchScheduler::runEngine (float& left, float& right, bool latched, RandomStream& random) noexcept
 {
     switch (block.engine)
     {

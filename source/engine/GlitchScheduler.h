@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RandomStream.h"
 #include "StutterEngine.h"
 #include "TransformEngines.h"
 
@@ -71,7 +72,11 @@ public:
 private:
     void endEvent() noexcept;
     bool autoTriggerCanStart() const noexcept;
-    void runEngine (float& left, float& right, bool latched, juce::Random& random) noexcept;
+    void startEvent (RandomStream& random) noexcept;
+    void processSample (float& left, float& right, bool latched, RandomStream& random) noexcept;
+    void processFrozenBlock (float* left, float* right, int numSamples, RandomStream& random) noexcept;
+    void countDownFrozen (int numSamples) noexcept;
+    void runEngine (float& left, float& right, bool latched, RandomStream& random) noexcept;
 
     BlockValues block;
     float autoTriggerChance = 0.0f;

@@ -108,4 +108,10 @@ void StretcherEngine::process (float& left, float& right) noexcept
         stretchReadPos -= (float) stretchLength;
 }
 
+void StretcherEngine::processBlock (float* left, float* right, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        process (left[i], right[i]);
+}
+
 } // namespace korrin

@@ -76,6 +76,7 @@ struct StretcherEngine
     void setBlock (float rate) noexcept { speed = 0.05f + 0.095f * rate; }
 
     void process (float& left, float& right) noexcept;
+    void processBlock (float* left, float* right, int numSamples) noexcept;
 
     float stretchBufL[bufferSize]{};
     float stretchBufR[bufferSize]{};

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace korrin
 {
@@ -90,7 +91,20 @@ void ScatterEngine::setBlock (float amount, float rate) noexcept
     flipProbability = 0.15f * amount * rate;
 }
 
-void ScatterEngine::process (float& left, float& right, juce::Random& random) noexcept
+namespace
+{
+/** x with its sign bit XORed by the top bit of `mask`: -x when it is set, x otherwise. */
+inline float withSignToggled (float x, std::uint32_t mask) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    bits ^= mask;
+    std::memcpy (&x, &bits, sizeof x);
+    return x;
+}
+} // namespace
+
+void ScatterEngine::process (float& left, float& right, RandomStream& random) noexcept
 {
     ++scatterCounter;
     if (--untilBoost == 0)
@@ -101,11 +115,38 @@ void ScatterEngine::process (float& left, float& right, juce::Random& random) no
         right = limitUnit (right * gain);
     }
 
-    if (flipProbability > random.nextFloat())
-    {
-        left = -left;
-        right = -right;
-    }
+    // A flip is a coin toss near even odds: the sign bit is toggled by arithmetic, so the
+    // compiler cannot turn it into a branch the processor would mispredict half the time.
+    const auto flip = (std::uint32_t) - (std::int32_t) (flipProbability > random.nextFloat()) & 0x80000000u;
+    left = withSignToggled (left, flip);
+    right = withSignToggled (right, flip);
+}
+
+// process() over a block: in this file, so that the per-sample step inlines into the loop.
+void CrushEngine::processBlock (float* left, float* right, int numSamples) const noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        process (left[i], right[i]);
+}
+
+void ModulatorEngine::processBlock (float* left, float* right, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        process (left[i], right[i]);
+}
+
+void GaterEngine::processBlock (float* left, float* right, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        process (left[i], right[i]);
+}
+
+void ScatterEngine::processBlock (float* left, float* right, int numSamples, RandomStream& random) noexcept
+{
+    auto local = random; // the seed stays in a register through the loop
+    for (int i = 0; i < numSamples; ++i)
+        process (left[i], right[i], local);
+    random = local;
 }
 
 } // namespace korrin

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RandomStream.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -18,6 +20,7 @@ struct CrushEngine
 
     void setBlock (float amount) noexcept;
     void process (float& left, float& right) const noexcept;
+    void processBlock (float* left, float* right, int numSamples) const noexcept;
 
     float steps = 32.0f;
     float drive = 1.0f;
@@ -37,6 +40,7 @@ struct ModulatorEngine
 {
     void setBlock (float sampleRate, float amount, float rate) noexcept;
     void process (float& left, float& right) noexcept;
+    void processBlock (float* left, float* right, int numSamples) noexcept;
 
     float modPhase = 0.0f;
     float increment = 0.0f;
@@ -48,6 +52,7 @@ struct GaterEngine
 {
     void setBlock (float sampleRate, float amount, float rate) noexcept;
     void process (float& left, float& right) noexcept;
+    void processBlock (float* left, float* right, int numSamples) noexcept;
 
     float gatePhase = 0.0f;
     float increment = 0.0f;
@@ -58,7 +63,8 @@ struct GaterEngine
 struct ScatterEngine
 {
     void setBlock (float amount, float rate) noexcept;
-    void process (float& left, float& right, juce::Random& random) noexcept;
+    void process (float& left, float& right, RandomStream& random) noexcept;
+    void processBlock (float* left, float* right, int numSamples, RandomStream& random) noexcept;
 
     // 64-bit so that hours of scattering never overflow the count.
     std::int64_t scatterCounter = 0;

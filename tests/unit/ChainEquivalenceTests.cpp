@@ -67,6 +67,8 @@ const std::vector<Setting>& settings()
         { "CRUSH frozen", [] (ChainValues& v) { frozen (v, crushEngine); } },
         { "MODULATOR frozen", [] (ChainValues& v) { frozen (v, modulatorEngine); } },
         { "GATER frozen", [] (ChainValues& v) { frozen (v, gaterEngine); } },
+        // The only random draws here are SCATTER's, so their order is the plain one.
+        { "SCATTER frozen", [] (ChainValues& v) { frozen (v, scatterEngine); } },
         { "STRETCHER latched", [] (ChainValues& v) { v.glitch.engine = stretcherEngine, v.glitch.rate = 3.0f; } },
         { "crush", [] (ChainValues& v) { v.crush = 0.6f; } },
         { "pitch up", [] (ChainValues& v) { v.pitch = 7.0f; } },
