@@ -390,3 +390,22 @@ TEST (GlitchThroughTheProcessor, FreezeAndLatchHoldTheEvent)
     test::process (*p, { input, input }, 64);
     EXPECT_FALSE (p->getScheduler().eventActive);
 }
+
+TEST (RandomStream, DrawsJuceRandomsSequenceAndHandsItBack)
+{
+    for (juce::int64 seed :
+         { juce::int64 (0), juce::int64 (1), juce::int64 (-7), juce::int64 (0x7fffffffffffLL), juce::int64 (123456789) })
+    {
+        juce::Random library (seed), borrowed (seed);
+        RandomStream stream (borrowed);
+        for (int i = 0; i < 20000; ++i)
+        {
+            if (i % 3 == 0)
+                ASSERT_EQ (stream.nextInt(), library.nextInt()) << seed << " " << i;
+            else
+                ASSERT_EQ (stream.nextFloat(), library.nextFloat()) << seed << " " << i;
+        }
+        stream.giveBack (borrowed);
+        EXPECT_EQ (borrowed.nextFloat(), library.nextFloat()) << seed;
+    }
+}
