@@ -85,4 +85,91 @@ void GrainDelay::spawn (float delaySamples, float spraySamples, juce::Random& ra
     spawnCountdown = half < 2 ? 1 : half;
 }
 
+void GrainDelay::processBlock (float* samples, int numSamples, float delaySamples, float feedback, float ratio,
+                               float spraySamples, float mix, juce::Random& random) noexcept
+{
+    float wet[maxSegment];
+    for (int start = 0; start < numSamples;)
+    {
+        // The grains stay the same up to and including the sample that spawns the next one.
+        const auto untilSpawn = std::max (spawnCountdown, 1);
+        const auto count = std::min ({ untilSpawn, numSamples - start, maxSegment });
+        auto* x = samples + start;
+
+        std::fill (wet, wet + count, 0.0f);
+        if (processSegment (x, wet, count, feedback, ratio) != count)
+        {
+            // A grain reads where this stretch writes: sample by sample, as process() does.
+            for (int n = 0; n < count; ++n)
+            {
+                const auto sum = process (x[n], delaySamples, feedback, ratio, spraySamples, random);
+                x[n] = x[n] * (1.0f - mix) + sum * mix;
+            }
+        }
+        else
+        {
+            const auto spawns = count == untilSpawn;
+            writePos = (writePos + count - 1) & mask;
+            if (spawns)
+                spawn (delaySamples, spraySamples, random);
+            else
+                spawnCountdown -= count;
+            writePos = (writePos + 1) & mask;
+            for (int n = 0; n < count; ++n)
+                x[n] = x[n] * (1.0f - mix) + wet[n] * mix;
+        }
+        start += count;
+    }
+}
+
+bool GrainDelay::readsWhatItWrites (const Grain& grain, int count, int numSamples, float ratio) const noexcept
+{
+    // Indices read: from (int) position to one past the last position. The running sum of
+    // positions below 2^20 rounds by at most 1/16 per step: count / 8 covers it twice over.
+    const auto first = (int) grain.position;
+    const auto span = (int) ((float) count * ratio) + count / 8 + 3;
+    const auto ahead = (first - writePos) & mask;  // from the first write to the first read
+    const auto behind = (writePos - first) & mask; // from the first read to the first write
+    return ahead < numSamples || behind <= span;
+}
+
+/** Sums the grains of numSamples samples into wet and writes the line, grain by grain
+    instead of sample by sample: the same values, in the same order, when no grain reads an
+    index this stretch writes. Returns numSamples, or 0 (having changed nothing) when one
+    would. writePos and the countdown are left to the caller. */
+int GrainDelay::processSegment (const float* input, float* wet, int numSamples, float feedback, float ratio) noexcept
+{
+    const auto length = (float) grainLength;
+    for (const auto& grain : grains)
+        if (grain.active && readsWhatItWrites (grain, numSamples, numSamples, ratio))
+            return 0;
+
+    for (auto& grain : grains)
+    {
+        if (!grain.active)
+            continue;
+        const auto count = std::min (numSamples, (int) (length - grain.age));
+        auto p = grain.position;
+        auto age = grain.age;
+        for (int n = 0; n < count; ++n)
+        {
+            const auto i = (int) p;
+            const auto f = p - (float) i;
+            const auto a = buffer[i & mask];
+            const auto b = buffer[(i + 1) & mask];
+            wet[n] += (a + f * (b - a)) * window (age);
+            p += ratio;
+            age += 1.0f;
+        }
+        grain.position = p;
+        grain.age = age;
+        if (age >= length)
+            grain.active = false;
+    }
+
+    for (int n = 0; n < numSamples; ++n)
+        buffer[(writePos + n) & mask] = input[n] + feedback * wet[n];
+    return numSamples;
+}
+
 } // namespace korrin

@@ -37,16 +37,11 @@ public:
     float process (float input, float delaySamples, float feedback, float ratio, float spraySamples,
                    juce::Random& random) noexcept;
 
-    /** process() over a block, the wet sum mixed in: y = y (1 - mix) + wet mix. */
+    /** process() over a block, the wet sum mixed in: y = y (1 - mix) + wet mix. The same
+        values, computed grain by grain between spawns where no grain reads what the block
+        writes. */
     void processBlock (float* samples, int numSamples, float delaySamples, float feedback, float ratio, float spraySamples,
-                       float mix, juce::Random& random) noexcept
-    {
-        for (int n = 0; n < numSamples; ++n)
-        {
-            const auto wet = process (samples[n], delaySamples, feedback, ratio, spraySamples, random);
-            samples[n] = samples[n] * (1.0f - mix) + wet * mix;
-        }
-    }
+                       float mix, juce::Random& random) noexcept;
 
     static int grainLengthFor (double sampleRate) noexcept;
 
@@ -58,7 +53,11 @@ public:
     double sampleRate = 44100.0;
 
 private:
+    static constexpr int maxSegment = 256;
+
     void spawn (float delaySamples, float spraySamples, juce::Random& random) noexcept;
+    int processSegment (const float* input, float* wet, int numSamples, float feedback, float ratio) noexcept;
+    bool readsWhatItWrites (const Grain& grain, int count, int numSamples, float ratio) const noexcept;
 
     HannTable<maxGrainLength> window;
 };

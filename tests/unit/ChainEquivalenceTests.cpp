@@ -76,6 +76,9 @@ const std::vector<Setting>& settings()
         { "filter", [] (ChainValues& v) { v.filterOn = true, v.filter = { 800.0f, 4.0f, 1.0f, 0.5f, 0.0f, 0.7f }; } },
         { "grains",
           [] (ChainValues& v) { v.grainMix = 0.6f, v.grainFeedback = 0.8f, v.grainPitch = -7.0f, v.grainSpray = 0.0f; } },
+        // Grains an octave up behind a 1 ms delay catch up with what the block writes.
+        { "grains reading what they write", [] (ChainValues& v)
+          { v.grainMix = 0.5f, v.grainTimeMs = 1.0f, v.grainFeedback = 0.7f, v.grainPitch = 12.0f, v.grainSpray = 0.0f; } },
         { "pan", [] (ChainValues& v) { v.pan = -0.6f; } },
         { "one side band",
           [] (ChainValues& v) {
