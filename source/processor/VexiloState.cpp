@@ -21,20 +21,36 @@ bool hasInnerProcessingInstruction (const char* text, size_t length)
     return t.find ("<?", from) != std::string_view::npos;
 }
 
-/** Whether a hexadecimal character reference ("&#x41;") runs into the end of the text.
-    JUCE 7's parser steps over the character that ends the digits, which there is the
-    terminating zero, and reads on past the end of the string. */
-bool hasHexReferenceAtTheEnd (const char* text, size_t length)
+/** Whether a '&' starts anything but one of the five predefined entities or a complete
+    character reference ("&#65;", "&#x41;"). JUCE 7's parser reads past the end of its
+    string on a hexadecimal reference cut off by the end, and expands other names by parsing
+    them again as text, where the same happens. No state the plug-in writes has one. */
+bool hasUnsupportedReference (const char* text, size_t length)
 {
     const std::string_view t (text, length);
-    for (auto at = t.find ("&#"); at != std::string_view::npos; at = t.find ("&#", at + 2))
+    const auto startsWith = [] (std::string_view s, std::string_view prefix)
     {
-        if (at + 2 >= t.size() || (t[at + 2] != 'x' && t[at + 2] != 'X'))
+        return s.size() >= prefix.size()
+               && juce::String (s.data(), prefix.size()).equalsIgnoreCase (juce::String (prefix.data(), prefix.size()));
+    };
+    for (auto at = t.find ('&'); at != std::string_view::npos; at = t.find ('&', at + 1))
+    {
+        const auto rest = t.substr (at + 1);
+        if (startsWith (rest, "amp;") || startsWith (rest, "lt;") || startsWith (rest, "gt;") || startsWith (rest, "quot;")
+            || startsWith (rest, "apos;"))
             continue;
-        auto end = at + 3;
-        while (end < t.size() && juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) t[end]) >= 0)
+        if (rest.empty() || rest[0] != '#')
+            return true;
+
+        const auto hex = rest.size() > 1 && (rest[1] == 'x' || rest[1] == 'X');
+        const auto first = hex ? size_t (2) : size_t (1);
+        auto end = first;
+        while (end < rest.size()
+               && (hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) rest[end]) >= 0
+                       : (rest[end] >= '0' && rest[end] <= '9')))
             ++end;
-        if (end == t.size())
+        const auto digits = end - first;
+        if (digits == 0 || digits > (hex ? 8u : 12u) || end >= rest.size() || rest[end] != ';')
             return true;
     }
     return false;
@@ -48,8 +64,9 @@ juce::String slotAttribute (int index)
 /** The element inside a state blob: magic, unsigned length (limited to the bytes that are
     there), UTF-8 text ending early at a zero byte. Null for anything malformed, including
     what JUCE's parser cannot take: invalid UTF-8 (it would read past the end of a cut-off
-    multi-byte sequence), inner processing instructions (it would never return) and a
-    character reference cut off by the end (it would read past the end). */
+    multi-byte sequence), inner processing instructions (it would never return) and
+    references other than the predefined entities and complete character references (it
+    would read past the end). */
 std::unique_ptr<juce::XmlElement> parseStateBlob (const void* data, int sizeInBytes)
 {
     constexpr juce::uint32 magic = 0x21324356;
@@ -65,7 +82,7 @@ std::unique_ptr<juce::XmlElement> parseStateBlob (const void* data, int sizeInBy
     if (const auto* zero = static_cast<const char*> (std::memchr (text, 0, length)))
         length = (size_t) (zero - text);
     if (!juce::CharPointer_UTF8::isValidString (text, (int) length) || hasInnerProcessingInstruction (text, length) ||
-        hasHexReferenceAtTheEnd (text, length))
+        hasUnsupportedReference (text, length))
         return {};
 
     return juce::parseXML (juce::String::fromUTF8 (text, (int) length));

@@ -140,6 +140,11 @@ TEST (State, MalformedBlobsChangeNothing)
         // text and in an attribute: JUCE's parser read past the end of the string.
         { "reference at the end of the text", blobWithText ("<VexiloState p0=\"0.9\">&#x2") },
         { "reference at the end of an attribute", blobWithText ("<VexiloState p0=\"0.9\" apiKey=\"&#X") },
+        // A name JUCE's parser expands by parsing it again, where the cut-off reference
+        // above reads past the end of the expansion.
+        { "reference to an unknown entity", blobWithText ("<VexiloState p0=\"0.9\">&<z>&#X;") },
+        { "unknown entity", blobWithText ("<VexiloState p0=\"0.9\" apiKey=\"&foo;\"/>") },
+        { "too many digits", blobWithText ("<VexiloState p0=\"0.9\" apiKey=\"&#x123456789;\"/>") },
     };
 
     for (const auto& [name, blob] : cases)
@@ -158,8 +163,8 @@ TEST (State, MalformedBlobsChangeNothing)
 TEST (State, CharacterReferencesStillRestore)
 {
     VexiloProcessor p;
-    restore (p, blobWithText ("<VexiloState p0=\"0.9\" apiKey=\"&#x41;&#X62;&#99;&amp;\"/>"));
-    EXPECT_EQ (p.apiKey, "Abc&");
+    restore (p, blobWithText ("<VexiloState p0=\"0.9\" apiKey=\"&#x41;&#X62;&#99;&amp;&LT;&quot;&apos;&gt;\"/>"));
+    EXPECT_EQ (p.apiKey, "Abc&<\"'>");
     EXPECT_FLOAT_EQ (p.getPluginParameter (0), 0.9f);
 }
 
