@@ -1,5 +1,7 @@
 #include "ToneStages.h"
 
+#include "VectorClones.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -37,6 +39,23 @@ void AutoPanner::panGains (float position, float& gainL, float& gainR) noexcept
     const auto theta = (position + 1.0f) * juce::MathConstants<float>::pi * 0.25f;
     gainL = juce::MathConstants<float>::sqrt2 * std::cos (theta);
     gainR = juce::MathConstants<float>::sqrt2 * std::sin (theta);
+}
+
+KORRIN_VECTOR_CLONES void AutoPanner::swing (float* left, float* right, const float* phases, int numSamples, float depth,
+                                             float centre) noexcept
+{
+    // Written with selects only, so that the loop vectorises.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        auto position = fasttrig::sinCyclesBranchless (phases[i]) * depth + centre;
+        position = position < -1.0f ? -1.0f : (position > 1.0f ? 1.0f : position);
+        const auto d = position * 0.7853981633974483f;
+        const auto s = fasttrig::sinQuarter (d), c = fasttrig::cosQuarter (d);
+        // Near the centre the gains stay exactly 1, as process() leaves them.
+        const auto panned = fasttrig::magnitudeAbove (position, 0.0001f);
+        left[i] *= panned ? c - s : 1.0f;
+        right[i] *= panned ? c + s : 1.0f;
+    }
 }
 
 void AutoPanner::setBlock (float sr, float pan, float rate, float newDepth) noexcept

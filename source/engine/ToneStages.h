@@ -162,21 +162,13 @@ struct AutoPanner
                 autoPanPhase -= 1.0f;
             phases[i] = autoPanPhase;
         }
-        // Written with selects only, so that the loop vectorises.
-        for (int i = 0; i < numSamples; ++i)
-        {
-            auto position = fasttrig::sinCyclesBranchless (phases[i]) * depth + centre;
-            position = position < -1.0f ? -1.0f : (position > 1.0f ? 1.0f : position);
-            const auto d = position * 0.7853981633974483f;
-            const auto s = fasttrig::sinQuarter (d), c = fasttrig::cosQuarter (d);
-            // Near the centre the gains stay exactly 1, as process() leaves them.
-            const auto panned = fasttrig::magnitudeAbove (position, 0.0001f);
-            left[i] *= panned ? c - s : 1.0f;
-            right[i] *= panned ? c + s : 1.0f;
-        }
+        swing (left, right, phases, numSamples, depth, centre);
     }
 
     static void panGains (float position, float& gainL, float& gainR) noexcept;
+
+    /** The swing's gains for a block of LFO phases, applied. */
+    static void swing (float* left, float* right, const float* phases, int numSamples, float depth, float centre) noexcept;
 
     static constexpr int maxBlock = 256;
 
