@@ -73,6 +73,8 @@ const std::vector<Setting>& settings()
         { "crush", [] (ChainValues& v) { v.crush = 0.6f; } },
         { "pitch up", [] (ChainValues& v) { v.pitch = 7.0f; } },
         { "pitch down", [] (ChainValues& v) { v.pitch = -12.0f; } },
+        // An octave up, the heads catch up with the newest samples at the end of each window.
+        { "pitch octave up", [] (ChainValues& v) { v.pitch = 12.0f; } },
         { "filter", [] (ChainValues& v) { v.filterOn = true, v.filter = { 800.0f, 4.0f, 1.0f, 0.5f, 0.0f, 0.7f }; } },
         { "grains",
           [] (ChainValues& v) { v.grainMix = 0.6f, v.grainFeedback = 0.8f, v.grainPitch = -7.0f, v.grainSpray = 0.0f; } },
