@@ -1,5 +1,6 @@
 // Realtime factor of processBlock: seconds of audio processed per second of CPU time.
 #include "processor/VexiloProcessor.h"
+#include "support/PlainChain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -100,6 +101,56 @@ void BM_StutterCaptureWorstBlock (benchmark::State& state)
     state.counters["realtime"] =
         benchmark::Counter ((double) state.iterations() * blockSize / sampleRate, benchmark::Counter::kIsRate);
 }
+/** The engine's chain beside the plain per-sample path on the same blocks, every tone stage
+    on, timed alternately within each iteration: the speed-up is a ratio from the same
+    moments, whatever state the machine is in. */
+void BM_ChainAgainstPlainPath (benchmark::State& state)
+{
+    using namespace korrin;
+    ChainValues v;
+    v.glitch.sampleRate = (float) sampleRate;
+    v.pitch = 7.0f;
+    v.grainMix = 0.5f;
+    v.grainSpray = 0.5f;
+    v.filterOn = true;
+    v.filter = { 1000.0f, 0.707f, 2.0f, 0.5f, 0.0f, 0.5f };
+    v.widths = { 0.8f, 0.5f, 0.2f, 0.5f };
+    for (size_t band = 0; band < 4; ++band)
+        v.sideEQ[band] = designSidePeak ((float) sampleRate, 200.0f * std::pow (4.0f, (float) band), v.widths[band]);
+    v.panRate = 3.0f;
+    v.panDepth = 0.7f;
+
+    auto chain = std::make_unique<EffectChain>();
+    test::PlainChain plain;
+    chain->prepare (sampleRate);
+    plain.prepare (sampleRate);
+    Setup input;
+    std::vector<float> l ((size_t) blockSize), r ((size_t) blockSize);
+    const auto load = [&]
+    {
+        std::copy (input.buffer.getReadPointer (0), input.buffer.getReadPointer (0) + blockSize, l.begin());
+        std::copy (input.buffer.getReadPointer (1), input.buffer.getReadPointer (1) + blockSize, r.begin());
+    };
+
+    double chainSeconds = 0.0, plainSeconds = 0.0;
+    for (auto _ : state)
+    {
+        load();
+        auto start = std::chrono::steady_clock::now();
+        chain->process (l.data(), r.data(), blockSize, 2, v);
+        chainSeconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize (l.data());
+        load();
+        start = std::chrono::steady_clock::now();
+        plain.process (l.data(), r.data(), blockSize, 2, v);
+        plainSeconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize (l.data());
+    }
+    const auto audioSeconds = (double) state.iterations() * blockSize / sampleRate;
+    state.counters["chain_realtime"] = audioSeconds / chainSeconds;
+    state.counters["plain_realtime"] = audioSeconds / plainSeconds;
+    state.counters["speedup"] = plainSeconds / chainSeconds;
+}
 } // namespace
 
 // This machine shares its cores: the best of five runs (the "best" row, where realtime is
@@ -114,6 +165,7 @@ KORRIN_BENCH (BM_DefaultSettings);
 KORRIN_BENCH (BM_AllToneStages);
 KORRIN_BENCH (BM_FrozenEngine)->DenseRange (0, 5);
 KORRIN_BENCH (BM_StutterCaptureWorstBlock);
+KORRIN_BENCH (BM_ChainAgainstPlainPath);
 
 int main (int argc, char** argv)
 {
