@@ -133,6 +133,37 @@ bool GrainDelay::readsWhatItWrites (const Grain& grain, int count, int numSample
     return ahead < numSamples || behind <= span;
 }
 
+/** Adds the first numSamples samples of G grains, in their slot order, to wet. */
+template <int G> void GrainDelay::sumGrains (Grain* const* active, float* wet, int numSamples, float ratio) const noexcept
+{
+    float p[static_cast<size_t> (G)];
+    const float* gains[static_cast<size_t> (G)];
+    for (int g = 0; g < G; ++g)
+    {
+        p[g] = active[g]->position;
+        gains[g] = window.from ((int) active[g]->age);
+    }
+    for (int n = 0; n < numSamples; ++n)
+    {
+        auto sum = wet[n];
+        for (int g = 0; g < G; ++g)
+        {
+            const auto i = (int) p[g];
+            const auto f = p[g] - (float) i;
+            const auto a = buffer[i & mask];
+            const auto b = buffer[(i + 1) & mask];
+            sum += (a + f * (b - a)) * gains[g][n];
+            p[g] += ratio;
+        }
+        wet[n] = sum;
+    }
+    for (int g = 0; g < G; ++g)
+    {
+        active[g]->position = p[g];
+        active[g]->age += (float) numSamples; // whole numbers below 2^24: exact
+    }
+}
+
 /** Sums the grains of numSamples samples into wet and writes the line, grain by grain
     instead of sample by sample: the same values, in the same order, when no grain reads an
     index this stretch writes. Returns numSamples, or 0 (having changed nothing) when one
@@ -144,28 +175,45 @@ int GrainDelay::processSegment (const float* input, float* wet, int numSamples, 
         if (grain.active && readsWhatItWrites (grain, numSamples, numSamples, ratio))
             return 0;
 
+    // Grains that last the whole stretch (the usual case: a grain ends where a spawn is)
+    // run in one loop, so that their position sums, each a chain of additions, overlap.
+    Grain* whole[4];
+    int numWhole = 0;
+    bool allWhole = true;
     for (auto& grain : grains)
     {
         if (!grain.active)
             continue;
-        const auto count = std::min (numSamples, (int) (length - grain.age));
-        auto p = grain.position;
-        auto age = grain.age;
-        for (int n = 0; n < count; ++n)
-        {
-            const auto i = (int) p;
-            const auto f = p - (float) i;
-            const auto a = buffer[i & mask];
-            const auto b = buffer[(i + 1) & mask];
-            wet[n] += (a + f * (b - a)) * window (age);
-            p += ratio;
-            age += 1.0f;
-        }
-        grain.position = p;
-        grain.age = age;
-        if (age >= length)
-            grain.active = false;
+        if ((int) (length - grain.age) >= numSamples)
+            whole[numWhole++] = &grain;
+        else
+            allWhole = false;
     }
+
+    if (allWhole)
+    {
+        switch (numWhole)
+        {
+            case 1: sumGrains<1> (whole, wet, numSamples, ratio); break;
+            case 2: sumGrains<2> (whole, wet, numSamples, ratio); break;
+            case 3: sumGrains<3> (whole, wet, numSamples, ratio); break;
+            case 4: sumGrains<4> (whole, wet, numSamples, ratio); break;
+            default: break;
+        }
+    }
+    else
+    {
+        for (auto& grain : grains)
+        {
+            if (!grain.active)
+                continue;
+            Grain* one[1] = { &grain };
+            sumGrains<1> (one, wet, std::min (numSamples, (int) (length - grain.age)), ratio);
+        }
+    }
+    for (auto& grain : grains)
+        if (grain.active && grain.age >= length)
+            grain.active = false;
 
     for (int n = 0; n < numSamples; ++n)
         buffer[(writePos + n) & mask] = input[n] + feedback * wet[n];

@@ -36,6 +36,9 @@ public:
         return gains[std::min (index, (unsigned int) length - 1u)];
     }
 
+    /** The gains from `age` on, for ages known to lie inside the grain. */
+    const float* from (int age) const noexcept { return gains.data() + age; }
+
 private:
     std::array<float, MaxLength> gains{};
     int length = 0;
