@@ -1,6 +1,7 @@
 #include "TransformEngines.h"
 
 #include "FastTrig.h"
+#include "VectorClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +15,22 @@ constexpr float twoPi = juce::MathConstants<float>::twoPi;
 
 float limitUnit (float v) noexcept
 {
-    return std::clamp (v, -1.0f, 1.0f);
+    return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v); // std::clamp's answer, as selects
+}
+
+inline void ringModulate (float& left, float& right, float m, float amount) noexcept
+{
+    left = limitUnit (left * (1.0f - amount) + left * m * amount);
+    right = limitUnit (right * (1.0f - amount) + right * m * amount);
+}
+
+/** The ring modulation of a block whose carrier phases are known: no recursion left, so
+    the loop vectorises. */
+KORRIN_VECTOR_CLONES void ringModulateBlock (float* left, float* right, const float* phases, int numSamples,
+                                             float amount) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        ringModulate (left[i], right[i], fasttrig::sinCyclesBranchless (phases[i]), amount);
 }
 } // namespace
 
@@ -59,9 +75,7 @@ void ModulatorEngine::process (float& left, float& right) noexcept
     if (modPhase > 1.0f)
         modPhase -= 1.0f;
 
-    const auto m = std::sin (twoPi * modPhase);
-    left = limitUnit (left * (1.0f - amount) + left * m * amount);
-    right = limitUnit (right * (1.0f - amount) + right * m * amount);
+    ringModulate (left, right, fasttrig::sinCycles (modPhase), amount);
 }
 
 void GaterEngine::setBlock (float sampleRate, float amount, float rate) noexcept
@@ -131,8 +145,20 @@ void CrushEngine::processBlock (float* left, float* right, int numSamples) const
 
 void ModulatorEngine::processBlock (float* left, float* right, int numSamples) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
-        process (left[i], right[i]);
+    constexpr int maxChunk = 256;
+    float phases[maxChunk];
+    for (int start = 0; start < numSamples; start += maxChunk)
+    {
+        const auto count = std::min (maxChunk, numSamples - start);
+        for (int i = 0; i < count; ++i)
+        {
+            modPhase += increment;
+            if (modPhase > 1.0f)
+                modPhase -= 1.0f;
+            phases[i] = modPhase;
+        }
+        ringModulateBlock (left + start, right + start, phases, count, amount);
+    }
 }
 
 void GaterEngine::processBlock (float* left, float* right, int numSamples) noexcept
