@@ -36,14 +36,15 @@ inline float roundEven (float x) noexcept
 }
 
 /** std::round (halves away from zero) without the library call: the same value for every
-    float, NaN and infinities included. */
+    float, NaN and infinities included. Selects only, so that loops of it vectorise. */
 inline float roundHalfAway (float x) noexcept
 {
-    if (!(std::abs (x) < 8388608.0f)) // 2^23: every float from here on is whole already
-        return x;
-    const auto whole = (float) (int) x; // toward zero
-    const auto rounded = std::abs (x - whole) >= 0.5f ? whole + (x > 0.0f ? 1.0f : -1.0f) : whole;
-    return std::copysign (rounded, x);
+    const auto small = std::abs (x) < 8388608.0f; // 2^23: every float from here on is whole already
+    const auto xs = small ? x : 0.0f;             // keeps the conversion to int defined
+    const auto whole = (float) (int) xs;          // toward zero
+    const auto away = std::abs (xs - whole) >= 0.5f ? (xs > 0.0f ? 1.0f : -1.0f) : 0.0f;
+    const auto rounded = std::copysign (whole + away, xs);
+    return small ? rounded : x;
 }
 
 /** sinCycles without branches, for x in [-2^20, 2^20]: the same value, in a form whose

@@ -51,10 +51,20 @@ void CrushEngine::setBlock (float amount) noexcept
 
 float CrushEngine::crush (float x) const noexcept
 {
-    const auto k = fasttrig::roundHalfAway (x * steps);
+    return shapeQuantised (fasttrig::roundHalfAway (x * steps));
+}
+
+float CrushEngine::shapeQuantised (float k) const noexcept
+{
     if (std::abs (k) <= (float) tableCentre)
         return table[(size_t) ((int) k + tableCentre)];
     return shape (k / steps);
+}
+
+KORRIN_VECTOR_CLONES void CrushEngine::quantiseBlock (const float* x, float* k, int numSamples, float steps) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        k[i] = fasttrig::roundHalfAway (x[i] * steps);
 }
 
 void CrushEngine::process (float& left, float& right) const noexcept
@@ -139,8 +149,22 @@ void ScatterEngine::process (float& left, float& right, RandomStream& random) no
 // process() over a block: in this file, so that the per-sample step inlines into the loop.
 void CrushEngine::processBlock (float* left, float* right, int numSamples) const noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
-        process (left[i], right[i]);
+    // crush() in two passes: the rounding vectorises, the table lookups follow.
+    constexpr int maxChunk = 256;
+    float kL[maxChunk], kR[maxChunk];
+    for (int start = 0; start < numSamples; start += maxChunk)
+    {
+        const auto count = std::min (maxChunk, numSamples - start);
+        auto* l = left + start;
+        auto* r = right + start;
+        quantiseBlock (l, kL, count, steps);
+        quantiseBlock (r, kR, count, steps);
+        for (int i = 0; i < count; ++i)
+        {
+            l[i] = shapeQuantised (kL[i]);
+            r[i] = shapeQuantised (kR[i]);
+        }
+    }
 }
 
 void ModulatorEngine::processBlock (float* left, float* right, int numSamples) noexcept

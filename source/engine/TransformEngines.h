@@ -28,6 +28,8 @@ struct CrushEngine
 
 private:
     float crush (float x) const noexcept;
+    float shapeQuantised (float k) const noexcept;
+    static void quantiseBlock (const float* x, float* k, int numSamples, float steps) noexcept;
     float shape (float quantised) const noexcept { return std::tanh (quantised * drive) * level; }
 
     std::array<float, 2 * 32 * tableReach + 1> table{};
