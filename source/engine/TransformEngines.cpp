@@ -128,22 +128,38 @@ inline float withSignToggled (float x, std::uint32_t mask) noexcept
 }
 } // namespace
 
+/** One sample of SCATTER with its state passed in, so that a block loop keeps it in
+    registers instead of in the engine, which the samples might alias. */
+struct ScatterStep
+{
+    int untilBoost;
+    const int interval;
+    const float boost, flipProbability;
+
+    void operator() (float& left, float& right, RandomStream& random) noexcept
+    {
+        if (--untilBoost == 0)
+        {
+            untilBoost = interval;
+            const auto gain = 1.0f + boost * random.nextFloat();
+            left = limitUnit (left * gain);
+            right = limitUnit (right * gain);
+        }
+
+        // A flip is a coin toss near even odds: the sign bit is toggled by arithmetic, so the
+        // compiler cannot turn it into a branch the processor would mispredict half the time.
+        const auto flip = (std::uint32_t) - (std::int32_t) (flipProbability > random.nextFloat()) & 0x80000000u;
+        left = withSignToggled (left, flip);
+        right = withSignToggled (right, flip);
+    }
+};
+
 void ScatterEngine::process (float& left, float& right, RandomStream& random) noexcept
 {
     ++scatterCounter;
-    if (--untilBoost == 0)
-    {
-        untilBoost = interval;
-        const auto gain = 1.0f + boost * random.nextFloat();
-        left = limitUnit (left * gain);
-        right = limitUnit (right * gain);
-    }
-
-    // A flip is a coin toss near even odds: the sign bit is toggled by arithmetic, so the
-    // compiler cannot turn it into a branch the processor would mispredict half the time.
-    const auto flip = (std::uint32_t) - (std::int32_t) (flipProbability > random.nextFloat()) & 0x80000000u;
-    left = withSignToggled (left, flip);
-    right = withSignToggled (right, flip);
+    ScatterStep step{ untilBoost, interval, boost, flipProbability };
+    step (left, right, random);
+    untilBoost = step.untilBoost;
 }
 
 // process() over a block: in this file, so that the per-sample step inlines into the loop.
@@ -194,9 +210,12 @@ void GaterEngine::processBlock (float* left, float* right, int numSamples) noexc
 void ScatterEngine::processBlock (float* left, float* right, int numSamples, RandomStream& random) noexcept
 {
     auto local = random; // the seed stays in a register through the loop
+    ScatterStep step{ untilBoost, interval, boost, flipProbability };
     for (int i = 0; i < numSamples; ++i)
-        process (left[i], right[i], local);
+        step (left[i], right[i], local);
     random = local;
+    untilBoost = step.untilBoost;
+    scatterCounter += numSamples;
 }
 
 } // namespace korrin
