@@ -65,20 +65,19 @@ template <int N> void cascade (Biquad* const* stages, float* x, int n) noexcept
     Biquad local[static_cast<size_t> (N)];
     for (int j = 0; j < N; ++j)
         local[j] = *stages[j];
-    float pipe[static_cast<size_t> (N)]{}; // pipe[j]: stage j's latest output, waiting for stage j + 1
+    // pipe[j]: the input waiting for stage j (pipe[0] the new sample, pipe[N] the output).
+    float pipe[static_cast<size_t> (N) + 1]{};
 
     // In step t, stage j takes sample t - j. Stages go from the last to the first, so each
     // reads its predecessor's output of the step before.
     const auto step = [&] (int t, int first, int last)
     {
+        if (t < n)
+            pipe[0] = x[t];
         for (int j = last; j >= first; --j)
-        {
-            const auto y = local[j].processSample (j == 0 ? x[t] : pipe[j - 1]);
-            if (j == N - 1)
-                x[t - j] = y;
-            else
-                pipe[j] = y;
-        }
+            pipe[j + 1] = local[j].processSample (pipe[j]);
+        if (last == N - 1)
+            x[t - (N - 1)] = pipe[N];
     };
     const auto steps = n + N - 1;
     int t = 0;
