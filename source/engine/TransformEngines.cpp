@@ -11,7 +11,6 @@ namespace korrin
 {
 namespace
 {
-constexpr float twoPi = juce::MathConstants<float>::twoPi;
 
 float limitUnit (float v) noexcept
 {
