@@ -11,7 +11,6 @@ namespace korrin
 {
 namespace
 {
-
 float limitUnit (float v) noexcept
 {
     return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v); // std::clamp's answer, as selects
