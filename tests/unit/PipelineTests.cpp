@@ -320,20 +320,21 @@ TEST (Pipeline, ProcessBlockNeitherAllocatesNorFrees)
     midi.addEvent (juce::MidiMessage::createSysExMessage (sysex.data(), (int) sysex.size()), 7);
 
     for (int engine = 0; engine < 6; ++engine)
-    {
-        p->setPluginParameter (slot::mode, (float) engine);
-        p->setPluginParameter (slot::freeze, engine % 2 == 0 ? 1.0f : 0.0f);
-        p->setPluginParameter (slot::mres, 2.0f + (float) engine); // a posted design to install
-        p->engineLatched = engine == 4;
-        for (int block = 0; block < 200; ++block)
+        for (const auto frozen : { false, true }) // the per-sample path and the frozen block path
         {
-            const auto input = test::noise (512, block);
-            buffer.copyFrom (0, 0, input.data(), 512);
-            buffer.copyFrom (1, 0, input.data(), 512);
-            const test::ScopedAllocationCounter counter;
-            p->processBlock (buffer, midi);
-            ASSERT_EQ (counter.allocations(), 0u) << engine;
-            ASSERT_EQ (counter.frees(), 0u) << engine;
+            p->setPluginParameter (slot::mode, (float) engine);
+            p->setPluginParameter (slot::freeze, frozen ? 1.0f : 0.0f);
+            p->setPluginParameter (slot::mres, 2.0f + (float) engine); // a posted design to install
+            p->engineLatched = engine == 4;
+            for (int block = 0; block < 200; ++block)
+            {
+                const auto input = test::noise (512, block);
+                buffer.copyFrom (0, 0, input.data(), 512);
+                buffer.copyFrom (1, 0, input.data(), 512);
+                const test::ScopedAllocationCounter counter;
+                p->processBlock (buffer, midi);
+                ASSERT_EQ (counter.allocations(), 0u) << engine << " " << frozen;
+                ASSERT_EQ (counter.frees(), 0u) << engine << " " << frozen;
+            }
         }
-    }
 }
