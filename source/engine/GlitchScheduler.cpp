@@ -93,9 +93,7 @@ void GlitchScheduler::processSample (float& left, float& right, bool latched, Ra
 
     if (block.freeze && !eventActive)
     {
-        eventActive = true;
-        stutter.stutterCaptured = false;
-        eventSamplesLeft = 9999.0f * sr;
+        startFrozenHold();
     }
     else if (!eventActive)
     {
@@ -134,11 +132,7 @@ void GlitchScheduler::processFrozenBlock (float* left, float* right, int numSamp
     // steps without its per-sample decisions. Only STUTTER reads the history (when it
     // captures), so the others can take the block after all of it is recorded.
     if (!eventActive)
-    {
-        eventActive = true;
-        stutter.stutterCaptured = false;
-        eventSamplesLeft = 9999.0f * block.sampleRate;
-    }
+        startFrozenHold();
 
     if (block.engine == stutterEngine)
     {
@@ -173,8 +167,15 @@ void GlitchScheduler::countDownFrozen (int numSamples) noexcept
     {
         eventSamplesLeft -= 1.0f;
         if (!(eventSamplesLeft > 0.0f))
-            eventSamplesLeft = 9999.0f * block.sampleRate;
+            eventSamplesLeft = frozenHoldSamples();
     }
+}
+
+void GlitchScheduler::startFrozenHold() noexcept
+{
+    eventActive = true;
+    stutter.stutterCaptured = false;
+    eventSamplesLeft = frozenHoldSamples();
 }
 
 void GlitchScheduler::runEngine (float& left, float& right, bool latched, RandomStream& random) noexcept
@@ -197,7 +198,7 @@ void GlitchScheduler::runEngine (float& left, float& right, bool latched, Random
     const auto sr = block.sampleRate;
     if (block.freeze)
     {
-        eventSamplesLeft = 9999.0f * sr;
+        eventSamplesLeft = frozenHoldSamples();
     }
     else if (latched)
     {

@@ -76,6 +76,9 @@ private:
     void processSample (float& left, float& right, bool latched, RandomStream& random) noexcept;
     void processFrozenBlock (float* left, float* right, int numSamples, RandomStream& random) noexcept;
     void countDownFrozen (int numSamples) noexcept;
+    void startFrozenHold() noexcept;
+    /** What freeze sets an event's countdown to, again each time it runs out: 9999 s. */
+    float frozenHoldSamples() const noexcept { return 9999.0f * block.sampleRate; }
     void runEngine (float& left, float& right, bool latched, RandomStream& random) noexcept;
 
     BlockValues block;

@@ -122,12 +122,12 @@ void GrainDelay::processBlock (float* samples, int numSamples, float delaySample
     }
 }
 
-bool GrainDelay::readsWhatItWrites (const Grain& grain, int count, int numSamples, float ratio) const noexcept
+bool GrainDelay::readsWhatItWrites (const Grain& grain, int numSamples, float ratio) const noexcept
 {
     // Indices read: from (int) position to one past the last position. The running sum of
     // positions below 2^20 rounds by at most 1/16 per step: count / 8 covers it twice over.
     const auto first = (int) grain.position;
-    const auto span = (int) ((float) count * ratio) + count / 8 + 3;
+    const auto span = (int) ((float) numSamples * ratio) + numSamples / 8 + 3;
     const auto ahead = (first - writePos) & mask;  // from the first write to the first read
     const auto behind = (writePos - first) & mask; // from the first read to the first write
     return ahead < numSamples || behind <= span;
@@ -172,7 +172,7 @@ int GrainDelay::processSegment (const float* input, float* wet, int numSamples, 
 {
     const auto length = (float) grainLength;
     for (const auto& grain : grains)
-        if (grain.active && readsWhatItWrites (grain, numSamples, numSamples, ratio))
+        if (grain.active && readsWhatItWrites (grain, numSamples, ratio))
             return 0;
 
     // Grains that last the whole stretch (the usual case: a grain ends where a spawn is)

@@ -57,7 +57,7 @@ private:
 
     void spawn (float delaySamples, float spraySamples, juce::Random& random) noexcept;
     int processSegment (const float* input, float* wet, int numSamples, float feedback, float ratio) noexcept;
-    bool readsWhatItWrites (const Grain& grain, int count, int numSamples, float ratio) const noexcept;
+    bool readsWhatItWrites (const Grain& grain, int numSamples, float ratio) const noexcept;
     template <int G> void sumGrains (Grain* const* active, float* wet, int numSamples, float ratio) const noexcept;
 
     HannTable<maxGrainLength> window;

@@ -79,11 +79,7 @@ void ModulatorEngine::setBlock (float sampleRate, float newAmount, float rate) n
 
 void ModulatorEngine::process (float& left, float& right) noexcept
 {
-    modPhase += increment;
-    if (modPhase > 1.0f)
-        modPhase -= 1.0f;
-
-    ringModulate (left, right, fasttrig::sinCycles (modPhase), amount);
+    ringModulate (left, right, fasttrig::sinCycles (nextPhase()), amount);
 }
 
 void GaterEngine::setBlock (float sampleRate, float amount, float rate) noexcept
@@ -189,12 +185,7 @@ void ModulatorEngine::processBlock (float* left, float* right, int numSamples) n
     {
         const auto count = std::min (maxChunk, numSamples - start);
         for (int i = 0; i < count; ++i)
-        {
-            modPhase += increment;
-            if (modPhase > 1.0f)
-                modPhase -= 1.0f;
-            phases[i] = modPhase;
-        }
+            phases[i] = nextPhase();
         ringModulateBlock (left + start, right + start, phases, count, amount);
     }
 }

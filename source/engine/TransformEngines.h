@@ -44,6 +44,15 @@ struct ModulatorEngine
     void process (float& left, float& right) noexcept;
     void processBlock (float* left, float* right, int numSamples) noexcept;
 
+    /** The carrier phase one sample on, wrapped into (0, 1]. */
+    float nextPhase() noexcept
+    {
+        modPhase += increment;
+        if (modPhase > 1.0f)
+            modPhase -= 1.0f;
+        return modPhase;
+    }
+
     float modPhase = 0.0f;
     float increment = 0.0f;
     float amount = 0.0f;
