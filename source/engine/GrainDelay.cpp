@@ -30,9 +30,12 @@ void GrainDelay::prepare (double rate) noexcept
 
 void GrainDelay::clear() noexcept
 {
-    std::memset (buffer, 0, sizeof (buffer));
+    // Writes start at index 0 after a clear, so only the first `written` samples can be
+    // non-zero: a prepare after a short run does not wipe the whole 2 MB line.
+    std::memset (buffer, 0, sizeof (float) * (size_t) written);
     grains = {};
     writePos = 0;
+    written = 0;
     spawnCountdown = 0;
 }
 
@@ -65,6 +68,7 @@ float GrainDelay::process (float input, float delaySamples, float feedback, floa
         spawn (delaySamples, spraySamples, random);
 
     writePos = (writePos + 1) & mask;
+    written += written < lineSize ? 1 : 0;
     return sum;
 }
 
@@ -115,6 +119,7 @@ void GrainDelay::processBlock (float* samples, int numSamples, float delaySample
             else
                 spawnCountdown -= count;
             writePos = (writePos + 1) & mask;
+            written = std::min (written + count, lineSize);
             for (int n = 0; n < count; ++n)
                 x[n] = x[n] * (1.0f - mix) + wet[n] * mix;
         }

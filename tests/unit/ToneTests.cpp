@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 using namespace korrin;
@@ -128,6 +129,37 @@ TEST (GrainDelay, SprayScattersGrainStarts)
     ASSERT_GT (offsets.size(), 10u);
     EXPECT_GE (*offsets.begin(), 4800 + 2880 - 2400);
     EXPECT_LE (*offsets.rbegin(), 4800 + 2880 + 2400);
+}
+
+TEST (GrainDelay, ClearLeavesTheWholeLineSilent)
+{
+    // Runs of each path shorter than the line, ending at its end, and wrapping past it;
+    // then more writes after a clear, so a second clear is tested too.
+    const int lengths[] = { 1000, GrainDelay::lineSize, GrainDelay::lineSize + 70000 };
+    for (const bool blocks : { false, true })
+        for (const auto length : lengths)
+        {
+            auto delay = std::make_unique<GrainDelay>();
+            delay->prepare (48000.0);
+            juce::Random random (1);
+            for (const auto run : { length, 3000 })
+            {
+                std::vector<float> x ((size_t) run, 1.0f);
+                if (blocks)
+                    for (int start = 0; start < run; start += 512)
+                        delay->processBlock (x.data() + start, std::min (512, run - start), 4800.0f, 0.5f, 1.0f, 0.0f, 0.5f,
+                                             random);
+                else
+                    for (auto v : x)
+                        delay->process (v, 4800.0f, 0.5f, 1.0f, 0.0f, random);
+                ASSERT_NE (delay->buffer[(size_t) (delay->writePos + GrainDelay::lineSize - 1) % GrainDelay::lineSize], 0.0f);
+
+                delay->clear();
+                const auto* line = delay->buffer;
+                EXPECT_TRUE (std::all_of (line, line + GrainDelay::lineSize, [] (float v) { return v == 0.0f; }))
+                    << (blocks ? "blocks, " : "samples, ") << length << " then " << run;
+            }
+        }
 }
 
 TEST (StereoStages, WidthsShapeTheSide)
