@@ -79,8 +79,11 @@ void fillInput (FuzzedDataProvider& in, juce::AudioBuffer<float>& buffer)
     juce::Random noise (in.ConsumeIntegral<int>());
     const auto kind = in.ConsumeIntegralInRange (0, 3);
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        auto* samples = buffer.getWritePointer (ch);
         for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (ch, i, noise.nextFloat() - 0.5f);
+            samples[i] = noise.nextFloat() - 0.5f;
+    }
     if (kind == 1 && buffer.getNumSamples() > 0) // a few values of the fuzzer's own choice
         for (int k = 0; k < 8; ++k)
         {
