@@ -22,6 +22,7 @@ void BackgroundCache::paint (juce::Graphics& g, int width, int height, bool drag
         paintEditorBackground (target, (float) width, dragOver);
         imageScale = scale;
         imageDragOver = dragOver;
+        ++renders;
     }
 
     if (scale == 1.0f)

@@ -17,10 +17,14 @@ public:
     /** Drops the image; the next paint renders it again. */
     void clear() noexcept { image = {}; }
 
+    /** How many times the image has been rendered: once per change, not once per paint. */
+    int renderCount() const noexcept { return renders; }
+
 private:
     juce::Image image;
     float imageScale = 0.0f;
     bool imageDragOver = false;
+    int renders = 0;
 };
 
 } // namespace korrin::theme

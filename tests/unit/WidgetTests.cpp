@@ -76,9 +76,19 @@ TEST (Background, CacheGivesThePixelsOfPaintingDirectly)
         return true;
     };
     // Each change of size or drop state renders it again; repeats copy the same image.
-    for (auto [scale, drop] : { std::pair (1.0f, false), std::pair (1.0f, false), std::pair (1.0f, true), std::pair (1.5f, true),
-                                std::pair (1.5f, false), std::pair (1.0f, false) })
+    struct Step
+    {
+        float scale;
+        bool drop;
+        int renders;
+    };
+    for (auto [scale, drop, renders] :
+         { Step{ 1.0f, false, 1 }, Step{ 1.0f, false, 1 }, Step{ 1.0f, true, 2 }, Step{ 1.5f, true, 3 }, Step{ 1.5f, true, 3 },
+           Step{ 1.5f, false, 4 }, Step{ 1.0f, false, 5 } })
+    {
         EXPECT_TRUE (same (viaCache (scale, drop), background (scale, drop))) << scale << " " << drop;
+        EXPECT_EQ (cache.renderCount(), renders) << scale << " " << drop;
+    }
 }
 
 TEST (Background, ScalesUniformly)
