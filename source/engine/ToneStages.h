@@ -124,11 +124,7 @@ struct AutoPanner
         if (!swinging)
             return;
 
-        autoPanPhase += increment;
-        while (autoPanPhase > 1.0f)
-            autoPanPhase -= 1.0f;
-
-        const auto position = std::clamp (fasttrig::sinCycles (autoPanPhase) * depth + centre, -1.0f, 1.0f);
+        const auto position = std::clamp (fasttrig::sinCycles (nextPhase()) * depth + centre, -1.0f, 1.0f);
         if (std::abs (position) > 0.0001f)
         {
             // With theta = pi / 4 + d: sqrt 2 cos theta = cos d - sin d, sqrt 2 sin theta = cos d + sin d.
@@ -156,12 +152,7 @@ struct AutoPanner
 
         float phases[maxBlock];
         for (int i = 0; i < numSamples; ++i)
-        {
-            autoPanPhase += increment;
-            while (autoPanPhase > 1.0f)
-                autoPanPhase -= 1.0f;
-            phases[i] = autoPanPhase;
-        }
+            phases[i] = nextPhase();
         swing (left, right, phases, numSamples, depth, centre);
     }
 
@@ -175,6 +166,15 @@ struct AutoPanner
     float autoPanPhase = 0.0f;
 
 private:
+    /** The LFO phase one sample on, kept in (0, 1]. */
+    float nextPhase() noexcept
+    {
+        autoPanPhase += increment;
+        while (autoPanPhase > 1.0f)
+            autoPanPhase -= 1.0f;
+        return autoPanPhase;
+    }
+
     float centre = 0.0f;
     float depth = 0.0f;
     float increment = 0.0f;
