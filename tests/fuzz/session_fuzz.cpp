@@ -3,6 +3,7 @@
 // float, state restores, sample loads, triggers and latches, release and prepare again.
 // After every block: no allocation in processBlock, finite output for finite input.
 #include "FuzzSupport.h"
+#include "support/AudioFiles.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -35,17 +36,12 @@ struct SampleFiles
 
     template <typename Fn> void write (const juce::String& name, int bits, Fn value)
     {
-        const auto file = folder.getFile().getChildFile (name);
-        juce::AudioBuffer<float> audio (2, 3000);
+        std::vector<std::vector<float>> audio (2, std::vector<float> (3000));
         for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < audio.getNumSamples(); ++i)
-                audio.setSample (ch, i, value (i + ch));
+            for (int i = 0; i < 3000; ++i)
+                audio[(size_t) ch][(size_t) i] = value (i + ch);
         juce::WavAudioFormat wav;
-        auto stream = file.createOutputStream();
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 44100.0, 2, bits, {}, 0));
-        stream.release();
-        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-        files.add (file);
+        files.add (test::writeAudio (wav, folder.getFile().getChildFile (name), audio, 44100.0, bits));
     }
 
     juce::TemporaryFile folder;

@@ -1,3 +1,4 @@
+#include "support/AudioFiles.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -17,24 +18,6 @@ struct TempFolder
     ~TempFolder() { dir.getFile().deleteRecursively(); }
     juce::File file (const juce::String& name) const { return dir.getFile().getChildFile (name); }
 };
-
-/** Writes `channels` (one vector each) with one of JUCE's writers. */
-juce::File writeAudio (juce::AudioFormat& format, const juce::File& file, const std::vector<std::vector<float>>& channels,
-                       double rate, int bits)
-{
-    file.deleteFile();
-    auto stream = file.createOutputStream();
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        format.createWriterFor (stream.get(), rate, (unsigned int) channels.size(), bits, {}, 0));
-    if (writer == nullptr)
-        return {};
-    stream.release();
-    std::vector<const float*> pointers;
-    for (const auto& c : channels)
-        pointers.push_back (c.data());
-    writer->writeFromFloatArrays (pointers.data(), (int) pointers.size(), (int) channels[0].size());
-    return file;
-}
 
 /** A format whose reader reports a sample rate of 0, as some broken files do. */
 struct ZeroRateFormat : juce::AudioFormat
@@ -101,11 +84,11 @@ TEST (SampleLoading, EveryFormatLoads)
         bool lossless;
     };
     const Case cases[] = {
-        { writeAudio (wav, temp.file ("mono16.wav"), { tone }, 44100, 16), 1, 44100, true },
-        { writeAudio (wav, temp.file ("six24.wav"), six, 44100, 24), 2, 44100, true },
-        { writeAudio (aiff, temp.file ("stereo16.aiff"), { tone, tone }, 22050, 16), 2, 22050, true },
-        { writeAudio (flac, temp.file ("mono24.flac"), { tone }, 96000, 24), 1, 96000, true },
-        { writeAudio (ogg, temp.file ("stereo.ogg"), { tone, tone }, 44100, 16), 2, 44100, false },
+        { test::writeAudio (wav, temp.file ("mono16.wav"), { tone }, 44100, 16), 1, 44100, true },
+        { test::writeAudio (wav, temp.file ("six24.wav"), six, 44100, 24), 2, 44100, true },
+        { test::writeAudio (aiff, temp.file ("stereo16.aiff"), { tone, tone }, 22050, 16), 2, 22050, true },
+        { test::writeAudio (flac, temp.file ("mono24.flac"), { tone }, 96000, 24), 1, 96000, true },
+        { test::writeAudio (ogg, temp.file ("stereo.ogg"), { tone, tone }, 44100, 16), 2, 44100, false },
         { juce::File (KORRIN_TEST_DATA "/tone-stereo.opus"), 2, 48000, false },
         { juce::File (KORRIN_TEST_DATA "/tone-stereo.mp3"), 2, 24000, false }, // the encoder resampled
     };
@@ -140,7 +123,7 @@ TEST (SampleLoading, SixChannelsKeepTheirFirstTwo)
     for (int ch = 0; ch < 6; ++ch)
         six.push_back (test::constant (100, 0.1f * (float) (ch + 1)));
     auto p = std::make_unique<VexiloProcessor>();
-    ASSERT_EQ (p->loadSample (writeAudio (wav, temp.file ("six.wav"), six, 48000, 24)), "");
+    ASSERT_EQ (p->loadSample (test::writeAudio (wav, temp.file ("six.wav"), six, 48000, 24)), "");
     EXPECT_NEAR (p->getSampleSlot().sampleBuffer.getSample (0, 50), 0.1f, 1e-6f);
     EXPECT_NEAR (p->getSampleSlot().sampleBuffer.getSample (1, 50), 0.2f, 1e-6f);
 }
@@ -154,7 +137,7 @@ TEST (SampleLoading, NonFiniteSamplesInAFloatFileNeverReachTheChain)
     samples[11] = std::numeric_limits<float>::infinity();
     auto p = test::makePrepared();
     test::setHost (*p, slot::gmix, 0.5f); // a feedback path that would keep a NaN forever
-    ASSERT_EQ (p->loadSample (writeAudio (wav, temp.file ("bad.wav"), { samples }, 48000, 32)), "");
+    ASSERT_EQ (p->loadSample (test::writeAudio (wav, temp.file ("bad.wav"), { samples }, 48000, 32)), "");
 
     const auto out = outputOf (*p, 48000);
     for (size_t i = 0; i < out.size(); ++i)
@@ -170,7 +153,7 @@ TEST (SampleLoading, RefusalsNameTheProblemAndKeepTheSample)
     TempFolder temp;
     juce::WavAudioFormat wav;
     auto p = test::makePrepared();
-    const auto good = writeAudio (wav, temp.file ("good.wav"), { test::constant (1000, 0.5f) }, 48000, 16);
+    const auto good = test::writeAudio (wav, temp.file ("good.wav"), { test::constant (1000, 0.5f) }, 48000, 16);
     ASSERT_EQ (p->loadSample (good), "");
     outputOf (*p, 300);
     const auto* data = p->getSampleSlot().sampleBuffer.getReadPointer (0);
@@ -178,7 +161,7 @@ TEST (SampleLoading, RefusalsNameTheProblemAndKeepTheSample)
 
     const auto text = temp.file ("notes.wav");
     text.replaceWithText ("this is not audio at all, just words in a file with a .wav name");
-    const auto empty = writeAudio (wav, temp.file ("empty.wav"), { std::vector<float>{} }, 48000, 16);
+    const auto empty = test::writeAudio (wav, temp.file ("empty.wav"), { std::vector<float>{} }, 48000, 16);
     const auto folder = temp.file ("folder.wav");
     folder.createDirectory();
     const auto missing = temp.file ("missing.wav");
@@ -283,8 +266,8 @@ TEST (SamplePlayback, LoadingWhileProcessingNeverTearsOrBlocks)
     // Each file holds one constant value, so every output sample shows which file played.
     std::vector<juce::File> files;
     for (int i = 1; i <= 4; ++i)
-        files.push_back (writeAudio (wav, temp.file ("c" + juce::String (i) + ".wav"),
-                                     { test::constant (2000 * i, 0.125f * (float) i) }, 48000 * i, 24));
+        files.push_back (test::writeAudio (wav, temp.file ("c" + juce::String (i) + ".wav"),
+                                           { test::constant (2000 * i, 0.125f * (float) i) }, 48000 * i, 24));
 
     auto p = test::makePrepared (48000.0);
     std::atomic<bool> done{ false };

@@ -2,6 +2,7 @@
 // while the message thread does, at random, everything a host and a user do. Written for
 // ThreadSanitizer (scripts/test.sh runs it in a TSan build); in the other builds it checks
 // that the output stays finite and the audio thread keeps going.
+#include "support/AudioFiles.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -16,17 +17,12 @@ namespace
 {
 juce::File writeLoop (const juce::File& folder)
 {
-    const auto file = folder.getChildFile ("loop.wav");
-    juce::AudioBuffer<float> audio (2, 4000);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < audio.getNumSamples(); ++i)
-            audio.setSample (ch, i, 0.3f * std::sin ((float) i * 0.03f * (float) (ch + 1)));
+    std::vector<std::vector<float>> audio (2, std::vector<float> (4000));
+    for (size_t ch = 0; ch < 2; ++ch)
+        for (size_t i = 0; i < audio[ch].size(); ++i)
+            audio[ch][i] = 0.3f * std::sin ((float) i * 0.03f * (float) (ch + 1));
     juce::WavAudioFormat wav;
-    auto stream = file.createOutputStream();
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 44100.0, 2, 24, {}, 0));
-    stream.release();
-    writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-    return file;
+    return test::writeAudio (wav, folder.getChildFile ("loop.wav"), audio, 44100.0, 24);
 }
 
 double stressSeconds()
