@@ -8,6 +8,44 @@ namespace
 {
 constexpr const char* stateTag = "VexiloState";
 
+/** Whether the bytes are UTF-8 that JUCE's decoder reads as they stand: no cut-off or stray
+    sequences and no overlong forms. JUCE's own check lets "\xc0\xbc" through, which its
+    decoder reads as '<': markup hidden from the byte-level checks below. Surrogate code
+    points stay allowed, as JUCE writes them when a string holds one. */
+bool isWellFormedUtf8 (const char* text, size_t length)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*> (text);
+    for (size_t i = 0; i < length;)
+    {
+        const auto lead = bytes[i];
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        // Continuation bytes after the lead, and the least code point that needs them.
+        const auto extra = lead >= 0xc2 && lead <= 0xdf   ? 1
+                           : lead >= 0xe0 && lead <= 0xef ? 2
+                           : lead >= 0xf0 && lead <= 0xf4 ? 3
+                                                          : 0;
+        if (extra == 0 || length - i - 1 < (size_t) extra)
+            return false;
+        auto codePoint = (juce::uint32) (lead & (0x3f >> extra));
+        for (int k = 1; k <= extra; ++k)
+        {
+            const auto next = bytes[i + (size_t) k];
+            if ((next & 0xc0) != 0x80)
+                return false;
+            codePoint = (codePoint << 6) | (next & 0x3fu);
+        }
+        const juce::uint32 least[] = { 0, 0x80, 0x800, 0x10000 };
+        if (codePoint < least[extra] || codePoint > 0x10ffff)
+            return false;
+        i += (size_t) extra + 1;
+    }
+    return true;
+}
+
 /** Whether a processing instruction ("<?") stands anywhere but at the start, where the XML
     declaration goes. JUCE 7's parser never returns from one followed by text inside an
     element ("<V><??>T"), and no state the plug-in writes has one. */
@@ -30,14 +68,14 @@ bool hasUnsupportedReference (const char* text, size_t length)
     const std::string_view t (text, length);
     const auto startsWith = [] (std::string_view s, std::string_view prefix)
     {
-        return s.size() >= prefix.size()
-               && juce::String (s.data(), prefix.size()).equalsIgnoreCase (juce::String (prefix.data(), prefix.size()));
+        return s.size() >= prefix.size() &&
+               juce::String (s.data(), prefix.size()).equalsIgnoreCase (juce::String (prefix.data(), prefix.size()));
     };
     for (auto at = t.find ('&'); at != std::string_view::npos; at = t.find ('&', at + 1))
     {
         const auto rest = t.substr (at + 1);
-        if (startsWith (rest, "amp;") || startsWith (rest, "lt;") || startsWith (rest, "gt;") || startsWith (rest, "quot;")
-            || startsWith (rest, "apos;"))
+        if (startsWith (rest, "amp;") || startsWith (rest, "lt;") || startsWith (rest, "gt;") || startsWith (rest, "quot;") ||
+            startsWith (rest, "apos;"))
             continue;
         if (rest.empty() || rest[0] != '#')
             return true;
@@ -45,9 +83,9 @@ bool hasUnsupportedReference (const char* text, size_t length)
         const auto hex = rest.size() > 1 && (rest[1] == 'x' || rest[1] == 'X');
         const auto first = hex ? size_t (2) : size_t (1);
         auto end = first;
-        while (end < rest.size()
-               && (hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) rest[end]) >= 0
-                       : (rest[end] >= '0' && rest[end] <= '9')))
+        while (end < rest.size() &&
+               (hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) rest[end]) >= 0
+                    : (rest[end] >= '0' && rest[end] <= '9')))
             ++end;
         const auto digits = end - first;
         if (digits == 0 || digits > (hex ? 8u : 12u) || end >= rest.size() || rest[end] != ';')
@@ -64,9 +102,9 @@ juce::String slotAttribute (int index)
 /** The element inside a state blob: magic, unsigned length (limited to the bytes that are
     there), UTF-8 text ending early at a zero byte. Null for anything malformed, including
     what JUCE's parser cannot take: invalid UTF-8 (it would read past the end of a cut-off
-    multi-byte sequence), inner processing instructions (it would never return) and
-    references other than the predefined entities and complete character references (it
-    would read past the end). */
+    multi-byte sequence, and an overlong '<' or '&' would slip past the other checks),
+    inner processing instructions (it would never return) and references other than the
+    predefined entities and complete character references (it would read past the end). */
 std::unique_ptr<juce::XmlElement> parseStateBlob (const void* data, int sizeInBytes)
 {
     constexpr juce::uint32 magic = 0x21324356;
@@ -81,7 +119,7 @@ std::unique_ptr<juce::XmlElement> parseStateBlob (const void* data, int sizeInBy
     auto length = (size_t) std::min<juce::uint64> (declared, (juce::uint64) sizeInBytes - 8);
     if (const auto* zero = static_cast<const char*> (std::memchr (text, 0, length)))
         length = (size_t) (zero - text);
-    if (!juce::CharPointer_UTF8::isValidString (text, (int) length) || hasInnerProcessingInstruction (text, length) ||
+    if (!isWellFormedUtf8 (text, length) || hasInnerProcessingInstruction (text, length) ||
         hasUnsupportedReference (text, length))
         return {};
 

@@ -100,7 +100,7 @@ TEST (State, RoundTripIntoASecondInstance)
     a->setPluginParameter (33, 1.0f);
     a->setPluginParameter (34, 1.0f);
     a->setPluginParameter (32, -7.5f);
-    a->apiKey = "k\xc3\xa9y <&>";
+    a->apiKey = juce::String::fromUTF8 ("k\xc3\xa9y <&> \xe2\x82\xac \xf0\x9d\x84\x9e"); // two, three and four bytes
 
     juce::MemoryBlock blob;
     a->getStateInformation (blob);
@@ -132,6 +132,15 @@ TEST (State, MalformedBlobsChangeNothing)
         // parser once read past it) and a stray continuation byte.
         { "cut-off UTF-8", rawBlob ("<VexiloState p0=\"0.9\" apiKey=\"\xe2\x82") },
         { "stray continuation byte", rawBlob ("<VexiloState p0=\"0.9\" apiKey=\"\x82\"/>") },
+        // Overlong forms, which JUCE's decoder reads as the ASCII character they spell: a '<'
+        // opening an inner processing instruction (the parser never returned), a '&' opening
+        // a cut-off reference, and a '<' in three and four bytes. Then a code point beyond
+        // U+10FFFF.
+        { "overlong processing instruction", rawBlob ("<VexiloState p0=\"0.9\">\xc0\xbc?xmu?> T</VexiloState>") },
+        { "overlong reference", rawBlob ("<VexiloState p0=\"0.9\">\xc0\xa6#x2") },
+        { "overlong in three bytes", rawBlob ("<VexiloState p0=\"0.9\" apiKey=\"\xe0\x80\xbc\"/>") },
+        { "overlong in four bytes", rawBlob ("<VexiloState p0=\"0.9\" apiKey=\"\xf0\x80\x80\xbc\"/>") },
+        { "beyond the last code point", rawBlob ("<VexiloState p0=\"0.9\" apiKey=\"\xf4\x90\x80\x80\"/>") },
         // A processing instruction followed by text inside the element: JUCE's parser
         // never returned from it.
         { "inner processing instruction", blobWithText ("<VexiloState p0=\"0.9\"><?\?>T</VexiloState>") },
