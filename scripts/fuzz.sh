@@ -6,7 +6,9 @@
 #   scripts/fuzz.sh --seconds N TARGET
 #                                   # a long run by time at the lowest priority, from a copy
 #                                   # of the target (rebuilding meanwhile does not disturb it);
-#                                   # stop it early with Ctrl-C or SIGINT, the figures still print
+#                                   # stop it early with Ctrl-C or SIGINT, the figures still print;
+#                                   # an input running over 60 s is reported as a hang (wall
+#                                   # time: pause a run with SIGSTOP for less than that)
 # New inputs go to build-fuzz/corpus-TARGET, crashes to build-fuzz/artifacts/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,7 +39,7 @@ if [ -n "$seconds" ]; then
   log="build-fuzz/long/$target-$(date -u +%Y%m%d-%H%M%S).log"
   echo "Fuzzing $target for $seconds s (log: $log)"
   rc=0
-  env "${sanitizer_env[@]}" nice -n 19 "$binary" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
+  env "${sanitizer_env[@]}" nice -n 19 "$binary" -max_total_time="$seconds" -timeout=60 -max_len=4096 -print_final_stats=1 \
     -print_pcs=0 -artifact_prefix=build-fuzz/artifacts/ "build-fuzz/corpus-$target" \
     "tests/fuzz/corpus/$target" >"$log" 2>&1 || rc=$?
   if [ "$rc" != 0 ] && ! { [ "$rc" = 72 ] && grep -q "run interrupted" "$log"; }; then # 72: stopped by SIGINT
