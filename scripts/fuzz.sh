@@ -62,7 +62,7 @@ for target in $targets; do
   mkdir -p "$corpus"
   log="build-fuzz/fuzz-$target.log"
   echo "Fuzzing $target: $n executions (log: $log)"
-  if ! env "${sanitizer_env[@]}" "build-fuzz/tests/fuzz/korrin_fuzz_$target" -runs="$n" -max_len=4096 -seed=1 -print_final_stats=1 \
+  if ! env "${sanitizer_env[@]}" "build-fuzz/tests/fuzz/korrin_fuzz_$target" -runs="$n" -timeout=60 -max_len=4096 -seed=1 -print_final_stats=1 \
     -artifact_prefix=build-fuzz/artifacts/ "$corpus" "tests/fuzz/corpus/$target" >"$log" 2>&1; then
     tail -n 60 "$log"
     echo "Fuzz target $target failed; the input is in build-fuzz/artifacts/"
