@@ -1,5 +1,6 @@
 #include "processor/VexiloProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -59,6 +60,15 @@ bool hasInnerProcessingInstruction (const char* text, size_t length)
     return t.find ("<?", from) != std::string_view::npos;
 }
 
+/** Whether the text has more '<' than any state could need. JUCE's parser recurses once
+    per nested element, so a deep nest overflows the stack (seen: 10 000 levels, 30 kB, on
+    an 8 MB stack). Every tag takes a '<'; a state the plug-in writes has two. */
+bool hasTooManyTags (const char* text, size_t length)
+{
+    constexpr std::ptrdiff_t maxTags = 256;
+    return std::count (text, text + length, '<') > maxTags;
+}
+
 /** Whether a '&' starts anything but one of the five predefined entities or a complete
     character reference ("&#65;", "&#x41;"). JUCE 7's parser reads past the end of its
     string on a hexadecimal reference cut off by the end, and expands other names by parsing
@@ -103,8 +113,9 @@ juce::String slotAttribute (int index)
     there), UTF-8 text ending early at a zero byte. Null for anything malformed, including
     what JUCE's parser cannot take: invalid UTF-8 (it would read past the end of a cut-off
     multi-byte sequence, and an overlong '<' or '&' would slip past the other checks),
-    inner processing instructions (it would never return) and references other than the
-    predefined entities and complete character references (it would read past the end). */
+    deep nests (it would overflow the stack), inner processing instructions (it would never
+    return) and references other than the predefined entities and complete character
+    references (it would read past the end). */
 std::unique_ptr<juce::XmlElement> parseStateBlob (const void* data, int sizeInBytes)
 {
     constexpr juce::uint32 magic = 0x21324356;
@@ -119,7 +130,7 @@ std::unique_ptr<juce::XmlElement> parseStateBlob (const void* data, int sizeInBy
     auto length = (size_t) std::min<juce::uint64> (declared, (juce::uint64) sizeInBytes - 8);
     if (const auto* zero = static_cast<const char*> (std::memchr (text, 0, length)))
         length = (size_t) (zero - text);
-    if (!isWellFormedUtf8 (text, length) || hasInnerProcessingInstruction (text, length) ||
+    if (!isWellFormedUtf8 (text, length) || hasTooManyTags (text, length) || hasInnerProcessingInstruction (text, length) ||
         hasUnsupportedReference (text, length))
         return {};
 

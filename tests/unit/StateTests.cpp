@@ -154,6 +154,8 @@ TEST (State, MalformedBlobsChangeNothing)
         { "reference to an unknown entity", blobWithText ("<VexiloState p0=\"0.9\">&<z>&#X;") },
         { "unknown entity", blobWithText ("<VexiloState p0=\"0.9\" apiKey=\"&foo;\"/>") },
         { "too many digits", blobWithText ("<VexiloState p0=\"0.9\" apiKey=\"&#x123456789;\"/>") },
+        // Elements nested deeper than the parser's recursion can go on a thread's stack.
+        { "deep nest", blobWithText ("<VexiloState p0=\"0.9\">" + juce::String::repeatedString ("<a>", 100000)) },
     };
 
     for (const auto& [name, blob] : cases)
@@ -174,6 +176,14 @@ TEST (State, CharacterReferencesStillRestore)
     VexiloProcessor p;
     restore (p, blobWithText ("<VexiloState p0=\"0.9\" apiKey=\"&#x41;&#X62;&#99;&amp;&LT;&quot;&apos;&gt;\"/>"));
     EXPECT_EQ (p.apiKey, "Abc&<\"'>");
+    EXPECT_FLOAT_EQ (p.getPluginParameter (0), 0.9f);
+}
+
+TEST (State, CommentsAndChildElementsStillRestore)
+{
+    VexiloProcessor p;
+    restore (p,
+             blobWithText ("<?xml version=\"1.0\"?><!-- saved --><VexiloState p0=\"0.9\"><a><b/></a><!-- x --></VexiloState>"));
     EXPECT_FLOAT_EQ (p.getPluginParameter (0), 0.9f);
 }
 
