@@ -48,7 +48,7 @@ public:
     float buffer[lineSize]{};
     std::array<Grain, 4> grains{};
     int writePos = 0;
-    int written = lineSize; // samples written since the last clear, at most lineSize
+    int written = 0; // samples written since construction or the last clear, at most lineSize
     int spawnCountdown = 0;
     int grainLength = 2048;
     double sampleRate = 44100.0;
