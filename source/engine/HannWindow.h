@@ -24,8 +24,13 @@ public:
         if (newLength == length)
             return; // prepared again at the same rate: the table already holds these gains
         length = newLength;
-        for (int i = 0; i < (int) MaxLength; ++i)
-            gains[(size_t) i] = i < length ? hannGain ((float) i, length) : 0.0f;
+        // Through the raw pointer: every rate change rebuilds the tables, and the fuzzing
+        // build left operator[] an instrumented call of its own per entry.
+        auto* gain = gains.data();
+        const auto used = std::clamp (length, 0, (int) MaxLength);
+        for (int i = 0; i < used; ++i)
+            gain[i] = hannGain ((float) i, length);
+        std::fill (gain + used, gain + MaxLength, 0.0f);
     }
 
     /** Gain at `age` samples into a grain. Ages count whole samples from 0 and a grain ends
