@@ -199,14 +199,14 @@ TEST_F (RenderTool, FactoryPresetsListRenderAndTakeSettingsOnTop)
 {
     const auto list = run ({ "--list-presets" });
     EXPECT_EQ (list.exitCode, 0);
-    for (const auto* name : { "Beat Repeat", "Fifth Harmony", "Slow Motion", "Grain Cloud" })
+    for (const auto* name : { "Beat Loop", "Fifth Harmony", "Slow Motion", "Grain Cloud" })
         EXPECT_TRUE (list.output.contains (name)) << name;
     EXPECT_TRUE (list.output.contains ("mode=STUTTER amount=1 rate=2 autotrigger=1"));
 
     const auto unknown = run ({ "--demo", path ("x.wav").getFullPathName(), "--preset", "No Such Sound" });
     EXPECT_NE (unknown.exitCode, 0);
     EXPECT_TRUE (unknown.output.contains ("Unknown preset: No Such Sound")) << unknown.output;
-    EXPECT_TRUE (unknown.output.contains ("Beat Repeat")) << unknown.output;
+    EXPECT_TRUE (unknown.output.contains ("Beat Loop")) << unknown.output;
     EXPECT_FALSE (path ("x.wav").exists());
 
     // --set applies on top of the preset: the deterministic pitch preset, 6 dB down.

@@ -76,7 +76,7 @@ Options:
   --at T:ID=VALUE    set a parameter from T seconds on, e.g. --at 2:mode=GATER
                      ("filter=1" switches the FILTER button on, "autotrigger=1" lets
                      amount and rate start events on their own; in --set and --at)
-  --preset NAME      start from a factory preset, e.g. --preset "Beat Repeat"
+  --preset NAME      start from a factory preset, e.g. --preset "Beat Loop"
                      (--set and --at apply on top of it)
   --list-presets     the factory presets, with what each does and sets
   --preset-demos DIR the demo loop through every preset: DIR/NAME.wav and DIR/presets.png

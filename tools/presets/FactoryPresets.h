@@ -16,11 +16,11 @@ struct FactoryPreset
 {
     juce::String name;
     juce::String description;
-    juce::String fileName;                     // the file it came from, e.g. "beat-repeat.xml"
+    juce::String fileName;                     // the file it came from, e.g. "beat-loop.xml"
     std::vector<std::pair<int, float>> values; // (slot, value) in the file's order
     bool latch = false;
 
-    /** The file name without its extension: "beat-repeat". */
+    /** The file name without its extension: "beat-loop". */
     juce::String stem() const;
 
     /** The state blob the plug-in saves after loading this preset into a fresh instance:

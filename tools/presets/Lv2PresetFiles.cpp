@@ -30,6 +30,10 @@ juce::String addLv2Presets (const juce::File& bundle, const juce::String& plugin
     if (!manifest.existsAsFile())
         return "No manifest.ttl in " + bundle.getFullPathName();
 
+    // A renamed or removed preset must not linger in the bundle beside the current ones.
+    for (const auto& old : bundle.findChildFiles (juce::File::findFiles, false, "preset-*.ttl"))
+        old.deleteFile();
+
     juce::String declarations;
     for (const auto& preset : presets)
     {
