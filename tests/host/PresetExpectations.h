@@ -33,7 +33,7 @@ inline std::vector<PresetExpectation> presetExpectations()
         const auto xml = juce::parseXML (file);
         if (xml == nullptr)
             continue;
-        PresetExpectation e{ xml->getStringAttribute ("name"), {} };
+        PresetExpectation e{ xml->getStringAttribute ("name"), {}, {} };
         for (size_t slot = 0; slot < slotIds.size(); ++slot)
             if (const auto attribute = "p" + juce::String (slot); xml->hasAttribute (attribute))
             {

@@ -34,6 +34,21 @@ protected:
     static inline juce::OwnedArray<juce::PluginDescription> types;
 };
 
+/** Loads a .vstpreset file into a hosted VST3 instance through its VST3 extension, as a host
+    does; false if the instance is not a VST3 one or refuses the file. */
+bool setVstPreset (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& file)
+{
+    struct PresetLoader : juce::ExtensionsVisitor
+    {
+        explicit PresetLoader (const juce::MemoryBlock& b) : bytes (b) {}
+        void visitVST3Client (const VST3Client& client) override { loaded = client.setPreset (bytes); }
+        const juce::MemoryBlock& bytes;
+        bool loaded = false;
+    } loader (file);
+    plugin.getExtensions (loader);
+    return loader.loaded;
+}
+
 juce::AudioProcessor::BusesLayout layoutOf (juce::AudioChannelSet in, juce::AudioChannelSet out)
 {
     juce::AudioProcessor::BusesLayout layout;
@@ -183,12 +198,12 @@ TEST_F (HostedPlugin, FactoryPresetFilesLoadWithTheirValues)
             << preset.name;
         auto plugin = load();
         ASSERT_NE (plugin, nullptr);
-        ASSERT_TRUE (juce::VST3PluginFormat::setStateFromVSTPresetFile (plugin.get(), bytes)) << preset.name;
+        ASSERT_TRUE (setVstPreset (*plugin, bytes)) << preset.name;
         korrin::expectPresetValues (*plugin, preset);
 
         // The host checks the class ID: the same file for another plug-in is refused.
         auto other = bytes;
         static_cast<char*> (other.getData())[8] = 'F';
-        EXPECT_FALSE (juce::VST3PluginFormat::setStateFromVSTPresetFile (load().get(), other));
+        EXPECT_FALSE (setVstPreset (*load(), other));
     }
 }
