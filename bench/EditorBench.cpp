@@ -1,8 +1,8 @@
 // The editor's costs on the message thread: a full repaint of the window with the software
 // renderer (as when the window is uncovered), the same after a resize, and the timers'
 // work when nothing has changed.
-#include "editor/VexiloEditor.h"
-#include "processor/VexiloProcessor.h"
+#include "VexiloEditor.h"
+#include "VexiloProcessor.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
 // Realtime factor of processBlock: seconds of audio processed per second of CPU time.
-#include "processor/VexiloProcessor.h"
+#include "VexiloProcessor.h"
 #include "support/PlainChain.h"
 
 #include <benchmark/benchmark.h>

@@ -17,7 +17,20 @@ mkdir -p build build-asan
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >build/build.log 2>&1
 echo "Building (full log: build/build.log)"
 ./scripts/build-progress.sh build/build.log cmake --build build -j "$jobs"
+if grep -q "warning:" build/build.log; then
+  echo "The build printed warnings (build/build.log); it is kept free of them"
+  exit 1
+fi
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+# The plug-ins from an empty folder with CMake's default generator (Unix Makefiles), as IDEs
+# and packagers build them.
+rm -rf build-make
+mkdir -p build-make
+cmake -S . -B build-make -DCMAKE_BUILD_TYPE=Release >build-make/build.log 2>&1
+echo "Building the plug-ins with Unix Makefiles (full log: build-make/build.log)"
+./scripts/build-progress.sh build-make/build.log cmake --build build-make -j "$jobs" --target \
+  KorrinDrift_VST3 KorrinDrift_LV2 KorrinDrift_Standalone korrin_vst3_presets korrin_lv2_presets
 
 # The public validators, when the folder beside the project holds them.
 validators=${KORRIN_VALIDATORS:-../shared/tools}

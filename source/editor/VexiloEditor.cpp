@@ -1,12 +1,11 @@
 #include "VexiloEditor.h"
 
-#include "processor/VexiloProcessor.h"
-#include "widgets/Theme.h"
+#include "VexiloProcessor.h"
+#include "Theme.h"
 
 namespace
 {
 const auto& modeNames = korrin::engineNames;
-const float bandDefaults[4] = { 200.0f, 800.0f, 3000.0f, 8000.0f };
 const int latchParamIDs[2] = { korrin::slot::freeze, korrin::slot::reverse };
 
 const juce::String& bandName (int i)
@@ -67,13 +66,43 @@ juce::String VexiloEditor::rateText (float p)
     return number + " Hz";
 }
 
-std::unique_ptr<RotaryKnob> VexiloEditor::makeKnob (const juce::String& label, float minimum, float maximum, float initial,
-                                                    const juce::String& tooltip)
+juce::String VexiloEditor::knobText (korrin::ValueText style, float v)
 {
-    auto knob = std::make_unique<RotaryKnob> (label, minimum, maximum, initial);
-    if (tooltip.isNotEmpty())
-        knob->setTooltip (tooltip);
+    using T = korrin::ValueText;
+    const auto percent = [] (float x) { return juce::String (x * 100.0f) + "%"; };
+    switch (style)
+    {
+        case T::Percent: return percent (v);
+        case T::Hertz: return juce::String (v, 2) + " Hz";
+        case T::Semitones: return juce::String (v, 1) + " st";
+        case T::Decibels: return juce::String (v, 1) + " dB";
+        case T::Milliseconds: return juce::String (v) + " ms";
+        case T::Pan:
+            if (std::abs (v) < 0.01f)
+                return "C";
+            return v < 0.0f ? "L" + juce::String (-100.0f * v) : "R" + juce::String (100.0f * v);
+        case T::RatePosition: return rateText (v);
+        case T::Plain: break;
+    }
+    return juce::String (v);
+}
+
+std::unique_ptr<RotaryKnob> VexiloEditor::makeKnob (int slot)
+{
+    const auto& entry = korrin::parameterTable()[(size_t) slot];
+    // The RATE knob turns through the rate's logarithmic position, 0 to 1.
+    const auto positional = entry.text == korrin::ValueText::RatePosition;
+    auto knob = positional ? std::make_unique<RotaryKnob> (entry.knobLabel, 0.0f, 1.0f, rateToPosition (entry.defaultValue))
+                           : std::make_unique<RotaryKnob> (entry.knobLabel, entry.minimum, entry.maximum, entry.defaultValue);
+    knob->valueToText = [style = entry.text] (float v) { return knobText (style, v); };
+    if (entry.tooltip != nullptr)
+        knob->setTooltip (entry.tooltip);
     return knob;
+}
+
+juce::AudioProcessorEditor* VexiloEditor::create (VexiloProcessor& processor)
+{
+    return new VexiloEditor (processor);
 }
 
 VexiloEditor::VexiloEditor (VexiloProcessor& p) : juce::AudioProcessorEditor (p), processor (p)
@@ -82,32 +111,30 @@ VexiloEditor::VexiloEditor (VexiloProcessor& p) : juce::AudioProcessorEditor (p)
     showLoadError = [] (const juce::String& message)
     { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Load error", message); };
 
-    spectrum = std::make_unique<SpectrumAnalyzer> (processor);
+    spectrum = std::make_unique<SpectrumAnalyzer> (processor.getTaps());
     addAndMakeVisible (*spectrum);
 
-    amountKnob = makeKnob ("AMOUNT", 0, 1, 0, "Intensity of the glitch effect.");
-    rateKnob = makeKnob ("RATE", 0, 1, 0.5f, "How often glitch events fire.");
-    rateKnob->valueToText = [] (float v) { return rateText (v); };
-    crushKnob = makeKnob ("BIT CRUSH", 0, 1, 0, "Bit reduction for digital grit.");
-    pitchKnob = makeKnob ("PITCH", -12, 12, 0, "Granular pitch shift in semitones.");
+    amountKnob = makeKnob (slot::amount);
+    rateKnob = makeKnob (slot::rate);
+    crushKnob = makeKnob (slot::crush);
+    pitchKnob = makeKnob (slot::pitch);
     for (auto* knob : { amountKnob.get(), rateKnob.get(), crushKnob.get(), pitchKnob.get() })
         addAndMakeVisible (*knob);
 
     for (int i = 0; i < 4; ++i)
     {
-        bandFreqKnobs.push_back (
-            makeKnob (bandName (i) + " FREQ", 20, 20000, bandDefaults[i], bandName (i) + " side-EQ band frequency."));
-        bandWidthKnobs.push_back (makeKnob (bandName (i) + " WIDTH", 0, 1, 0.5f, bandName (i) + " stereo width."));
+        bandFreqKnobs.push_back (makeKnob (slot::sfreq1 + i));
+        bandWidthKnobs.push_back (makeKnob (slot::swid1 + i));
         addAndMakeVisible (*bandFreqKnobs.back());
         addAndMakeVisible (*bandWidthKnobs.back());
     }
 
-    cutoffKnob = makeKnob ("CUTOFF", 20, 20000, 1000);
-    resonanceKnob = makeKnob ("RESONANCE", 0.1f, 10, 0.707f);
-    lfoKnob = makeKnob ("LFO FREQ", 0.1f, 10, 0.5f);
-    depthKnob = makeKnob ("DEPTH", 0, 1, 0);
-    filterModeKnob = makeKnob ("MODE", 0, 1, 0);
-    envKnob = makeKnob ("ENV FOLLOW", 0, 1, 0);
+    cutoffKnob = makeKnob (slot::mfreq);
+    resonanceKnob = makeKnob (slot::mres);
+    lfoKnob = makeKnob (slot::mlfo);
+    depthKnob = makeKnob (slot::mdepth);
+    filterModeKnob = makeKnob (slot::mtype);
+    envKnob = makeKnob (slot::menv);
     for (auto* knob :
          { cutoffKnob.get(), resonanceKnob.get(), lfoKnob.get(), depthKnob.get(), filterModeKnob.get(), envKnob.get() })
         addAndMakeVisible (*knob);
@@ -124,7 +151,7 @@ VexiloEditor::VexiloEditor (VexiloProcessor& p) : juce::AudioProcessorEditor (p)
         processor.setPluginParameter (korrin::slot::filterOn, on ? 1.0f : 0.0f);
     };
 
-    masterKnob = makeKnob ("MASTER", -40, 40, 0);
+    masterKnob = makeKnob (slot::gain);
     addAndMakeVisible (*masterKnob);
 
     for (int i = 0; i < 19; ++i)
@@ -157,7 +184,7 @@ VexiloEditor::VexiloEditor (VexiloProcessor& p) : juce::AudioProcessorEditor (p)
         addAndMakeVisible (*modeButtons[(size_t) i]);
     }
 
-    scope = std::make_unique<GlitchOscilloscope> (processor);
+    scope = std::make_unique<GlitchOscilloscope> (processor.getTaps());
     addAndMakeVisible (*scope);
 
     const std::pair<const char*, juce::uint32> latches[2] = { { "FREEZE", 0xff22aaff }, { "REVERSE", 0xff22ff88 } };
@@ -175,7 +202,7 @@ VexiloEditor::VexiloEditor (VexiloProcessor& p) : juce::AudioProcessorEditor (p)
     addAndMakeVisible (*randomizeButton);
     randomizeButton->onClick = [this] { randomize(); };
 
-    dryWetKnob = makeKnob ("DRY/WET", 0, 1, 1, "Blend between dry input and processed signal.");
+    dryWetKnob = makeKnob (slot::drywet);
     addAndMakeVisible (*dryWetKnob);
 
     connectKnob (*amountKnob, slot::amount, true);
@@ -210,14 +237,14 @@ VexiloEditor::VexiloEditor (VexiloProcessor& p) : juce::AudioProcessorEditor (p)
         rateKnob->setAlpha (k < 0 ? 1.0f : 0.45f);
     };
 
-    grainMixKnob = makeKnob ("GRAIN MIX", 0, 1, 0, "Grain delay dry/wet mix.");
-    grainTimeKnob = makeKnob ("TIME", 10, 1000, 250, "Grain delay time in milliseconds.");
-    grainFeedbackKnob = makeKnob ("FEEDBACK", 0, 0.95f, 0.3f, "Grain delay feedback amount.");
-    grainPitchKnob = makeKnob ("GR PITCH", -12, 12, 0, "Transpose the delayed grains in semitones.");
-    grainSprayKnob = makeKnob ("SPRAY", 0, 1, 0.2f, "Randomize grain positions for a diffuse cloud.");
-    panKnob = makeKnob ("PAN", -1, 1, 0, "Manual stereo pan position.");
-    autoPanRateKnob = makeKnob ("AUTO RATE", 0, 10, 0, "Auto-pan LFO speed.");
-    autoPanDepthKnob = makeKnob ("AUTO DEPTH", 0, 1, 0, "Auto-pan depth (0 = off).");
+    grainMixKnob = makeKnob (slot::gmix);
+    grainTimeKnob = makeKnob (slot::gtime);
+    grainFeedbackKnob = makeKnob (slot::gfb);
+    grainPitchKnob = makeKnob (slot::gpitch);
+    grainSprayKnob = makeKnob (slot::gspray);
+    panKnob = makeKnob (slot::pan);
+    autoPanRateKnob = makeKnob (slot::panrate);
+    autoPanDepthKnob = makeKnob (slot::pandep);
     const std::pair<RotaryKnob*, int> bottom[] = {
         { grainMixKnob.get(), slot::gmix },       { grainTimeKnob.get(), slot::gtime },    { grainFeedbackKnob.get(), slot::gfb },
         { grainPitchKnob.get(), slot::gpitch },   { grainSprayKnob.get(), slot::gspray },  { panKnob.get(), slot::pan },
@@ -283,19 +310,11 @@ void VexiloEditor::moveKnobNotifying (RotaryKnob& knob, float v)
 void VexiloEditor::engineClicked (int index)
 {
     const auto on = modeButtons[(size_t) index]->getToggleState();
-    processor.setPluginParameter (korrin::slot::mode, (float) index);
     if (on)
-    {
         for (int j = 0; j < 6; ++j)
             if (j != index)
                 modeButtons[(size_t) j]->setToggleState (false, juce::dontSendNotification);
-        processor.engineLatched.store (true);
-        processor.triggerRequest.store (true);
-    }
-    else
-    {
-        processor.engineLatched.store (false);
-    }
+    processor.pressEngineButton (index, on);
 }
 
 void VexiloEditor::randomize()

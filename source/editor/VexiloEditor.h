@@ -1,13 +1,15 @@
 #pragma once
 
-#include "widgets/AboutOverlay.h"
-#include "widgets/BackgroundCache.h"
-#include "widgets/GlitchButtons.h"
-#include "widgets/GlitchOscilloscope.h"
-#include "widgets/GlitchXYPad.h"
-#include "widgets/RotaryKnob.h"
-#include "widgets/SpectrumAnalyzer.h"
-#include "widgets/TempoSyncBar.h"
+#include "AboutOverlay.h"
+#include "BackgroundCache.h"
+#include "GlitchButtons.h"
+#include "GlitchOscilloscope.h"
+#include "GlitchXYPad.h"
+#include "RotaryKnob.h"
+#include "SpectrumAnalyzer.h"
+#include "TempoSyncBar.h"
+
+#include "ParameterTable.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -25,6 +27,9 @@ class VexiloEditor : public juce::AudioProcessorEditor, public juce::FileDragAnd
 public:
     explicit VexiloEditor (VexiloProcessor&);
     ~VexiloEditor() override;
+
+    /** The processor's editor factory: a new window on `processor`. */
+    static juce::AudioProcessorEditor* create (VexiloProcessor& processor);
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -46,6 +51,9 @@ public:
     static float rateToPosition (float rate);
     static juce::String rateText (float p);
 
+    /** A knob's centre text for a value, in a parameter's style. */
+    static juce::String knobText (korrin::ValueText style, float value);
+
     /** Shows a load failure; replaceable so tests can see the message instead of a window. */
     std::function<void (const juce::String&)> showLoadError;
 
@@ -64,8 +72,7 @@ public:
     SpectrumAnalyzer& getSpectrum() const noexcept { return *spectrum; }
 
 private:
-    std::unique_ptr<RotaryKnob> makeKnob (const juce::String& label, float minimum, float maximum, float initial,
-                                          const juce::String& tooltip = {});
+    std::unique_ptr<RotaryKnob> makeKnob (int slot);
     void connectKnob (RotaryKnob& knob, int slot, bool updatesReadOuts);
     void connectGestures (RotaryKnob& knob, int slot);
     void moveKnobNotifying (RotaryKnob& knob, float v);

@@ -91,8 +91,12 @@ public:
         }
     }
 
+    /** Display side: whether a new spectrum has come since the last call. */
+    bool takeSpectrum() const noexcept { return spectrumReady.exchange (false); }
+
     std::array<std::atomic<float>, numBins> spectrumBins{};
-    std::atomic<bool> spectrumReady{ false };
+    // The hand-over flag: set by the audio thread, taken by a display that only reads.
+    mutable std::atomic<bool> spectrumReady{ false };
     std::array<std::atomic<float>, scopeSize> scopeBuffer{};
     int scopeWritePos = 0;
 

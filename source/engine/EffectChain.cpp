@@ -1,4 +1,4 @@
-#include "engine/EffectChain.h"
+#include "EffectChain.h"
 
 #include <cmath>
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "engine/AnalysisTaps.h"
-#include "engine/FilterDesign.h"
-#include "engine/GlitchScheduler.h"
-#include "engine/GrainDelay.h"
-#include "engine/PitchShifter.h"
-#include "engine/SampleSlot.h"
-#include "engine/ToneStages.h"
+#include "AnalysisTaps.h"
+#include "FilterDesign.h"
+#include "GlitchScheduler.h"
+#include "GrainDelay.h"
+#include "PitchShifter.h"
+#include "SampleSlot.h"
+#include "ToneStages.h"
 
 #include <array>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "engine/FilterDesign.h"
+#include "FilterDesign.h"
 
 #include <algorithm>
 #include <cmath>

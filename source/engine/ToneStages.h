@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/FastTrig.h"
-#include "engine/FilterDesign.h"
+#include "FastTrig.h"
+#include "FilterDesign.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/FilterDesign.h"
+#include "FilterDesign.h"
 
 #include <array>
 #include <cstddef>

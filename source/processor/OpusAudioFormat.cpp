@@ -1,4 +1,4 @@
-#include "processor/OpusAudioFormat.h"
+#include "OpusAudioFormat.h"
 
 #include <opusfile.h>
 

@@ -14,16 +14,35 @@ enum class ParamKind
     None
 };
 
-/** One of the 36 parameter slots: identity, range and default. */
+/** How the window writes a value in a knob's centre. */
+enum class ValueText
+{
+    Plain,        // "0.707"
+    Percent,      // "35%"
+    Hertz,        // "2.50 Hz"
+    Semitones,    // "-7.0 st"
+    Decibels,     // "-3.0 dB"
+    Milliseconds, // "250 ms"
+    Pan,          // "L40", "C", "R40"
+    RatePosition  // the RATE knob's logarithmic position, written as the rate it gives
+};
+
+/** One of the 36 parameter slots: everything the host, the window, the saved state and the
+    tools know of it. Hosts see the plain number as a value's text (as they always have);
+    the window writes it as `text` says. */
 struct ParameterEntry
 {
     int slot;
-    const char* id;   // host parameter ID, empty for mirror-only slots
+    const char* id;   // host parameter ID; for the two mirror-only switches, their settings word
     const char* name; // host parameter name, empty for mirror-only slots
     ParamKind kind;
     float minimum;
     float maximum;
     float defaultValue;
+    const char* const* stepNames; // one per whole step from minimum to maximum, or nullptr
+    const char* knobLabel;        // the control's caption in the window, or nullptr
+    ValueText text;
+    const char* tooltip; // nullptr for none
 };
 
 inline constexpr int kNumSlots = 36;
@@ -70,13 +89,19 @@ enum : int
 /** Engine names by the value of slot 18 (`mode`), as the editor's buttons show them. */
 inline constexpr std::array<const char*, 6> engineNames{ { "STUTTER", "CRUSH", "MODULATOR", "GATER", "STRETCHER", "SCATTER" } };
 
+/** Names of a switch's two states. */
+inline constexpr std::array<const char*, 2> switchNames{ { "Off", "On" } };
+
 /** All slots, indexed by slot number. */
 const std::array<ParameterEntry, kNumSlots>& parameterTable();
 
 /** The 31 slots that have a host parameter, in the order the host lists them. */
 const std::array<int, kNumHostParameters>& hostParameterOrder();
 
-/** Slot whose host parameter has this ID, or -1. */
+/** Slot whose ID (a host parameter's, or a switch's settings word) is this, or -1. */
 int findSlotById (const char* id);
+
+/** The name of `value` for a slot that names its steps, or nullptr. */
+const char* stepName (int slot, float value);
 
 } // namespace korrin

@@ -1,7 +1,7 @@
 // The host-facing half of the audio path: the block's parameters, tempo and MIDI, handed
 // to the engine's chain as one set of values.
-#include "engine/InputGuard.h"
-#include "processor/VexiloProcessor.h"
+#include "InputGuard.h"
+#include "VexiloProcessor.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
-#include "engine/InputGuard.h"
-#include "processor/VexiloProcessor.h"
+#include "InputGuard.h"
+#include "VexiloProcessor.h"
 
 #include <cstdlib>
 #include <limits>

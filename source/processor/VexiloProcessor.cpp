@@ -1,7 +1,6 @@
-#include "processor/VexiloProcessor.h"
+#include "VexiloProcessor.h"
 
-#include "editor/VexiloEditor.h"
-#include "processor/OpusAudioFormat.h"
+#include "OpusAudioFormat.h"
 
 #include <cfloat>
 #include <cmath>
@@ -17,12 +16,31 @@ bool approximatelyEqual (float a, float b) noexcept
     const auto diff = std::abs (a - b);
     return diff <= FLT_MIN || diff <= FLT_EPSILON * std::max (std::abs (a), std::abs (b));
 }
+
+/** The host parameter a table row describes. */
+std::unique_ptr<juce::RangedAudioParameter> makeHostParameter (const korrin::ParameterEntry& entry)
+{
+    const juce::ParameterID id{ entry.id, 0 };
+    switch (entry.kind)
+    {
+        case korrin::ParamKind::Int:
+            return std::make_unique<juce::AudioParameterInt> (id, entry.name, (int) entry.minimum, (int) entry.maximum,
+                                                              (int) entry.defaultValue);
+        case korrin::ParamKind::Bool:
+            return std::make_unique<juce::AudioParameterBool> (id, entry.name, entry.defaultValue > 0.5f);
+        case korrin::ParamKind::Float:
+            return std::make_unique<juce::AudioParameterFloat> (id, entry.name, entry.minimum, entry.maximum, entry.defaultValue);
+        case korrin::ParamKind::None: break;
+    }
+    return {};
+}
 } // namespace
 
-VexiloProcessor::VexiloProcessor()
+VexiloProcessor::VexiloProcessor (EditorFactory makeEditor)
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      editorFactory (makeEditor)
 {
     chain.random.setSeedRandomly();
 
@@ -48,50 +66,38 @@ VexiloProcessor::~VexiloProcessor() = default;
 void VexiloProcessor::createParameters()
 {
     const auto& table = korrin::parameterTable();
-    const auto makeFloat = [&table] (int index)
+    for (int index : korrin::hostParameterOrder())
     {
-        const auto& s = table[(size_t) index];
-        return new juce::AudioParameterFloat (juce::ParameterID{ s.id, 0 }, s.name, s.minimum, s.maximum, s.defaultValue);
-    };
-    const auto add = [this] (auto* parameter)
-    {
-        addParameter (parameter);
-        return parameter;
-    };
+        auto parameter = makeHostParameter (table[(size_t) index]);
+        hostParams[(size_t) index] = parameter.get();
+        addParameter (parameter.release());
+    }
 
-    amountParam = add (makeFloat (korrin::slot::amount));
-    rateParam = add (makeFloat (korrin::slot::rate));
-    crushParam = add (makeFloat (korrin::slot::crush));
-    pitchParam = add (makeFloat (korrin::slot::pitch));
-    dryWetParam = add (makeFloat (korrin::slot::drywet));
-    gainParam = add (makeFloat (korrin::slot::gain));
-    modeParam = add (new juce::AudioParameterInt (juce::ParameterID{ "mode", 0 }, "Mode", 0, 5, 0));
-    freezeParam = add (new juce::AudioParameterBool (juce::ParameterID{ "freeze", 0 }, "Freeze", false));
-    reverseParam = add (new juce::AudioParameterBool (juce::ParameterID{ "reverse", 0 }, "Reverse", false));
+    const auto floatParam = [this] (int index) { return dynamic_cast<juce::AudioParameterFloat*> (hostParams[(size_t) index]); };
+    const auto boolParam = [this] (int index) { return dynamic_cast<juce::AudioParameterBool*> (hostParams[(size_t) index]); };
+    using namespace korrin::slot;
+    amountParam = floatParam (amount);
+    rateParam = floatParam (rate);
+    crushParam = floatParam (crush);
+    pitchParam = floatParam (pitch);
+    dryWetParam = floatParam (drywet);
+    gainParam = floatParam (gain);
+    modeParam = dynamic_cast<juce::AudioParameterInt*> (hostParams[(size_t) mode]);
+    freezeParam = boolParam (freeze);
+    reverseParam = boolParam (reverse);
 
-    for (int index : { 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 35, 23, 24, 25, 26, 27, 28, 29, 30 })
-        indexedParams[(size_t) index] = add (makeFloat (index));
+    // The float parameters without a pointer of their own, read by slot in each block.
+    for (int index : korrin::hostParameterOrder())
+        if (auto* f = floatParam (index); f != nullptr && f != amountParam && f != rateParam && f != crushParam &&
+                                          f != pitchParam && f != dryWetParam && f != gainParam)
+            indexedParams[(size_t) index] = f;
 }
 
 juce::RangedAudioParameter* VexiloProcessor::getHostParameter (int slot) const noexcept
 {
-    using namespace korrin::slot;
-    switch (slot)
-    {
-        case amount: return amountParam;
-        case rate: return rateParam;
-        case crush: return crushParam;
-        case pitch: return pitchParam;
-        case drywet: return dryWetParam;
-        case gain: return gainParam;
-        case mode: return modeParam;
-        case freeze: return freezeParam;
-        case reverse: return reverseParam;
-        default: break;
-    }
     if (slot < 0 || slot >= korrin::kNumSlots)
         return nullptr;
-    return indexedParams[(size_t) slot];
+    return hostParams[(size_t) slot];
 }
 
 const juce::String VexiloProcessor::getName() const
@@ -121,7 +127,10 @@ bool VexiloProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 juce::AudioProcessorEditor* VexiloProcessor::createEditor()
 {
-    return new VexiloEditor (*this);
+    // Without the window's factory (the tools' processors), JUCE's list of the parameters.
+    if (editorFactory == nullptr)
+        return new juce::GenericAudioProcessorEditor (*this);
+    return editorFactory (*this);
 }
 
 float VexiloProcessor::getPluginParameter (int index) const noexcept
@@ -151,30 +160,38 @@ void VexiloProcessor::setPluginParameter (int index, float value)
 
 void VexiloProcessor::pushToHost (int index, float value)
 {
-    if (index == korrin::slot::mode)
-    {
-        // Truncated toward zero within the engine range first: converting a huge float to
-        // int is undefined, and the parameter limits to 0..5 anyway.
-        const auto n = (int) juce::jlimit (0.0f, 5.0f, std::trunc (value));
-        if (n != modeParam->get())
-            modeParam->setValueNotifyingHost (modeParam->convertTo0to1 ((float) n));
+    auto* parameter = getHostParameter (index);
+    if (parameter == nullptr)
         return;
-    }
 
-    if (index == korrin::slot::freeze || index == korrin::slot::reverse)
+    const auto& entry = korrin::parameterTable()[(size_t) index];
+    if (auto* whole = dynamic_cast<juce::AudioParameterInt*> (parameter))
     {
-        auto* p = index == korrin::slot::freeze ? freezeParam : reverseParam;
+        // Truncated toward zero within the range first: converting a huge float to int is
+        // undefined, and the parameter limits to its range anyway.
+        const auto n = (int) juce::jlimit (entry.minimum, entry.maximum, std::trunc (value));
+        if (n != whole->get())
+            whole->setValueNotifyingHost (whole->convertTo0to1 ((float) n));
+    }
+    else if (auto* onOff = dynamic_cast<juce::AudioParameterBool*> (parameter))
+    {
         const auto on = value > 0.5f;
-        if (on != p->get())
-            p->setValueNotifyingHost (on ? 1.0f : 0.0f);
-        return;
+        if (on != onOff->get())
+            onOff->setValueNotifyingHost (on ? 1.0f : 0.0f);
     }
-
-    if (auto* p = dynamic_cast<juce::AudioParameterFloat*> (getHostParameter (index)))
+    else if (auto* continuous = dynamic_cast<juce::AudioParameterFloat*> (parameter))
     {
-        if (!approximatelyEqual (value, p->get()))
-            p->setValueNotifyingHost (p->convertTo0to1 (value));
+        if (!approximatelyEqual (value, continuous->get()))
+            continuous->setValueNotifyingHost (continuous->convertTo0to1 (value));
     }
+}
+
+void VexiloProcessor::pressEngineButton (int engine, bool lit)
+{
+    setPluginParameter (korrin::slot::mode, (float) engine);
+    engineLatched.store (lit);
+    if (lit)
+        triggerRequest.store (true);
 }
 
 korrin::BiquadCoefficients VexiloProcessor::metaFilterDesign() const noexcept
@@ -244,9 +261,4 @@ void VexiloProcessor::releaseResources()
 {
     chain.release();
     isPrepared.store (false);
-}
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new VexiloProcessor();
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "processor/DesignMailbox.h"
-#include "processor/ParameterTable.h"
-#include "engine/EffectChain.h"
+#include "DesignMailbox.h"
+#include "EffectChain.h"
+#include "ParameterTable.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -16,7 +16,11 @@
 class VexiloProcessor : public juce::AudioProcessor
 {
 public:
-    VexiloProcessor();
+    /** Makes the plug-in's window; the window's layer passes it in, as this one sits below. */
+    using EditorFactory = juce::AudioProcessorEditor* (*) (VexiloProcessor&);
+
+    /** Without a factory, its editor is JUCE's generic one (the tools run it so). */
+    explicit VexiloProcessor (EditorFactory makeEditor = nullptr);
     ~VexiloProcessor() override;
 
     const juce::String getName() const override;
@@ -55,6 +59,10 @@ public:
     /** Decodes a file into the sample slot. Returns the message for the user, or an empty
         string on success; a refused file leaves the slot as it was. */
     juce::String loadSample (const juce::File& file);
+
+    /** What an engine button does: selects the engine; lit, it holds the engine's event and
+        asks for one to start at the next block; unlit, it lets the event go. */
+    void pressEngineButton (int engine, bool lit);
 
     /** Reseeds the shared generator (random at construction) for reproducible renders. */
     void seedRandom (juce::int64 seed) noexcept { chain.random.setSeed (seed); }
@@ -116,6 +124,9 @@ private:
     korrin::DesignMailbox<1> metaFilterMailbox;
     korrin::DesignMailbox<4> sideEQMailbox;
 
+    EditorFactory editorFactory = nullptr;
+
+    // Named pointers into the host parameters, which hostParams holds by slot.
     juce::AudioParameterFloat* amountParam = nullptr;
     juce::AudioParameterFloat* rateParam = nullptr;
     juce::AudioParameterFloat* crushParam = nullptr;
@@ -126,6 +137,7 @@ private:
     juce::AudioParameterBool* freezeParam = nullptr;
     juce::AudioParameterBool* reverseParam = nullptr;
     std::array<juce::AudioParameterFloat*, korrin::kNumSlots> indexedParams{};
+    std::array<juce::RangedAudioParameter*, korrin::kNumSlots> hostParams{};
 
     std::array<std::atomic<float>, korrin::kNumSlots> paramValues{};
     std::atomic<bool> isPrepared{ false };

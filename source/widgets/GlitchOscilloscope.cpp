@@ -1,9 +1,8 @@
 #include "GlitchOscilloscope.h"
 
 #include "Theme.h"
-#include "processor/VexiloProcessor.h"
 
-GlitchOscilloscope::GlitchOscilloscope (VexiloProcessor& p) : processor (p)
+GlitchOscilloscope::GlitchOscilloscope (const korrin::AnalysisTaps& t) : taps (t)
 {
     // Three curved strokes of a 512-point trace cost milliseconds: a repaint of the window
     // that leaves the trace as it was copies the last rendering instead.
@@ -20,7 +19,7 @@ void GlitchOscilloscope::refresh()
 {
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
-    const auto& ring = processor.getTaps().scopeBuffer;
+    const auto& ring = taps.scopeBuffer;
     std::array<float, korrin::AnalysisTaps::scopeSize> values;
     for (size_t k = 0; k < ring.size(); ++k)
         values[k] = ring[k].load (std::memory_order_relaxed);

@@ -2,17 +2,15 @@
 
 #include <array>
 
-#include "engine/AnalysisTaps.h"
+#include "AnalysisTaps.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
-
-class VexiloProcessor;
 
 /** The latest 512 output samples as a glowing trace, polled 30 times a second. */
 class GlitchOscilloscope : public juce::Component, private juce::Timer
 {
 public:
-    explicit GlitchOscilloscope (VexiloProcessor&);
+    explicit GlitchOscilloscope (const korrin::AnalysisTaps&);
     ~GlitchOscilloscope() override;
 
     /** Rebuilds the trace from the scope ring and repaints (the timer's work); a ring that
@@ -26,7 +24,7 @@ public:
 private:
     void timerCallback() override { refresh(); }
 
-    VexiloProcessor& processor;
+    const korrin::AnalysisTaps& taps;
     juce::Path trace;
     std::array<float, korrin::AnalysisTaps::scopeSize> shown{};
     float shownWidth = 0.0f, shownHeight = 0.0f;

@@ -1,9 +1,8 @@
 #include "SpectrumAnalyzer.h"
 
 #include "Theme.h"
-#include "processor/VexiloProcessor.h"
 
-SpectrumAnalyzer::SpectrumAnalyzer (VexiloProcessor& p) : processor (p), displayBins ((size_t) numPoints, 0.0f)
+SpectrumAnalyzer::SpectrumAnalyzer (const korrin::AnalysisTaps& t) : taps (t), displayBins ((size_t) numPoints, 0.0f)
 {
     setBufferedToImage (true); // a window repaint copies the curve until a new spectrum comes
     startTimerHz (20);
@@ -23,8 +22,7 @@ void SpectrumAnalyzer::timerCallback()
 
 bool SpectrumAnalyzer::updateSpectrum()
 {
-    auto& taps = processor.getTaps();
-    if (!taps.spectrumReady.exchange (false))
+    if (!taps.takeSpectrum())
         return false;
 
     for (int i = 0; i < numPoints; ++i)

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "AnalysisTaps.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <vector>
-
-class VexiloProcessor;
 
 /** The output spectrum as a filled, glowing curve over a 20 Hz .. 20 kHz logarithmic axis,
     taken from the audio thread's analysis 20 times a second. */
@@ -13,7 +13,7 @@ class SpectrumAnalyzer : public juce::Component, private juce::Timer
 public:
     static constexpr int numPoints = 256;
 
-    explicit SpectrumAnalyzer (VexiloProcessor&);
+    explicit SpectrumAnalyzer (const korrin::AnalysisTaps&);
     ~SpectrumAnalyzer() override;
 
     /** Takes a new spectrum if one is ready and rebuilds the curve; false if none was. */
@@ -27,7 +27,7 @@ public:
 private:
     void timerCallback() override;
 
-    VexiloProcessor& processor;
+    const korrin::AnalysisTaps& taps;
     juce::Path curve;
     std::vector<float> displayBins;
 };

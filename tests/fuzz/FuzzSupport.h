@@ -2,7 +2,7 @@
 
 // Shared by the fuzz targets: one processor for the whole run and the checks a host
 // relies on after every block.
-#include "processor/VexiloProcessor.h"
+#include "VexiloProcessor.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/EffectChain.h"
+#include "EffectChain.h"
 
 #include <memory>
 

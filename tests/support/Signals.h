@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/VexiloProcessor.h"
+#include "VexiloProcessor.h"
 
 #include <memory>
 #include <vector>

@@ -1,6 +1,6 @@
 // What a plug-in upstream may send: bursts of NaN, infinities and huge values. None may
 // poison the chain: finite output throughout, and the effect still alive afterwards.
-#include "engine/InputGuard.h"
+#include "InputGuard.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>

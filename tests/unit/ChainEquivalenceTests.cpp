@@ -1,6 +1,6 @@
 // The engine's chain against the plain per-sample path: the same output, within float
 // rounding, for every engine and tone stage whose output draws nothing at random.
-#include "engine/FilterDesign.h"
+#include "FilterDesign.h"
 #include "support/PlainChain.h"
 
 #include <gtest/gtest.h>

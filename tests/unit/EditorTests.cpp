@@ -1,4 +1,4 @@
-#include "editor/VexiloEditor.h"
+#include "VexiloEditor.h"
 #include "support/Gui.h"
 #include "support/Signals.h"
 

@@ -2,9 +2,9 @@
 // hosts as .vstpreset files that carry exactly the plug-in's state.
 #include "FactoryPresets.h"
 #include "VstPresetFile.h"
-#include "engine/AnalysisTaps.h"
-#include "korrin-render/DemoLoop.h"
-#include "processor/ParameterTable.h"
+#include "AnalysisTaps.h"
+#include "DemoLoop.h"
+#include "ParameterTable.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // while the message thread does, at random, everything a host and a user do. Written for
 // ThreadSanitizer (scripts/test.sh runs it in a TSan build); in the other builds it checks
 // that the output stays finite and the audio thread keeps going.
+#include "VexiloEditor.h"
 #include "support/AudioFiles.h"
 #include "support/Signals.h"
 
@@ -85,7 +86,7 @@ TEST (ThreadStress, AudioThreadBesideEverythingTheMessageThreadDoes)
             case 5:
                 if (editor == nullptr)
                 {
-                    editor.reset (p->createEditor());
+                    editor.reset (VexiloEditor::create (*p));
                     editor->setSize (400 + random.nextInt (400), 495 + random.nextInt (495));
                 }
                 else

@@ -1,4 +1,4 @@
-#include "engine/FastTrig.h"
+#include "FastTrig.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>

@@ -1,14 +1,15 @@
+#include "VexiloEditor.h"
 #include "support/Gui.h"
 #include "support/Signals.h"
-#include "widgets/AboutOverlay.h"
-#include "widgets/BackgroundCache.h"
-#include "widgets/GlitchButtons.h"
-#include "widgets/GlitchOscilloscope.h"
-#include "widgets/GlitchXYPad.h"
-#include "widgets/RotaryKnob.h"
-#include "widgets/SpectrumAnalyzer.h"
-#include "widgets/TempoSyncBar.h"
-#include "widgets/Theme.h"
+#include "AboutOverlay.h"
+#include "BackgroundCache.h"
+#include "GlitchButtons.h"
+#include "GlitchOscilloscope.h"
+#include "GlitchXYPad.h"
+#include "RotaryKnob.h"
+#include "SpectrumAnalyzer.h"
+#include "TempoSyncBar.h"
+#include "Theme.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +166,15 @@ TEST (RotaryKnob, WheelStepsAndSetValue)
 
 TEST (RotaryKnob, ValueTexts)
 {
+    // Each knob writes its value as its parameter's row in the table says.
+    const auto styleOf = [] (const juce::String& label)
+    {
+        for (const auto& entry : korrin::parameterTable())
+            if (entry.knobLabel != nullptr && label.equalsIgnoreCase (entry.knobLabel))
+                return entry.text;
+        ADD_FAILURE() << "no knob " << label;
+        return korrin::ValueText::Plain;
+    };
     struct Case
     {
         const char* label;
@@ -172,7 +182,7 @@ TEST (RotaryKnob, ValueTexts)
         const char* text;
     };
     const Case cases[] = {
-        { "RATE", 4.0f, "4.00 Hz" },      { "LFO FREQ", 0.5f, "0.50 Hz" },
+        { "AUTO RATE", 4.0f, "4.00 Hz" }, { "LFO FREQ", 0.5f, "0.50 Hz" },
         { "AUTO RATE", 0.0f, "0.00 Hz" }, { "PITCH", -12.0f, "-12.0 st" },
         { "GR PITCH", 3.25f, "3.2 st" },  { "MASTER", 6.0f, "6.0 dB" },
         { "BIT CRUSH", 0.25f, "25%" },    { "DEPTH", 1.0f / 3.0f, "33.3333%" },
@@ -180,12 +190,16 @@ TEST (RotaryKnob, ValueTexts)
         { "GRAIN MIX", 0.5f, "50%" },     { "FEEDBACK", 0.3f, "30%" },
         { "SPRAY", 0.2f, "20%" },         { "PAN", 0.005f, "C" },
         { "pan", -0.5f, "L50" },          { "PAN", 1.0f, "R100" },
-        { "ROOT", 61.7f, "C#4" },         { "ROOT", -3.0f, "C-1" },
-        { "ROOT", 200.0f, "G9" },         { "CUTOFF", 1000.0f, "1000" },
+        { "RATE", 0.5f, "1.0 Hz" },       { "CUTOFF", 1000.0f, "1000" },
         { "RESONANCE", 0.707f, "0.707" },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (RotaryKnob::formatValue (c.label, c.value), juce::String (c.text)) << c.label << " " << c.value;
+        EXPECT_EQ (VexiloEditor::knobText (styleOf (c.label), c.value), juce::String (c.text)) << c.label << " " << c.value;
+
+    RotaryKnob plain ("AMOUNT", 0, 1, 0.25f);
+    EXPECT_EQ (plain.getValueText(), "0.25");
+    plain.valueToText = [] (float v) { return juce::String (v * 4.0f); };
+    EXPECT_EQ (plain.getValueText(), "1");
 }
 
 TEST (RotaryKnob, PaintsPointerAndLitDot)
@@ -340,7 +354,7 @@ TEST (Displays, ScopeTraceOfASquareWave)
         square[i] = (i / 64) % 2 == 0 ? 1.0f : -1.0f;
     test::process (*p, { square, square });
 
-    GlitchOscilloscope scope (*p);
+    GlitchOscilloscope scope (p->getTaps());
     scope.setSize (330, 114);
     EXPECT_TRUE (scope.getTrace().isEmpty());
     scope.refresh();
@@ -359,7 +373,7 @@ TEST (Displays, ScopeTraceOfASquareWave)
 TEST (Displays, SpectrumPicksBinsOnALogAxis)
 {
     auto p = test::makePrepared (44100.0);
-    SpectrumAnalyzer display (*p);
+    SpectrumAnalyzer display (p->getTaps());
     display.setSize (384, 78);
     display.updateSpectrum();
     EXPECT_TRUE (display.getCurve().isEmpty()); // nothing ready yet

@@ -5,7 +5,8 @@
 
 #include "FactoryPresets.h"
 
-#include "processor/VexiloProcessor.h"
+#include "StateFormat.h"
+#include "VexiloProcessor.h"
 
 #include <juce_events/juce_events.h>
 
@@ -86,20 +87,13 @@ bool applyState (VexiloProcessor& p, const juce::File& file, juce::String& error
         error = "Cannot read state: " + file.getFullPathName();
         return false;
     }
-    if (bytes.getSize() > 8 && bytes.getData() != nullptr && std::memcmp (bytes.getData(), "VC2!", 4) == 0)
-    {
-        p.setStateInformation (bytes.getData(), (int) bytes.getSize());
-        return true;
-    }
-    const auto xml = juce::parseXML (bytes.toString());
-    if (xml == nullptr || !xml->hasTagName ("VexiloState"))
+    const auto state = korrin::state::fromFileData (bytes);
+    if (state.isEmpty())
     {
         error = "Not a saved state: " + file.getFullPathName();
         return false;
     }
-    juce::MemoryBlock blob;
-    juce::AudioProcessor::copyXmlToBinary (*xml, blob);
-    p.setStateInformation (blob.getData(), (int) blob.getSize());
+    p.setStateInformation (state.getData(), (int) state.getSize());
     return true;
 }
 
@@ -275,12 +269,7 @@ int render (RenderOptions o)
         processor->setPlayHead (&tempo);
     processor->tempoSyncIndex = o.syncIndex;
     if (o.latchEngine >= 0)
-    {
-        // As the engine button does: select, latch, then trigger.
-        processor->setPluginParameter (korrin::slot::mode, (float) o.latchEngine);
-        processor->engineLatched = true;
-        processor->triggerRequest = true;
-    }
+        processor->pressEngineButton (o.latchEngine, true); // held, as its lit button holds it
 
     juce::AudioBuffer<float> output (channels, totalLength);
     output.clear();

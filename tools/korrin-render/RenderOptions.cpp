@@ -1,6 +1,6 @@
 #include "RenderOptions.h"
 
-#include "processor/ParameterTable.h"
+#include "ParameterTable.h"
 
 namespace korrin::render
 {
@@ -18,12 +18,12 @@ bool parseNumber (const juce::String& text, double& value)
     return end != nullptr && *end == '\0' && std::isfinite (value);
 }
 
-/** "ID=VALUE" into a slot and value; "filter" names the FILTER button's slot. */
+/** "ID=VALUE" into a slot and value; "filter" and "autotrigger" name the two switches' slots. */
 bool parseAssignment (const juce::String& assignment, int& slotIndex, float& value, juce::String& error)
 {
     const auto id = assignment.upToFirstOccurrenceOf ("=", false, false).trim();
     const auto text = assignment.fromFirstOccurrenceOf ("=", false, false).trim();
-    slotIndex = id == "filter" ? slot::filterOn : id == "autotrigger" ? slot::autoTrigger : findSlotById (id.toRawUTF8());
+    slotIndex = findSlotById (id.toRawUTF8());
     if (!assignment.contains ("=") || slotIndex < 0)
     {
         error = "Unknown parameter: " + id;

@@ -1,6 +1,6 @@
 #include "RenderPicture.h"
 
-#include "engine/AnalysisTaps.h"
+#include "AnalysisTaps.h"
 
 #include <juce_graphics/juce_graphics.h>
 

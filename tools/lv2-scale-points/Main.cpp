@@ -11,7 +11,7 @@
 //
 //   lv2-scale-points BUNDLE/dsp.ttl
 
-#include "processor/ParameterTable.h"
+#include "ParameterTable.h"
 
 #include <fstream>
 #include <iostream>
@@ -53,7 +53,7 @@ std::string scalePoints (const korrin::ParameterEntry& parameter)
     const auto first = (int) parameter.minimum, last = (int) parameter.maximum;
     for (int v = first; v <= last; ++v)
     {
-        const std::string label = isBool ? (v != 0 ? "On" : "Off") : korrin::engineNames[(size_t) v];
+        const std::string label = parameter.stepNames[v - first];
         out += (v != first ? ", " : "");
         out += "[\n\t\trdfs:label \"" + label + "\" ;\n\t\trdf:value " + std::to_string (v) + " ;\n\t]";
     }
@@ -66,7 +66,8 @@ const korrin::ParameterEntry* discreteParameter (const std::string& id)
     if (slot < 0)
         return nullptr;
     const auto& parameter = korrin::parameterTable()[(size_t) slot];
-    return parameter.kind == korrin::ParamKind::Int || parameter.kind == korrin::ParamKind::Bool ? &parameter : nullptr;
+    const auto discrete = parameter.kind == korrin::ParamKind::Int || parameter.kind == korrin::ParamKind::Bool;
+    return discrete && parameter.stepNames != nullptr ? &parameter : nullptr;
 }
 
 /** Rewrites each discrete parameter's statement from its lv2:maximum line on. */

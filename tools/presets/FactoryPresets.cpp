@@ -1,8 +1,9 @@
 #include "FactoryPresets.h"
 
 #include "EmbeddedPresets.h"
-#include "processor/ParameterTable.h"
-#include "processor/VexiloProcessor.h"
+#include "ParameterTable.h"
+#include "StateFormat.h"
+#include "VexiloProcessor.h"
 
 #include <algorithm>
 #include <set>
@@ -11,8 +12,6 @@ namespace korrin::presets
 {
 namespace
 {
-constexpr auto stateTag = "VexiloState";
-
 /** A whole, finite decimal number and nothing else ("abc" and "" are not 0 here). */
 std::optional<double> strictNumber (const juce::String& text)
 {
@@ -24,15 +23,6 @@ std::optional<double> strictNumber (const juce::String& text)
     if (end == nullptr || *end != '\0' || !std::isfinite (value))
         return {};
     return value;
-}
-
-/** Slot number of an attribute spelt exactly "p0".."p35", or -1. */
-int slotOfAttribute (const juce::String& attribute)
-{
-    for (int i = 0; i < kNumSlots; ++i)
-        if (attribute == "p" + juce::String (i))
-            return i;
-    return -1;
 }
 
 /** Why `value` cannot be what slot `slotIndex` holds after loading, or an empty string. */
@@ -56,12 +46,7 @@ juce::String FactoryPreset::stem() const
 
 juce::MemoryBlock FactoryPreset::stateBlob() const
 {
-    juce::XmlElement xml (stateTag);
-    for (auto [slotIndex, value] : values)
-        xml.setAttribute ("p" + juce::String (slotIndex), (double) value);
-    juce::MemoryBlock restore;
-    juce::AudioProcessor::copyXmlToBinary (xml, restore);
-
+    const auto restore = state::wrap (*state::makeElement (values));
     VexiloProcessor fresh;
     fresh.setStateInformation (restore.getData(), (int) restore.getSize());
     juce::MemoryBlock saved;
@@ -71,10 +56,6 @@ juce::MemoryBlock FactoryPreset::stateBlob() const
 
 juce::String slotWord (int slotIndex)
 {
-    if (slotIndex == slot::filterOn)
-        return "filter";
-    if (slotIndex == slot::autoTrigger)
-        return "autotrigger";
     if (slotIndex < 0 || slotIndex >= kNumSlots)
         return {};
     return parameterTable()[(size_t) slotIndex].id;
@@ -85,10 +66,11 @@ juce::String FactoryPreset::settingsText() const
     juce::StringArray words;
     for (auto [slotIndex, value] : values)
     {
-        const auto text = slotIndex == slot::mode ? juce::String (engineNames[(size_t) juce::jlimit (0, 5, (int) value)])
-                                                  : juce::String (value);
+        // Whole-step parameters by name (the engine); switches and the rest as numbers.
+        const auto* named = parameterTable()[(size_t) slotIndex].kind == ParamKind::Int ? stepName (slotIndex, value) : nullptr;
+        const auto text = named != nullptr ? juce::String (named) : juce::String (value);
         const auto word = slotWord (slotIndex);
-        words.add ((word.isNotEmpty() ? word : "p" + juce::String (slotIndex)) + "=" + text);
+        words.add ((word.isNotEmpty() ? word : state::slotAttribute (slotIndex)) + "=" + text);
     }
     return words.joinIntoString (" ");
 }
@@ -104,8 +86,8 @@ std::optional<FactoryPreset> parsePreset (const juce::String& text, const juce::
     const auto xml = document.getDocumentElement();
     if (xml == nullptr || document.getLastParseError().isNotEmpty())
         return fail ("not XML (" + document.getLastParseError() + ")");
-    if (xml->getTagName() != stateTag)
-        return fail ("the element is <" + xml->getTagName() + ">, not <" + stateTag + ">");
+    if (xml->getTagName() != state::tagName)
+        return fail ("the element is <" + xml->getTagName() + ">, not <" + state::tagName + ">");
     if (xml->getNumChildElements() > 0)
         return fail ("a saved state has no child elements");
 
@@ -128,7 +110,7 @@ std::optional<FactoryPreset> parsePreset (const juce::String& text, const juce::
         }
         else
         {
-            const auto slotIndex = slotOfAttribute (attribute);
+            const auto slotIndex = state::slotOfAttribute (attribute);
             if (slotIndex < 0)
                 return fail ("unknown attribute " + attribute);
             const auto number = strictNumber (value);

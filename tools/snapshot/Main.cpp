@@ -1,7 +1,7 @@
 // Paints the editor and each widget in a few states into PNG files, so anyone can look.
-#include "editor/VexiloEditor.h"
-#include "processor/VexiloProcessor.h"
-#include "widgets/Theme.h"
+#include "VexiloEditor.h"
+#include "VexiloProcessor.h"
+#include "Theme.h"
 
 #include <juce_events/juce_events.h>
 

@@ -5,7 +5,7 @@
 // two passes over the same session, or when memory grows from the first minute of audio
 // to the last.
 //   korrin-soak [--minutes M | --hours H] [--seed S] [--block N]
-#include "processor/VexiloProcessor.h"
+#include "VexiloProcessor.h"
 
 #include <juce_events/juce_events.h>
 

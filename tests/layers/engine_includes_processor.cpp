@@ -1,0 +1,2 @@
+// Must not compile: the audio path reaching up for the processor.
+#include "VexiloProcessor.h"

@@ -1,0 +1,2 @@
+// Must not compile: the processor reaching up for the window.
+#include "VexiloEditor.h"

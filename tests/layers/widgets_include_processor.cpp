@@ -1,0 +1,2 @@
+// Must not compile: a widget reaching up for the processor.
+#include "VexiloProcessor.h"
