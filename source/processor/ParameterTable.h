@@ -33,6 +33,7 @@ enum class ValueText
 struct ParameterEntry
 {
     int slot;
+    int hostPosition; // where the host lists it, 0 .. kNumHostParameters - 1; -1 for mirror-only slots
     const char* id;   // host parameter ID; for the two mirror-only switches, their settings word
     const char* name; // host parameter name, empty for mirror-only slots
     ParamKind kind;
@@ -95,7 +96,8 @@ inline constexpr std::array<const char*, 2> switchNames{ { "Off", "On" } };
 /** All slots, indexed by slot number. */
 const std::array<ParameterEntry, kNumSlots>& parameterTable();
 
-/** The 31 slots that have a host parameter, in the order the host lists them. */
+/** The 31 slots that have a host parameter, in the order the host lists them (each row's
+    hostPosition). */
 const std::array<int, kNumHostParameters>& hostParameterOrder();
 
 /** Slot whose ID (a host parameter's, or a switch's settings word) is this, or -1. */
