@@ -23,6 +23,8 @@ void strokeArc (juce::Graphics& g, float cx, float cy, float radius, float fromD
 }
 } // namespace
 
+const char* const RotaryKnob::names[12] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+
 RotaryKnob::RotaryKnob (const juce::String& labelText, float minimumValue, float maximumValue, float initialValue)
     : label (labelText), minimum (minimumValue), maximum (maximumValue), value (initialValue)
 {
@@ -99,9 +101,40 @@ void RotaryKnob::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheel
     turnBy (wheel.deltaY > 0.0f ? 2.5f : -2.5f);
 }
 
+juce::String RotaryKnob::formatValue (const juce::String& labelText, float v)
+{
+    const auto upper = labelText.toUpperCase();
+    const auto percent = [] (float x) { return juce::String (x * 100.0f) + "%"; };
+
+    if (upper.contains ("RATE") || upper.contains ("LFO"))
+        return juce::String (v, 2) + " Hz";
+    if (upper.contains ("PITCH"))
+        return juce::String (v, 1) + " st";
+    if (upper.contains ("MASTER"))
+        return juce::String (v, 1) + " dB";
+    if (upper.contains ("CRUSH") || upper.contains ("DEPTH") || upper.contains ("DRY"))
+        return percent (v);
+    if (upper.contains ("TIME"))
+        return juce::String (v) + " ms";
+    if (upper.contains ("MIX") || upper.contains ("FEEDBACK") || upper.contains ("SPRAY"))
+        return percent (v);
+    if (upper == "PAN")
+    {
+        if (std::abs (v) < 0.01f)
+            return "C";
+        return v < 0.0f ? "L" + juce::String (-100.0f * v) : "R" + juce::String (100.0f * v);
+    }
+    if (upper == "ROOT")
+    {
+        const auto k = juce::jlimit (0, 127, (int) v);
+        return juce::String (names[k % 12]) + juce::String (k / 12 - 1);
+    }
+    return juce::String (v);
+}
+
 juce::String RotaryKnob::getValueText() const
 {
-    return valueToText ? valueToText (value) : juce::String (value);
+    return valueToText ? valueToText (value) : formatValue (label, value);
 }
 
 void RotaryKnob::paintDots (juce::Graphics& g, float cx, float cy, float ringRadius) const

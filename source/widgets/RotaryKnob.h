@@ -25,9 +25,11 @@ public:
     float getMaximum() const noexcept { return maximum; }
     const juce::String& getLabel() const noexcept { return label; }
 
-    /** The text shown in the knob's centre for the current value: valueToText's, or the
-        plain number. */
+    /** The text shown in the knob's centre for the current value. */
     juce::String getValueText() const;
+
+    /** Built-in value formatting chosen by a knob label. */
+    static juce::String formatValue (const juce::String& label, float value);
 
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
@@ -43,6 +45,8 @@ private:
     void turnBy (float degrees);
     void paintDots (juce::Graphics&, float cx, float cy, float ringRadius) const;
     void paintBody (juce::Graphics&, float cx, float cy, float radius) const;
+
+    static const char* const names[12];
 
     juce::String label;
     float minimum, maximum;

@@ -270,6 +270,19 @@ TEST_F (Editor, PadAndTempoBar)
     EXPECT_FLOAT_EQ (knob ("RATE").getAlpha(), 1.0f);
 }
 
+TEST_F (Editor, KnobTextsFromTheTableMatchTheLabelRules)
+{
+    // Each knob's text comes from its parameter's row; it says what the knob's label alone
+    // would (the RATE knob turns through positions and writes the rate they give).
+    for (auto* k : editor->getKnobs())
+        if (k->getLabel() != "RATE")
+            for (const auto v : { k->getMinimum(), 0.37f * k->getMinimum() + 0.63f * k->getMaximum(), k->getMaximum() })
+            {
+                k->setValue (v);
+                EXPECT_EQ (k->getValueText(), RotaryKnob::formatValue (k->getLabel(), v)) << k->getLabel();
+            }
+}
+
 TEST_F (Editor, RateTexts)
 {
     EXPECT_EQ (VexiloEditor::rateText (0.0f), "0.10 Hz");

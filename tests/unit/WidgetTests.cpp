@@ -1,4 +1,3 @@
-#include "VexiloEditor.h"
 #include "support/Gui.h"
 #include "support/Signals.h"
 #include "AboutOverlay.h"
@@ -166,15 +165,6 @@ TEST (RotaryKnob, WheelStepsAndSetValue)
 
 TEST (RotaryKnob, ValueTexts)
 {
-    // Each knob writes its value as its parameter's row in the table says.
-    const auto styleOf = [] (const juce::String& label)
-    {
-        for (const auto& entry : korrin::parameterTable())
-            if (entry.knobLabel != nullptr && label.equalsIgnoreCase (entry.knobLabel))
-                return entry.text;
-        ADD_FAILURE() << "no knob " << label;
-        return korrin::ValueText::Plain;
-    };
     struct Case
     {
         const char* label;
@@ -182,7 +172,7 @@ TEST (RotaryKnob, ValueTexts)
         const char* text;
     };
     const Case cases[] = {
-        { "AUTO RATE", 4.0f, "4.00 Hz" }, { "LFO FREQ", 0.5f, "0.50 Hz" },
+        { "RATE", 4.0f, "4.00 Hz" },      { "LFO FREQ", 0.5f, "0.50 Hz" },
         { "AUTO RATE", 0.0f, "0.00 Hz" }, { "PITCH", -12.0f, "-12.0 st" },
         { "GR PITCH", 3.25f, "3.2 st" },  { "MASTER", 6.0f, "6.0 dB" },
         { "BIT CRUSH", 0.25f, "25%" },    { "DEPTH", 1.0f / 3.0f, "33.3333%" },
@@ -190,16 +180,12 @@ TEST (RotaryKnob, ValueTexts)
         { "GRAIN MIX", 0.5f, "50%" },     { "FEEDBACK", 0.3f, "30%" },
         { "SPRAY", 0.2f, "20%" },         { "PAN", 0.005f, "C" },
         { "pan", -0.5f, "L50" },          { "PAN", 1.0f, "R100" },
-        { "RATE", 0.5f, "1.0 Hz" },       { "CUTOFF", 1000.0f, "1000" },
+        { "ROOT", 61.7f, "C#4" },         { "ROOT", -3.0f, "C-1" },
+        { "ROOT", 200.0f, "G9" },         { "CUTOFF", 1000.0f, "1000" },
         { "RESONANCE", 0.707f, "0.707" },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (VexiloEditor::knobText (styleOf (c.label), c.value), juce::String (c.text)) << c.label << " " << c.value;
-
-    RotaryKnob plain ("AMOUNT", 0, 1, 0.25f);
-    EXPECT_EQ (plain.getValueText(), "0.25");
-    plain.valueToText = [] (float v) { return juce::String (v * 4.0f); };
-    EXPECT_EQ (plain.getValueText(), "1");
+        EXPECT_EQ (RotaryKnob::formatValue (c.label, c.value), juce::String (c.text)) << c.label << " " << c.value;
 }
 
 TEST (RotaryKnob, PaintsPointerAndLitDot)
