@@ -53,6 +53,7 @@ void EffectChain::prepare (double sampleRate) noexcept
     envelopeFollower.setSampleRate ((float) sampleRate);
     glitch.prepare();
     taps.prepare();
+    rampsSet = false;
 }
 
 void EffectChain::release() noexcept
@@ -104,16 +105,64 @@ void EffectChain::process (float* left, float* right, int numSamples, int numCha
     endBlock();
 }
 
+void EffectChain::setRampTargets (const ChainValues& v, const BlockConstants& k) noexcept
+{
+    const auto sr = v.glitch.sampleRate;
+    if (!rampsSet || v.snapRamps)
+    {
+        // After preparation and a state restore the values start where they are set.
+        gainRamp.snapTo (k.gainFactor);
+        dryWetRamp.snapTo (k.dryWet);
+        stereoField.setWidths (v.widths[0], v.widths[1], v.widths[2], v.widths[3]);
+        stereoField.bandDesigns = v.sideEQ;
+        panner.setBlock (sr, v.pan, v.panRate, v.panDepth);
+        rampsSet = true;
+        return;
+    }
+    const auto length = (int) (rampSeconds * sr + 0.5f);
+    gainRamp.setTarget (k.gainFactor, length);
+    dryWetRamp.setTarget (k.dryWet, length);
+    stereoField.rampWidths (v.widths, length);
+    panner.rampBlock (sr, v.pan, v.panRate, v.panDepth, length);
+}
+
 void EffectChain::processSamples (float* left, float* right, int numSamples, int numChannels, const ChainValues& v) noexcept
 {
     const BlockConstants k (v);
-    stereoField.setWidths (v.widths[0], v.widths[1], v.widths[2], v.widths[3]);
+    setRampTargets (v, k);
     stereoField.setBands (sideEQFilters);
-    panner.setBlock (v.glitch.sampleRate, v.pan, v.panRate, v.panDepth);
 
-    for (int start = 0; start < numSamples; start += chunkSize)
-        processChunk (left != nullptr ? left + start : nullptr, right != nullptr ? right + start : nullptr,
-                      std::min (chunkSize, numSamples - start), numChannels, k, v.latched);
+    auto widthsRamping = stereoField.widthsRamping();
+    for (int start = 0; start < numSamples;)
+    {
+        auto length = std::min (chunkSize, numSamples - start);
+        if (widthsRamping)
+        {
+            // The bands' peak designs follow the widths: designed a short step ahead and
+            // glided to sample by sample; once the widths land, the block's own designs.
+            widthsRamping = stereoField.widthsRamping();
+            if (widthsRamping && numChannels >= 2)
+            {
+                length = std::min (length, widthStepSize);
+                const auto widths = stereoField.advanceWidths (length);
+                std::array<BiquadCoefficients, 4> designs;
+                for (size_t band = 0; band < 4; ++band)
+                    designs[band] = designSidePeak (v.glitch.sampleRate, v.sideFrequencies[band], widths[band]);
+                stereoField.glideBands (sideEQFilters, designs, length);
+            }
+            else
+            {
+                stereoField.advanceWidths (length);
+                setSideEQ (v.sideEQ);
+                stereoField.setBands (sideEQFilters);
+            }
+        }
+        processChunk (left != nullptr ? left + start : nullptr, right != nullptr ? right + start : nullptr, length, numChannels,
+                      k, v.latched);
+        start += length;
+    }
+    if (!widthsRamping)
+        stereoField.bandDesigns = v.sideEQ;
 }
 
 void EffectChain::processChunk (float* left, float* right, int numSamples, int numChannels, const BlockConstants& k,
@@ -169,17 +218,33 @@ void EffectChain::processChunk (float* left, float* right, int numSamples, int n
 
     panner.processBlock (yL, yR, numSamples);
 
-    if (!k.wetOnly)
+    if (dryWetRamp.isRamping())
+        for (int n = 0; n < numSamples; ++n)
+        {
+            const auto d = dryWetRamp.next();
+            yL[n] = yL[n] * d + xL[n] * (1.0f - d);
+            yR[n] = yR[n] * d + xR[n] * (1.0f - d);
+        }
+    else if (!k.wetOnly)
         for (int n = 0; n < numSamples; ++n)
         {
             yL[n] = yL[n] * k.dryWet + xL[n] * (1.0f - k.dryWet);
             yR[n] = yR[n] * k.dryWet + xR[n] * (1.0f - k.dryWet);
         }
-    for (int n = 0; n < numSamples; ++n)
-    {
-        yL[n] *= k.gainFactor;
-        yR[n] *= k.gainFactor;
-    }
+
+    if (gainRamp.isRamping())
+        for (int n = 0; n < numSamples; ++n)
+        {
+            const auto g = gainRamp.next();
+            yL[n] *= g;
+            yR[n] *= g;
+        }
+    else
+        for (int n = 0; n < numSamples; ++n)
+        {
+            yL[n] *= k.gainFactor;
+            yR[n] *= k.gainFactor;
+        }
 
     if (left != nullptr)
         std::copy (yL, yL + numSamples, left);

@@ -22,6 +22,7 @@ struct ChainValues
     MetaFilterModulation::Values filter{};    // cutoff, resonance, LFO, mode, envelope amount
     std::array<BiquadCoefficients, 4> sideEQ; // the four side-EQ band designs
     std::array<float, 4> widths{ { 0.5f, 0.5f, 0.5f, 0.5f } };
+    std::array<float, 4> sideFrequencies{ { 200.0f, 800.0f, 3000.0f, 8000.0f } }; // for designs while widths ramp
     bool filterOn = false;
     float crush = 0.0f; // 0..1
     float pitch = 0.0f; // semitones
@@ -30,6 +31,7 @@ struct ChainValues
     float dryWet = 1.0f;
     float gainDb = 0.0f;
     bool startEvent = false;                    // an event starts at the block's first sample
+    bool snapRamps = false;                     // gain, dry/wet, pan and widths jump to these values
     const std::atomic<bool>* latched = nullptr; // the held engine button, read per sample
 };
 
@@ -76,9 +78,18 @@ public:
 private:
     struct BlockConstants;
     static constexpr int chunkSize = AutoPanner::maxBlock;
+    // While the widths ramp, the bands' peak designs follow them in steps this long.
+    static constexpr int widthStepSize = 32;
+
+    // Gain, dry/wet, pan and widths move to a new value over this long, so that automation
+    // stepped per block carries no zipper noise.
+    static constexpr float rampSeconds = 0.02f;
+    LinearRamp gainRamp{ 1.0f, LinearRamp::Shape::multiplicative }, dryWetRamp{ 1.0f };
+    bool rampsSet = false; // false until a block has set where the ramps stand
     static_assert (StereoField::maxBlock >= chunkSize);
 
     void processSamples (float* left, float* right, int numSamples, int numChannels, const ChainValues& v) noexcept;
+    void setRampTargets (const ChainValues& v, const BlockConstants& k) noexcept;
     void processChunk (float* left, float* right, int numSamples, int numChannels, const BlockConstants& k,
                        const std::atomic<bool>* latched) noexcept;
 };

@@ -64,9 +64,43 @@ void AutoPanner::setBlock (float sr, float pan, float rate, float newDepth) noex
     depth = std::clamp (newDepth, 0.0f, 1.0f);
     increment = rate / sr;
     swinging = depth > 0.001f;
+    centreRamp.snapTo (centre);
+    settle();
+}
+
+void AutoPanner::settle() noexcept
+{
     staticPan = !swinging && std::abs (centre) > 0.0001f;
     if (staticPan)
         panGains (centre, staticGainL, staticGainR);
+}
+
+void AutoPanner::rampBlock (float sr, float pan, float rate, float newDepth, int rampLength) noexcept
+{
+    const auto wasSwinging = swinging;
+    const auto ramp = centreRamp;
+    setBlock (sr, pan, rate, newDepth);
+    // A pan that starts or stops swinging jumps, as the depth does.
+    if (wasSwinging != swinging)
+        return;
+    centreRamp = ramp;
+    centreRamp.setTarget (centre, rampLength);
+    if (!swinging && centreRamp.isRamping())
+        staticPan = true; // the moving position's gains, until settle()
+}
+
+void AutoPanner::swingAround (float* left, float* right, const float* phases, const float* centres, int numSamples,
+                              float depth) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto swung = phases != nullptr ? fasttrig::sinCyclesBranchless (phases[i]) * depth : 0.0f;
+        const auto position = std::clamp (swung + centres[i], -1.0f, 1.0f);
+        float s, c;
+        fasttrig::sinCosQuarter (position * 0.7853981633974483f, s, c);
+        left[i] *= c - s;
+        right[i] *= c + s;
+    }
 }
 
 } // namespace korrin

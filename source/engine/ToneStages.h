@@ -2,6 +2,7 @@
 
 #include "FastTrig.h"
 #include "FilterDesign.h"
+#include "LinearRamp.h"
 
 #include <algorithm>
 #include <array>
@@ -48,7 +49,39 @@ struct MetaFilterModulation
     the mean band width. */
 struct StereoField
 {
-    void setWidths (float w1, float w2, float w3, float w4) noexcept { sideGain = (w1 + w2 + w3 + w4) * 0.5f; }
+    /** Takes the widths at once. */
+    void setWidths (float w1, float w2, float w3, float w4) noexcept
+    {
+        sideGain = (w1 + w2 + w3 + w4) * 0.5f;
+        sideGainRamp.snapTo (sideGain);
+        const std::array<float, 4> widths{ { w1, w2, w3, w4 } };
+        for (size_t band = 0; band < 4; ++band)
+            widthRamps[band].snapTo (widths[band]);
+    }
+
+    /** Moves to the widths over `length` samples from where they are (the side gain per
+        sample, the bands' widths as advanceWidths says). */
+    void rampWidths (const std::array<float, 4>& widths, int length) noexcept
+    {
+        sideGainRamp.setTarget ((widths[0] + widths[1] + widths[2] + widths[3]) * 0.5f, length);
+        for (size_t band = 0; band < 4; ++band)
+            widthRamps[band].setTarget (widths[band], length);
+    }
+
+    bool widthsRamping() const noexcept
+    {
+        return sideGainRamp.isRamping() ||
+               std::any_of (widthRamps.begin(), widthRamps.end(), [] (const LinearRamp& r) { return r.isRamping(); });
+    }
+
+    /** The bands' widths `count` samples on, for their peak designs. */
+    std::array<float, 4> advanceWidths (int count) noexcept
+    {
+        std::array<float, 4> widths;
+        for (size_t band = 0; band < 4; ++band)
+            widths[band] = widthRamps[band].skip (count);
+        return widths;
+    }
 
     /** Picks the bands that change the side signal this block; flat, settled bands would
         return it unchanged, bit for bit, and are skipped. */
@@ -60,33 +93,43 @@ struct StereoField
                 active[(size_t) numActive++] = &band;
     }
 
-    /** process() over a block of at most maxBlock samples. */
-    void processBlock (float* left, float* right, int numSamples) const noexcept
+    /** Moves the four bands from `bandDesigns` in a straight line, sample by sample, to
+        `targets` over the next `numSamples` samples of processBlock (at most maxBlock),
+        landing on them. */
+    void glideBands (std::array<Biquad, 4>& bands, const std::array<BiquadCoefficients, 4>& targets, int numSamples) noexcept
     {
-        if (numActive == 0)
+        gliding = &bands;
+        glideTargets = targets;
+        const auto n = (float) numSamples;
+        for (size_t b = 0; b < 4; ++b)
         {
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const auto mid = (left[i] + right[i]) * 0.5f;
-                const auto side = (left[i] - right[i]) * 0.5f * sideGain;
-                left[i] = mid + side;
-                right[i] = mid - side;
-            }
+            const auto& from = bandDesigns[b];
+            install (bands[b], from);
+            const auto& to = targets[b];
+            glideSteps[b] = { (to.b0 - from.b0) / n, (to.b1 - from.b1) / n, (to.b2 - from.b2) / n, (to.a1 - from.a1) / n,
+                              (to.a2 - from.a2) / n };
+        }
+    }
+
+    /** process() over a block of at most maxBlock samples, the side gain ramping if it is. */
+    void processBlock (float* left, float* right, int numSamples) noexcept
+    {
+        if (gliding != nullptr)
+        {
+            processGliding (left, right, numSamples);
             return;
         }
-        float mid[maxBlock], side[maxBlock];
-        for (int i = 0; i < numSamples; ++i)
+        if (!sideGainRamp.isRamping())
         {
-            mid[i] = (left[i] + right[i]) * 0.5f;
-            side[i] = (left[i] - right[i]) * 0.5f;
+            const auto gain = sideGain;
+            mixBlock (left, right, numSamples, [gain] (int) { return gain; });
+            return;
         }
-        processCascade (active.data(), numActive, side, numSamples);
+        float gains[maxBlock];
         for (int i = 0; i < numSamples; ++i)
-        {
-            const auto s = side[i] * sideGain;
-            left[i] = mid[i] + s;
-            right[i] = mid[i] - s;
-        }
+            gains[i] = sideGainRamp.next();
+        sideGain = sideGainRamp.current;
+        mixBlock (left, right, numSamples, [&gains] (int i) { return gains[i]; });
     }
 
     void process (float& left, float& right) const noexcept
@@ -102,16 +145,82 @@ struct StereoField
 
     static constexpr int maxBlock = 256;
     float sideGain = 1.0f;
+    // The bands' designs at the widths the field stands at: where a glide starts.
+    std::array<BiquadCoefficients, 4> bandDesigns{};
 
 private:
+    template <typename Gain> void mixBlock (float* left, float* right, int numSamples, Gain gainAt) const noexcept
+    {
+        if (numActive == 0)
+        {
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto mid = (left[i] + right[i]) * 0.5f;
+                const auto side = (left[i] - right[i]) * 0.5f * gainAt (i);
+                left[i] = mid + side;
+                right[i] = mid - side;
+            }
+            return;
+        }
+        float mid[maxBlock], side[maxBlock];
+        for (int i = 0; i < numSamples; ++i)
+        {
+            mid[i] = (left[i] + right[i]) * 0.5f;
+            side[i] = (left[i] - right[i]) * 0.5f;
+        }
+        processCascade (active.data(), numActive, side, numSamples);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto s = side[i] * gainAt (i);
+            left[i] = mid[i] + s;
+            right[i] = mid[i] - s;
+        }
+    }
+
+    /** Every band, its design a step further each sample; then the targets exactly. */
+    void processGliding (float* left, float* right, int numSamples) noexcept
+    {
+        auto& bands = *gliding;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto mid = (left[i] + right[i]) * 0.5f;
+            auto side = (left[i] - right[i]) * 0.5f;
+            for (size_t b = 0; b < 4; ++b)
+            {
+                auto& c = bands[b].c;
+                const auto& d = glideSteps[b];
+                c = { c.b0 + d.b0, c.b1 + d.b1, c.b2 + d.b2, c.a1 + d.a1, c.a2 + d.a2 };
+                side = bands[b].processSample (side);
+            }
+            side *= sideGainRamp.next();
+            left[i] = mid + side;
+            right[i] = mid - side;
+        }
+        sideGain = sideGainRamp.current;
+        for (size_t b = 0; b < 4; ++b)
+            install (bands[b], glideTargets[b]);
+        bandDesigns = glideTargets;
+        gliding = nullptr;
+    }
+
     std::array<Biquad*, 4> active{};
     int numActive = 0;
+    std::array<Biquad, 4>* gliding = nullptr;
+    std::array<BiquadCoefficients, 4> glideTargets{}, glideSteps{};
+    // At the default widths (0.5 each) until set.
+    LinearRamp sideGainRamp{ 1.0f };
+    std::array<LinearRamp, 4> widthRamps{ { LinearRamp (0.5f), LinearRamp (0.5f), LinearRamp (0.5f), LinearRamp (0.5f) } };
 };
 
 /** Equal-power pan with unity at the centre, optionally swung by a sine LFO. */
 struct AutoPanner
 {
+    /** Takes the block's settings at once. */
     void setBlock (float sampleRate, float pan, float rate, float depth) noexcept;
+
+    /** The same, but a new pan position is reached over `rampLength` samples from where the
+        pan stands; the gains follow the moving position sample by sample. */
+    void rampBlock (float sampleRate, float pan, float rate, float depth, int rampLength) noexcept;
 
     void process (float& left, float& right) noexcept
     {
@@ -135,11 +244,21 @@ struct AutoPanner
         }
     }
 
-    /** process() over a block of at most maxBlock samples. */
+    /** process() over a block of at most maxBlock samples, ramping if rampBlock started one. */
     void processBlock (float* left, float* right, int numSamples) noexcept
     {
         if (staticPan)
         {
+            if (centreRamp.isRamping())
+            {
+                float centres[maxBlock];
+                for (int i = 0; i < numSamples; ++i)
+                    centres[i] = centreRamp.next();
+                swingAround (left, right, nullptr, centres, numSamples, 0.0f);
+                if (!centreRamp.isRamping())
+                    settle();
+                return;
+            }
             for (int i = 0; i < numSamples; ++i)
             {
                 left[i] *= staticGainL;
@@ -153,13 +272,26 @@ struct AutoPanner
         float phases[maxBlock];
         for (int i = 0; i < numSamples; ++i)
             phases[i] = nextPhase();
-        swing (left, right, phases, numSamples, depth, centre);
+        if (!centreRamp.isRamping())
+        {
+            swing (left, right, phases, numSamples, depth, centre);
+            return;
+        }
+        float centres[maxBlock];
+        for (int i = 0; i < numSamples; ++i)
+            centres[i] = centreRamp.next();
+        swingAround (left, right, phases, centres, numSamples, depth);
     }
 
     static void panGains (float position, float& gainL, float& gainR) noexcept;
 
     /** The swing's gains for a block of LFO phases, applied. */
     static void swing (float* left, float* right, const float* phases, int numSamples, float depth, float centre) noexcept;
+
+    /** swing() around a centre that moves from sample to sample (phases may be null for a
+        depth of 0). */
+    static void swingAround (float* left, float* right, const float* phases, const float* centres, int numSamples,
+                             float depth) noexcept;
 
     static constexpr int maxBlock = 256;
 
@@ -181,6 +313,10 @@ private:
     bool swinging = false;
     bool staticPan = false;
     float staticGainL = 1.0f, staticGainR = 1.0f;
+    LinearRamp centreRamp;
+
+    /** The standing pan's exact gains for the centre it has reached. */
+    void settle() noexcept;
 };
 
 } // namespace korrin

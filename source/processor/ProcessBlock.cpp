@@ -87,7 +87,8 @@ void VexiloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     installPendingDesigns();
     readMidi (midi);
 
-    const auto values = chainValues (triggerRequest.exchange (false));
+    auto values = chainValues (triggerRequest.exchange (false));
+    values.snapRamps = snapRampsRequest.exchange (false);
     auto* left = numChannels > 0 ? buffer.getWritePointer (0) : nullptr;
     auto* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
     chain.process (left, right, numSamples, numChannels, values);
@@ -109,6 +110,7 @@ korrin::ChainValues VexiloProcessor::chainValues (bool startEvent) const noexcep
     v.filter = { slotValue (mfreq), slotValue (mres), slotValue (mlfo), slotValue (mdepth), slotValue (mtype), slotValue (menv) };
     v.sideEQ = sideEQDesigns();
     v.widths = { slotValue (swid1), slotValue (swid1 + 1), slotValue (swid1 + 2), slotValue (swid1 + 3) };
+    v.sideFrequencies = { slotValue (sfreq1), slotValue (sfreq1 + 1), slotValue (sfreq1 + 2), slotValue (sfreq1 + 3) };
     v.filterOn = slotValue (filterOn) > 0.5f;
     v.crush = slotValue (crush);
     v.pitch = slotValue (pitch);

@@ -141,6 +141,7 @@ private:
 
     std::array<std::atomic<float>, korrin::kNumSlots> paramValues{};
     std::atomic<bool> isPrepared{ false };
+    std::atomic<bool> snapRampsRequest{ false };
     double currentSampleRate = 44100.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VexiloProcessor)

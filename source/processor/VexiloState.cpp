@@ -24,6 +24,7 @@ void VexiloProcessor::setStateInformation (const void* data, int sizeInBytes)
     }
 
     apiKey = xml->getStringAttribute (korrin::state::apiKeyAttribute);
+    snapRampsRequest.store (true); // a restored state is heard at once, not ramped into
 
     if (isPrepared.load())
     {

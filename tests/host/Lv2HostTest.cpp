@@ -279,12 +279,13 @@ TEST_F (HostedLv2, ControllerSevenSetsDryWet)
     ASSERT_NE (plugin, nullptr);
     setReal (*byName (*plugin)["Crush"], 0.8f, 0.0f, 1.0f);
 
-    // Controller 7 at 0 leaves only the dry input in its block, however crushed the wet is;
-    // the blocks without it are crushed.
+    // Controller 7 at 0 in every block from the fifth on leaves only the dry input, however
+    // crushed the wet is, once dry/wet has moved there (20 ms, within two blocks); the blocks
+    // before it are crushed.
     const auto output = render (*plugin, 8,
                                 [] (int block, juce::MidiBuffer& midi)
                                 {
-                                    if (block % 2 == 1)
+                                    if (block >= 4)
                                         midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 0), 0);
                                 });
     juce::AudioBuffer<float> input (2, 512);
@@ -295,11 +296,11 @@ TEST_F (HostedLv2, ControllerSevenSetsDryWet)
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < 512; ++i)
                 difference += std::abs (output.getSample (ch, b * 512 + i) - input.getSample (ch, i));
-        if (b % 2 == 1)
+        if (b >= 6)
         {
             EXPECT_EQ (difference, 0.0) << "block " << b;
         }
-        else
+        else if (b < 4)
         {
             EXPECT_GT (difference, 1.0) << "block " << b;
         }
