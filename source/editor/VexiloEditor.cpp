@@ -175,12 +175,15 @@ VexiloEditor::VexiloEditor (VexiloProcessor& p) : juce::AudioProcessorEditor (p)
         moveKnobNotifying (*amountKnob, y);
         updateValueLabels();
     };
+    // One gesture per drag, for both of the pad's parameters.
+    xyPad->onDragStart = [this] { beginGestures ({ korrin::slot::rate, korrin::slot::amount }); };
+    xyPad->onDragEnd = [this] { endGestures ({ korrin::slot::rate, korrin::slot::amount }); };
 
     for (int i = 0; i < 6; ++i)
     {
         modeButtons[(size_t) i] = std::make_unique<GlitchModeButton> (modeNames[(size_t) i], juce::Colour (0xff9933ff));
         modeButtons[(size_t) i]->setClickingTogglesState (true);
-        modeButtons[(size_t) i]->onClick = [this, i] { engineClicked (i); };
+        modeButtons[(size_t) i]->onClick = [this, i] { asGesture ({ korrin::slot::mode }, [this, i] { engineClicked (i); }); };
         addAndMakeVisible (*modeButtons[(size_t) i]);
     }
 
@@ -194,13 +197,21 @@ VexiloEditor::VexiloEditor (VexiloProcessor& p) : juce::AudioProcessorEditor (p)
         button = std::make_unique<GlitchModeButton> (latches[i].first, juce::Colour (latches[i].second));
         button->setClickingTogglesState (true);
         button->onClick = [this, i]
-        { processor.setPluginParameter (latchParamIDs[i], latchButtons[(size_t) i]->getToggleState() ? 1.0f : 0.0f); };
+        {
+            const auto slot = latchParamIDs[i];
+            const auto on = latchButtons[(size_t) i]->getToggleState();
+            asGesture ({ slot }, [this, slot, on] { processor.setPluginParameter (slot, on ? 1.0f : 0.0f); });
+        };
         addAndMakeVisible (*button);
     }
 
     randomizeButton = std::make_unique<GlitchActionButton> ("RANDOMIZE", juce::Colour (0xffbb44ff));
     addAndMakeVisible (*randomizeButton);
-    randomizeButton->onClick = [this] { randomize(); };
+    randomizeButton->onClick = [this]
+    {
+        using namespace korrin::slot;
+        asGesture ({ amount, rate, crush, pitch, mode }, [this] { randomize(); });
+    };
 
     dryWetKnob = makeKnob (slot::drywet);
     addAndMakeVisible (*dryWetKnob);
@@ -222,12 +233,6 @@ VexiloEditor::VexiloEditor (VexiloProcessor& p) : juce::AudioProcessorEditor (p)
     connectKnob (*envKnob, slot::menv, true);
     connectKnob (*masterKnob, slot::gain, true);
     connectKnob (*dryWetKnob, slot::drywet, false);
-    connectGestures (*amountKnob, slot::amount);
-    connectGestures (*rateKnob, slot::rate);
-    connectGestures (*crushKnob, slot::crush);
-    connectGestures (*pitchKnob, slot::pitch);
-    connectGestures (*dryWetKnob, slot::drywet);
-    connectGestures (*masterKnob, slot::gain);
 
     tempoBar = std::make_unique<TempoSyncBar>();
     addAndMakeVisible (*tempoBar);
@@ -257,6 +262,14 @@ VexiloEditor::VexiloEditor (VexiloProcessor& p) : juce::AudioProcessorEditor (p)
 
     updateValueLabels();
 
+    autoTriggerButton = std::make_unique<GlitchModeButton> ("AUTO", juce::Colour (0xffff44aa));
+    autoTriggerButton->setClickingTogglesState (true);
+    autoTriggerButton->setToggleState (processor.getPluginParameter (slot::autoTrigger) > 0.5f, juce::dontSendNotification);
+    autoTriggerButton->setTooltip ("Auto-trigger: glitch events also start at random, about as often as RATE says.");
+    autoTriggerButton->onClick = [this]
+    { processor.setPluginParameter (korrin::slot::autoTrigger, autoTriggerButton->getToggleState() ? 1.0f : 0.0f); };
+    addAndMakeVisible (*autoTriggerButton);
+
     aboutOverlay = std::make_unique<AboutOverlay>();
     addChildComponent (*aboutOverlay);
 
@@ -278,6 +291,9 @@ VexiloEditor::~VexiloEditor()
 
 void VexiloEditor::connectKnob (RotaryKnob& knob, int slot, bool updatesReadOuts)
 {
+    // A press opens the host's gesture for the knob's parameter, the release closes it.
+    knob.onGestureStart = [this, slot] { beginGestures ({ slot }); };
+    knob.onGestureEnd = [this, slot] { endGestures ({ slot }); };
     knob.onValueChange = [this, slot, updatesReadOuts] (float v)
     {
         processor.setPluginParameter (slot, slot == korrin::slot::rate ? positionToRate (v) : v);
@@ -290,11 +306,25 @@ void VexiloEditor::connectKnob (RotaryKnob& knob, int slot, bool updatesReadOuts
     };
 }
 
-void VexiloEditor::connectGestures (RotaryKnob& knob, int slot)
+void VexiloEditor::beginGestures (std::initializer_list<int> slots)
 {
-    auto* parameter = processor.getHostParameter (slot);
-    knob.onGestureStart = [parameter] { parameter->beginChangeGesture(); };
-    knob.onGestureEnd = [parameter] { parameter->endChangeGesture(); };
+    for (int slot : slots)
+        if (auto* parameter = processor.getHostParameter (slot))
+            parameter->beginChangeGesture();
+}
+
+void VexiloEditor::endGestures (std::initializer_list<int> slots)
+{
+    for (int slot : slots)
+        if (auto* parameter = processor.getHostParameter (slot))
+            parameter->endChangeGesture();
+}
+
+void VexiloEditor::asGesture (std::initializer_list<int> slots, const std::function<void()>& edit)
+{
+    beginGestures (slots);
+    edit();
+    endGestures (slots);
 }
 
 void VexiloEditor::moveKnobNotifying (RotaryKnob& knob, float v)
@@ -385,6 +415,7 @@ void VexiloEditor::timerCallback()
         modeButtons[(size_t) j]->setToggleState (j == engine && latched, juce::dontSendNotification);
     latchButtons[0]->setToggleState (mirror (slot::freeze) > 0.5f, juce::dontSendNotification);
     latchButtons[1]->setToggleState (mirror (slot::reverse) > 0.5f, juce::dontSendNotification);
+    autoTriggerButton->setToggleState (mirror (slot::autoTrigger) > 0.5f, juce::dontSendNotification);
 
     xyPad->setPosition (position, mirror (slot::amount));
     updateValueLabels();
@@ -452,6 +483,7 @@ void VexiloEditor::layoutChildren()
     randomizeButton->setBounds (434, 706, 330, 34);
     dryWetKnob->setBounds (499, 748, 80, 80);
     tempoBar->setBounds (122, 298, 80, 14);
+    autoTriggerButton->setBounds (318, 164, 80, 16);
     RotaryKnob* const bottom[] = { grainMixKnob.get(),   grainTimeKnob.get(), grainFeedbackKnob.get(), grainPitchKnob.get(),
                                    grainSprayKnob.get(), panKnob.get(),       autoPanRateKnob.get(),   autoPanDepthKnob.get() };
     const int bottomX[] = { 20, 112, 204, 296, 388, 500, 592, 684 };

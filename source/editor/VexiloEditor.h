@@ -67,6 +67,7 @@ public:
     GlitchModeButton& getFilterButton() const noexcept { return *filterButton; }
     GlitchActionButton& getRandomizeButton() const noexcept { return *randomizeButton; }
     TempoSyncBar& getTempoBar() const noexcept { return *tempoBar; }
+    GlitchModeButton& getAutoTriggerButton() const noexcept { return *autoTriggerButton; }
     AboutOverlay& getAboutOverlay() const noexcept { return *aboutOverlay; }
     GlitchOscilloscope& getScope() const noexcept { return *scope; }
     SpectrumAnalyzer& getSpectrum() const noexcept { return *spectrum; }
@@ -74,7 +75,10 @@ public:
 private:
     std::unique_ptr<RotaryKnob> makeKnob (int slot);
     void connectKnob (RotaryKnob& knob, int slot, bool updatesReadOuts);
-    void connectGestures (RotaryKnob& knob, int slot);
+    // Host gestures around the edits a control makes (slots without a host parameter are skipped).
+    void beginGestures (std::initializer_list<int> slots);
+    void endGestures (std::initializer_list<int> slots);
+    void asGesture (std::initializer_list<int> slots, const std::function<void()>& edit);
     void moveKnobNotifying (RotaryKnob& knob, float v);
     void engineClicked (int index);
     void randomize();
@@ -99,6 +103,7 @@ private:
     std::unique_ptr<RotaryKnob> dryWetKnob;
     std::unique_ptr<RotaryKnob> grainMixKnob, grainTimeKnob, grainFeedbackKnob, grainPitchKnob, grainSprayKnob;
     std::unique_ptr<RotaryKnob> panKnob, autoPanRateKnob, autoPanDepthKnob;
+    std::unique_ptr<GlitchModeButton> autoTriggerButton;
     std::unique_ptr<AboutOverlay> aboutOverlay;
     std::unique_ptr<TempoSyncBar> tempoBar;
     std::unique_ptr<juce::ResizableCornerComponent> resizeCorner;

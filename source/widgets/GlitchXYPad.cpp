@@ -37,7 +37,15 @@ void GlitchXYPad::moveTo (const juce::MouseEvent& e)
 
 void GlitchXYPad::mouseDown (const juce::MouseEvent& e)
 {
+    if (onDragStart)
+        onDragStart();
     moveTo (e);
+}
+
+void GlitchXYPad::mouseUp (const juce::MouseEvent&)
+{
+    if (onDragEnd)
+        onDragEnd();
 }
 
 void GlitchXYPad::mouseDrag (const juce::MouseEvent& e)

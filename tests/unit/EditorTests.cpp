@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace korrin;
 using test::mouseAt;
 
@@ -52,7 +54,7 @@ struct Editor : ::testing::Test
 TEST_F (Editor, ChildrenStackInCreationOrderAtTheirDesignRectangles)
 {
     const auto& children = editor->getChildren();
-    ASSERT_EQ (children.size(), 63);
+    ASSERT_EQ (children.size(), 64);
 
     // A few landmarks of the stacking order, bottom to top.
     EXPECT_EQ (children[0], &editor->getSpectrum());
@@ -71,8 +73,9 @@ TEST_F (Editor, ChildrenStackInCreationOrderAtTheirDesignRectangles)
     EXPECT_EQ (children[52], &editor->getTempoBar());
     EXPECT_EQ (children[53], &knob ("GRAIN MIX"));
     EXPECT_EQ (children[60], &knob ("AUTO DEPTH"));
-    EXPECT_EQ (children[61], &editor->getAboutOverlay());
-    EXPECT_NE (dynamic_cast<juce::ResizableCornerComponent*> (children[62]), nullptr);
+    EXPECT_EQ (children[61], &editor->getAutoTriggerButton());
+    EXPECT_EQ (children[62], &editor->getAboutOverlay());
+    EXPECT_NE (dynamic_cast<juce::ResizableCornerComponent*> (children[63]), nullptr);
 
     const std::pair<juce::Component*, juce::Rectangle<int>> bounds[] = {
         { &editor->getSpectrum(), { 24, 72, 384, 78 } },
@@ -88,6 +91,7 @@ TEST_F (Editor, ChildrenStackInCreationOrderAtTheirDesignRectangles)
         { &editor->getRandomizeButton(), { 434, 706, 330, 34 } },
         { &knob ("DRY/WET"), { 499, 748, 80, 80 } },
         { &editor->getTempoBar(), { 122, 298, 80, 14 } },
+        { &editor->getAutoTriggerButton(), { 318, 164, 80, 16 } },
         { &knob ("AUTO DEPTH"), { 684, 872, 80, 100 } },
         { editor->getValueLabels()[7].get(), { 122, 547, 80, 14 } },
         { editor->getValueLabels()[17].get(), { 619, 828, 80, 14 } },
@@ -165,26 +169,95 @@ TEST_F (Editor, EveryKnobDrivesItsSlot)
     EXPECT_NEAR (editor->getXYPad().getY01(), 0.4f, 1e-6f); // AMOUNT too
 }
 
-TEST_F (Editor, GesturesOnlyFromTheSixMainKnobs)
+TEST_F (Editor, EveryControlEditsInsideGestures)
 {
-    struct Gestures : juce::AudioProcessorListener
+    // What a host sees, in order: gesture begins, edits and ends, by host parameter index.
+    struct HostLog : juce::AudioProcessorListener
     {
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+        {
+            events.push_back ({ 'e', index });
+        }
         void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { begun.push_back (index); }
-        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { ended.push_back (index); }
-        std::vector<int> begun, ended;
-    } gestures;
-    processor->addListener (&gestures);
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+        {
+            events.push_back ({ 'b', index });
+        }
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+        {
+            events.push_back ({ 'x', index });
+        }
+        std::vector<std::pair<char, int>> events;
+    };
+    const auto check = [] (const std::vector<std::pair<char, int>>& events, const juce::String& control)
+    {
+        std::map<int, int> open;
+        int edits = 0, begun = 0;
+        for (auto [kind, index] : events)
+        {
+            if (kind == 'b')
+                ++open[index], ++begun;
+            else if (kind == 'x')
+                EXPECT_GT (open[index]--, 0) << control << ": an end without a begin";
+            else
+            {
+                EXPECT_GT (open[index], 0) << control << ": an edit of parameter " << index << " outside a gesture";
+                ++edits;
+            }
+        }
+        for (auto [index, count] : open)
+            EXPECT_EQ (count, 0) << control << ": gesture on " << index << " left open";
+        EXPECT_GT (begun, 0) << control;
+        return edits;
+    };
+    const auto logOf = [this] (const std::function<void()>& act)
+    {
+        HostLog log;
+        processor->addListener (&log);
+        act();
+        processor->removeListener (&log);
+        return log.events;
+    };
+
     for (auto* k : editor->getKnobs())
     {
-        k->mouseDown (mouseAt (*k, 5, 5));
-        k->mouseUp (mouseAt (*k, 5, 5));
+        const auto events = logOf (
+            [k]
+            {
+                // Up, then further down: a knob at either end of its range still moves.
+                k->mouseDown (mouseAt (*k, 40, 50));
+                for (int y : { 45, 40, 35, 45, 55, 65 })
+                    k->mouseDrag (mouseAt (*k, 40, y));
+                k->mouseUp (mouseAt (*k, 40, 65));
+            });
+        EXPECT_GT (check (events, k->getLabel()), 0) << k->getLabel();
     }
-    processor->removeListener (&gestures);
-    // Host order: amount 0, rate 1, crush 2, pitch 3, drywet 4, gain 5.
-    EXPECT_EQ (gestures.begun, (std::vector<int>{ 0, 1, 2, 3, 5, 4 }));
-    EXPECT_EQ (gestures.ended, gestures.begun);
+
+    auto& pad = editor->getXYPad();
+    const auto padEvents = logOf (
+        [&pad]
+        {
+            pad.mouseDown (mouseAt (pad, 100, 100));
+            pad.mouseDrag (mouseAt (pad, 150, 80));
+            pad.mouseDrag (mouseAt (pad, 200, 60));
+            pad.mouseUp (mouseAt (pad, 200, 60));
+        });
+    EXPECT_GE (check (padEvents, "pad"), 4);
+    EXPECT_EQ (std::count (padEvents.begin(), padEvents.end(), std::pair<char, int> ('b', 0)), 1); // one gesture per drag
+
+    std::vector<std::pair<juce::String, juce::Button*>> buttons{ { "freeze", &editor->getLatchButton (0) },
+                                                                 { "reverse", &editor->getLatchButton (1) },
+                                                                 { "randomize", &editor->getRandomizeButton() } };
+    for (int i = 0; i < 6; ++i)
+        buttons.emplace_back ("engine " + juce::String (i), &editor->getModeButton (i));
+    for (auto [name, button] : buttons)
+        check (logOf ([this, button = button] { click (*button); }), name);
+
+    // RANDOMIZE: one gesture around all of its changes.
+    const auto randomized = logOf ([this] { click (editor->getRandomizeButton()); });
+    EXPECT_EQ (std::count_if (randomized.begin(), randomized.end(), [] (auto e) { return e.first == 'b'; }), 5);
+    EXPECT_EQ (randomized.front().first, 'b');
+    EXPECT_EQ (randomized.back().first, 'x');
 }
 
 TEST_F (Editor, EngineButtonsLatchAndTrigger)
