@@ -270,6 +270,13 @@ VexiloEditor::VexiloEditor (VexiloProcessor& p) : juce::AudioProcessorEditor (p)
     { processor.setPluginParameter (korrin::slot::autoTrigger, autoTriggerButton->getToggleState() ? 1.0f : 0.0f); };
     addAndMakeVisible (*autoTriggerButton);
 
+    // A recall that failed while a project loaded: a line in the header, never a modal box.
+    noticeLabel = std::make_unique<juce::Label>();
+    noticeLabel->setFont (korrin::theme::boldFont (10.0f));
+    noticeLabel->setColour (juce::Label::textColourId, juce::Colour (0xffff44aa));
+    noticeLabel->setJustificationType (juce::Justification::centredRight);
+    addChildComponent (*noticeLabel);
+
     aboutOverlay = std::make_unique<AboutOverlay>();
     addChildComponent (*aboutOverlay);
 
@@ -416,9 +423,32 @@ void VexiloEditor::timerCallback()
     latchButtons[0]->setToggleState (mirror (slot::freeze) > 0.5f, juce::dontSendNotification);
     latchButtons[1]->setToggleState (mirror (slot::reverse) > 0.5f, juce::dontSendNotification);
     autoTriggerButton->setToggleState (mirror (slot::autoTrigger) > 0.5f, juce::dontSendNotification);
+    if (const auto division = processor.tempoSyncIndex.load(); division != tempoBar->selectedIndex)
+    {
+        tempoBar->selectedIndex = division; // a restored project's division
+        tempoBar->repaint();
+        rateKnob->setAlpha (division < 0 ? 1.0f : 0.45f);
+    }
+    showNotice (processor.takeNotice());
 
     xyPad->setPosition (position, mirror (slot::amount));
     updateValueLabels();
+}
+
+void VexiloEditor::showNotice (const juce::String& text)
+{
+    const auto now = juce::Time::getMillisecondCounter();
+    if (text.isNotEmpty())
+    {
+        noticeLabel->setText (text, juce::dontSendNotification);
+        noticeLabel->setTooltip (text);
+        noticeLabel->setVisible (true);
+        noticeShownAt = now;
+    }
+    else if (noticeLabel->isVisible() && now - noticeShownAt > 12000)
+    {
+        noticeLabel->setVisible (false);
+    }
 }
 
 void VexiloEditor::updateValueLabels()
@@ -484,6 +514,7 @@ void VexiloEditor::layoutChildren()
     dryWetKnob->setBounds (499, 748, 80, 80);
     tempoBar->setBounds (122, 298, 80, 14);
     autoTriggerButton->setBounds (318, 164, 80, 16);
+    noticeLabel->setBounds (330, 31, 370, 14);
     RotaryKnob* const bottom[] = { grainMixKnob.get(),   grainTimeKnob.get(), grainFeedbackKnob.get(), grainPitchKnob.get(),
                                    grainSprayKnob.get(), panKnob.get(),       autoPanRateKnob.get(),   autoPanDepthKnob.get() };
     const int bottomX[] = { 20, 112, 204, 296, 388, 500, 592, 684 };

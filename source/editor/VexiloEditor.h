@@ -68,6 +68,7 @@ public:
     GlitchActionButton& getRandomizeButton() const noexcept { return *randomizeButton; }
     TempoSyncBar& getTempoBar() const noexcept { return *tempoBar; }
     GlitchModeButton& getAutoTriggerButton() const noexcept { return *autoTriggerButton; }
+    juce::Label& getNoticeLabel() const noexcept { return *noticeLabel; }
     AboutOverlay& getAboutOverlay() const noexcept { return *aboutOverlay; }
     GlitchOscilloscope& getScope() const noexcept { return *scope; }
     SpectrumAnalyzer& getSpectrum() const noexcept { return *spectrum; }
@@ -83,6 +84,7 @@ private:
     void engineClicked (int index);
     void randomize();
     void layoutChildren();
+    void showNotice (const juce::String& text);
 
     bool dragOver = false;
     korrin::theme::BackgroundCache background;
@@ -104,6 +106,8 @@ private:
     std::unique_ptr<RotaryKnob> grainMixKnob, grainTimeKnob, grainFeedbackKnob, grainPitchKnob, grainSprayKnob;
     std::unique_ptr<RotaryKnob> panKnob, autoPanRateKnob, autoPanDepthKnob;
     std::unique_ptr<GlitchModeButton> autoTriggerButton;
+    std::unique_ptr<juce::Label> noticeLabel;
+    juce::uint32 noticeShownAt = 0;
     std::unique_ptr<AboutOverlay> aboutOverlay;
     std::unique_ptr<TempoSyncBar> tempoBar;
     std::unique_ptr<juce::ResizableCornerComponent> resizeCorner;

@@ -19,6 +19,16 @@ void SampleSlot::install (juce::AudioBuffer<float>&& decoded, double fileRate)
     sampleLoaded.store (true);
 }
 
+void SampleSlot::clear()
+{
+    juce::AudioBuffer<float> previous;
+    samplePlaying.store (false);
+    sampleLoaded.store (false);
+    const juce::SpinLock::ScopedLockType lock (sampleLock);
+    previous = std::move (sampleBuffer);
+    samplePosition = 0.0;
+}
+
 void SampleSlot::beginBlock (double processorRate) noexcept
 {
     lockTaken = sampleLock.tryEnter();

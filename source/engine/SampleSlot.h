@@ -19,6 +19,9 @@ public:
         releasing the lock. */
     void install (juce::AudioBuffer<float>&& decoded, double fileRate);
 
+    /** Message thread: empties the slot (the old sample is freed here, after the lock). */
+    void clear();
+
     /** Audio thread, block start: one lock attempt; decides whether the sample plays. */
     void beginBlock (double processorRate) noexcept;
 

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -47,5 +48,61 @@ juce::String VexiloProcessor::loadSample (const juce::File& file)
         korrin::guardSamples (decoded.getWritePointer (ch), length);
 
     chain.sampleSlot.install (std::move (decoded), reader->sampleRate > 0.0 ? reader->sampleRate : 44100.0);
+    const juce::ScopedLock lock (sampleStateLock);
+    loadedSample = { file.getFullPathName(), reader->lengthInSamples, reader->sampleRate };
+    return {};
+}
+
+void VexiloProcessor::clearSample()
+{
+    chain.sampleSlot.clear();
+    const juce::ScopedLock lock (sampleStateLock);
+    loadedSample = {};
+}
+
+juce::String VexiloProcessor::takeNotice()
+{
+    const juce::ScopedLock lock (sampleStateLock);
+    return std::exchange (notice, {});
+}
+
+void VexiloProcessor::handleAsyncUpdate()
+{
+    std::optional<korrin::state::SampleIdentity> recall;
+    {
+        const juce::ScopedLock lock (sampleStateLock);
+        recall = std::exchange (pendingRecall, std::nullopt);
+    }
+    if (!recall)
+        return;
+    if (const auto message = recallSample (*recall); message.isNotEmpty())
+    {
+        const juce::ScopedLock lock (sampleStateLock);
+        notice = message;
+    }
+}
+
+juce::String VexiloProcessor::recallSample (const korrin::state::SampleIdentity& sample)
+{
+    // Whatever fails, the slot is left empty rather than holding another file's sound.
+    const auto fail = [this] (const juce::String& why)
+    {
+        clearSample();
+        return why + " The sample slot is empty.";
+    };
+    if (!sample.isValid())
+        return fail ("The project's sample file is not named in a form that reads.");
+
+    const juce::File file (sample.path);
+    if (!file.existsAsFile())
+        return fail ("The project's sample is missing: " + sample.path + ".");
+
+    {
+        const std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+        if (reader == nullptr || reader->lengthInSamples != sample.length || reader->sampleRate != sample.sampleRate)
+            return fail ("The project's sample has changed since it was saved: " + sample.path + ".");
+    }
+    if (const auto error = loadSample (file); error.isNotEmpty())
+        return fail (error + ".");
     return {};
 }

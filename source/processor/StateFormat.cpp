@@ -197,6 +197,52 @@ std::vector<std::pair<int, float>> readSlots (const juce::XmlElement& element)
     return values;
 }
 
+void writeSample (juce::XmlElement& element, const SampleIdentity& sample)
+{
+    if (!sample.isValid())
+        return;
+    element.setAttribute (sampleFileAttribute, sample.path);
+    element.setAttribute (sampleLengthAttribute, juce::String (sample.length));
+    element.setAttribute (sampleRateAttribute, sample.sampleRate);
+}
+
+namespace
+{
+/** A whole decimal number and nothing else. */
+std::optional<juce::int64> wholeNumber (const juce::String& text)
+{
+    const auto t = text.trim();
+    if (t.isEmpty() || t.length() > 18 || !t.substring (t.startsWithChar ('-') ? 1 : 0).containsOnly ("0123456789"))
+        return {};
+    return t.getLargeIntValue();
+}
+} // namespace
+
+std::optional<SampleIdentity> readSample (const juce::XmlElement& element)
+{
+    if (!element.hasAttribute (sampleFileAttribute) && !element.hasAttribute (sampleLengthAttribute) &&
+        !element.hasAttribute (sampleRateAttribute))
+        return {};
+    SampleIdentity sample;
+    sample.path = element.getStringAttribute (sampleFileAttribute);
+    const auto length = wholeNumber (element.getStringAttribute (sampleLengthAttribute));
+    const auto rateText = element.getStringAttribute (sampleRateAttribute).trim();
+    const auto rate = rateText.containsOnly ("0123456789.eE+-") && rateText.isNotEmpty() ? rateText.getDoubleValue() : 0.0;
+    if (!length || !std::isfinite (rate))
+        return SampleIdentity{};
+    sample.length = *length;
+    sample.sampleRate = rate;
+    return sample.isValid() ? sample : SampleIdentity{};
+}
+
+std::optional<int> readTempoDivision (const juce::XmlElement& element)
+{
+    const auto division = wholeNumber (element.getStringAttribute (tempoDivisionAttribute));
+    if (!division || *division < -1 || *division > 4)
+        return {};
+    return (int) *division;
+}
+
 juce::MemoryBlock fromFileData (const juce::MemoryBlock& bytes)
 {
     if (hasWrapperMagic (bytes.getData(), bytes.getSize()))

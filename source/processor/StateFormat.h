@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,33 @@ namespace korrin::state
 
 inline constexpr const char* tagName = "VexiloState";
 inline constexpr const char* apiKeyAttribute = "apiKey";
+// The project's recall: the tempo division (-1 for none) and the loaded sample's file.
+inline constexpr const char* tempoDivisionAttribute = "tempoDivision";
+inline constexpr const char* sampleFileAttribute = "sampleFile";
+inline constexpr const char* sampleLengthAttribute = "sampleLength";
+inline constexpr const char* sampleRateAttribute = "sampleRate";
+
+/** A loaded sample as a state names it: the file's absolute path, its length in samples
+    and its sample rate, so that a recall can tell the same file from a changed one. */
+struct SampleIdentity
+{
+    juce::String path;
+    juce::int64 length = 0;
+    double sampleRate = 0.0;
+
+    bool isValid() const { return juce::File::isAbsolutePath (path) && length > 0 && sampleRate > 0.0; }
+};
+
+/** Writes the sample's attributes (nothing for an invalid identity). */
+void writeSample (juce::XmlElement& element, const SampleIdentity& sample);
+
+/** What an element says of the sample: nothing when it names none; an invalid identity when
+    its attributes do not read as a whole. */
+std::optional<SampleIdentity> readSample (const juce::XmlElement& element);
+
+/** The tempo division an element names (-1 .. 4), or nothing when it names none or one that
+    does not read. */
+std::optional<int> readTempoDivision (const juce::XmlElement& element);
 
 /** "p17" for slot 17. */
 juce::String slotAttribute (int slot);

@@ -61,7 +61,10 @@ VexiloProcessor::VexiloProcessor (EditorFactory makeEditor)
     createParameters();
 }
 
-VexiloProcessor::~VexiloProcessor() = default;
+VexiloProcessor::~VexiloProcessor()
+{
+    cancelPendingUpdate();
+}
 
 void VexiloProcessor::createParameters()
 {

@@ -3,6 +3,7 @@
 #include "DesignMailbox.h"
 #include "EffectChain.h"
 #include "ParameterTable.h"
+#include "StateFormat.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -13,7 +14,7 @@
 /** The effect the host talks to: parameters, saved state, preparation and the audio path.
     Every sample buffer is a fixed-size member, so constructing the processor allocates all
     sample memory at once; preparation only clears and processing never allocates. */
-class VexiloProcessor : public juce::AudioProcessor
+class VexiloProcessor : public juce::AudioProcessor, private juce::AsyncUpdater
 {
 public:
     /** Makes the plug-in's window; the window's layer passes it in, as this one sits below. */
@@ -59,6 +60,13 @@ public:
     /** Decodes a file into the sample slot. Returns the message for the user, or an empty
         string on success; a refused file leaves the slot as it was. */
     juce::String loadSample (const juce::File& file);
+
+    /** A restored state's sample is loaded on the message thread after the restore; this
+        does it at once (tools and tests without a message loop). */
+    void recallSampleNow() { handleUpdateNowIfNeeded(); }
+
+    /** The latest message for the window about a recall that failed, once; empty if none. */
+    juce::String takeNotice();
 
     /** What an engine button does: selects the engine; lit, it holds the engine's event and
         asks for one to start at the next block; unlit, it lets the event go. */
@@ -120,6 +128,10 @@ private:
     float slotValue (int index) const noexcept { return paramValues[(size_t) index].load (std::memory_order_relaxed); }
     void setSlot (int index, float value) noexcept { paramValues[(size_t) index].store (value, std::memory_order_relaxed); }
 
+    void handleAsyncUpdate() override;
+    juce::String recallSample (const korrin::state::SampleIdentity& sample);
+    void clearSample();
+
     korrin::EffectChain chain;
     korrin::DesignMailbox<1> metaFilterMailbox;
     korrin::DesignMailbox<4> sideEQMailbox;
@@ -142,6 +154,13 @@ private:
     std::array<std::atomic<float>, korrin::kNumSlots> paramValues{};
     std::atomic<bool> isPrepared{ false };
     std::atomic<bool> snapRampsRequest{ false };
+
+    // The loaded sample, a restored state's sample waiting for the message thread, and the
+    // message a failed recall leaves for the window.
+    juce::CriticalSection sampleStateLock;
+    korrin::state::SampleIdentity loadedSample;
+    std::optional<korrin::state::SampleIdentity> pendingRecall;
+    juce::String notice;
     double currentSampleRate = 44100.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VexiloProcessor)

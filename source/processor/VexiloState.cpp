@@ -8,6 +8,14 @@ void VexiloProcessor::getStateInformation (juce::MemoryBlock& destData)
         values.emplace_back (i, slotValue (i));
     auto xml = korrin::state::makeElement (values);
     xml->setAttribute (korrin::state::apiKeyAttribute, apiKey);
+    // Only what is in use, so that a state without a division or a sample (every preset)
+    // reads as it always has.
+    if (const auto division = tempoSyncIndex.load(); division >= 0)
+        xml->setAttribute (korrin::state::tempoDivisionAttribute, division);
+    {
+        const juce::ScopedLock lock (sampleStateLock);
+        korrin::state::writeSample (*xml, loadedSample);
+    }
     destData = korrin::state::wrap (*xml);
 }
 
@@ -24,6 +32,15 @@ void VexiloProcessor::setStateInformation (const void* data, int sizeInBytes)
     }
 
     apiKey = xml->getStringAttribute (korrin::state::apiKeyAttribute);
+    if (const auto division = korrin::state::readTempoDivision (*xml))
+        tempoSyncIndex.store (*division);
+    if (auto sample = korrin::state::readSample (*xml))
+    {
+        // Decoding a file is no work for a host's restore call: the message thread does it.
+        const juce::ScopedLock lock (sampleStateLock);
+        pendingRecall = std::move (sample);
+        triggerAsyncUpdate();
+    }
     snapRampsRequest.store (true); // a restored state is heard at once, not ramped into
 
     if (isPrepared.load())

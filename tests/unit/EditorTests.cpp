@@ -1,3 +1,4 @@
+#include "StateFormat.h"
 #include "VexiloEditor.h"
 #include "support/Gui.h"
 #include "support/Signals.h"
@@ -54,7 +55,7 @@ struct Editor : ::testing::Test
 TEST_F (Editor, ChildrenStackInCreationOrderAtTheirDesignRectangles)
 {
     const auto& children = editor->getChildren();
-    ASSERT_EQ (children.size(), 64);
+    ASSERT_EQ (children.size(), 65);
 
     // A few landmarks of the stacking order, bottom to top.
     EXPECT_EQ (children[0], &editor->getSpectrum());
@@ -74,8 +75,9 @@ TEST_F (Editor, ChildrenStackInCreationOrderAtTheirDesignRectangles)
     EXPECT_EQ (children[53], &knob ("GRAIN MIX"));
     EXPECT_EQ (children[60], &knob ("AUTO DEPTH"));
     EXPECT_EQ (children[61], &editor->getAutoTriggerButton());
-    EXPECT_EQ (children[62], &editor->getAboutOverlay());
-    EXPECT_NE (dynamic_cast<juce::ResizableCornerComponent*> (children[63]), nullptr);
+    EXPECT_EQ (children[62], &editor->getNoticeLabel());
+    EXPECT_EQ (children[63], &editor->getAboutOverlay());
+    EXPECT_NE (dynamic_cast<juce::ResizableCornerComponent*> (children[64]), nullptr);
 
     const std::pair<juce::Component*, juce::Rectangle<int>> bounds[] = {
         { &editor->getSpectrum(), { 24, 72, 384, 78 } },
@@ -354,6 +356,22 @@ TEST_F (Editor, KnobTextsFromTheTableMatchTheLabelRules)
                 k->setValue (v);
                 EXPECT_EQ (k->getValueText(), RotaryKnob::formatValue (k->getLabel(), v)) << k->getLabel();
             }
+}
+
+TEST_F (Editor, RestoredProjectShowsItsDivisionAndRecallNotices)
+{
+    auto xml = state::makeElement ({});
+    xml->setAttribute (state::tempoDivisionAttribute, 2);
+    xml->setAttribute (state::sampleFileAttribute, "/nonexistent/korrin/loop.wav");
+    xml->setAttribute (state::sampleLengthAttribute, 10);
+    xml->setAttribute (state::sampleRateAttribute, 44100.0);
+    const auto blob = state::wrap (*xml);
+    processor->setStateInformation (blob.getData(), (int) blob.getSize());
+    processor->recallSampleNow();
+    editor->timerCallback();
+    EXPECT_EQ (editor->getTempoBar().selectedIndex, 2);
+    EXPECT_TRUE (editor->getNoticeLabel().isVisible());
+    EXPECT_TRUE (editor->getNoticeLabel().getText().contains ("missing"));
 }
 
 TEST_F (Editor, RateTexts)
