@@ -270,6 +270,14 @@ VexiloEditor::VexiloEditor (VexiloProcessor& p) : juce::AudioProcessorEditor (p)
     { processor.setPluginParameter (korrin::slot::autoTrigger, autoTriggerButton->getToggleState() ? 1.0f : 0.0f); };
     addAndMakeVisible (*autoTriggerButton);
 
+    presetBar = std::make_unique<PresetBar>();
+    presetBar->onPrevious = [this] { stepPreset (-1); };
+    presetBar->onNext = [this] { stepPreset (1); };
+    presetBar->onMenu = [this] { showPresetMenu(); };
+    addAndMakeVisible (*presetBar);
+    for (const auto& entry : korrin::parameterTable())
+        presetValues[(size_t) entry.slot] = entry.defaultValue;
+
     // A recall that failed while a project loaded: a line in the header, never a modal box.
     noticeLabel = std::make_unique<juce::Label>();
     noticeLabel->setFont (korrin::theme::boldFont (10.0f));
@@ -430,9 +438,137 @@ void VexiloEditor::timerCallback()
         rateKnob->setAlpha (division < 0 ? 1.0f : 0.45f);
     }
     showNotice (processor.takeNotice());
+    refreshPresetBar();
 
     xyPad->setPosition (position, mirror (slot::amount));
     updateValueLabels();
+}
+
+void VexiloEditor::usePresetFolder (const juce::File& folder)
+{
+    presets = korrin::PresetLibrary (folder);
+    currentPreset = -1;
+}
+
+bool VexiloEditor::loadPreset (int index)
+{
+    const auto& entries = presets.entries();
+    if (index < 0 || index >= (int) entries.size())
+        return false;
+    juce::String error;
+    const auto state = presets.stateFor (entries[(size_t) index], error);
+    if (state.isEmpty())
+    {
+        showNotice (error.isNotEmpty() ? error : "The preset does not read.");
+        return false;
+    }
+    // The same path as a host's restore: every parameter that changes reaches the host.
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    currentPreset = index;
+    presetName = entries[(size_t) index].name;
+    for (int slot = 0; slot < korrin::kNumSlots; ++slot)
+        presetValues[(size_t) slot] = processor.getPluginParameter (slot);
+    refreshPresetBar();
+    return true;
+}
+
+void VexiloEditor::stepPreset (int direction)
+{
+    const auto count = (int) presets.entries().size();
+    if (count == 0)
+        return;
+    const auto from = currentPreset < 0 ? (direction > 0 ? -1 : 0) : currentPreset;
+    loadPreset (((from + direction) % count + count) % count);
+}
+
+juce::String VexiloEditor::savePresetNow (const juce::String& name)
+{
+    if (const auto error = presets.save (name, processor); error.isNotEmpty())
+        return error;
+    presets.refresh();
+    for (size_t i = 0; i < presets.entries().size(); ++i)
+        if (!presets.entries()[i].isFactory && presets.entries()[i].name == name)
+            currentPreset = (int) i;
+    presetName = name;
+    for (int slot = 0; slot < korrin::kNumSlots; ++slot)
+        presetValues[(size_t) slot] = processor.getPluginParameter (slot);
+    refreshPresetBar();
+    return {};
+}
+
+void VexiloEditor::refreshPresetBar()
+{
+    auto edited = false;
+    for (int slot = 0; slot < korrin::kNumSlots; ++slot)
+        edited = edited || processor.getPluginParameter (slot) != presetValues[(size_t) slot];
+    presetBar->setPresetName (presetName, edited);
+}
+
+void VexiloEditor::showPresetMenu()
+{
+    presets.refresh();
+    juce::PopupMenu menu;
+    const auto& entries = presets.entries();
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        if (i == 0 || entries[i].isFactory != entries[i - 1].isFactory)
+            menu.addSectionHeader (entries[i].isFactory ? "Factory presets" : "Your presets");
+        menu.addItem ((int) i + 1, entries[i].name, true, (int) i == currentPreset);
+    }
+    menu.addSeparator();
+    constexpr int saveItem = 100000;
+    menu.addItem (saveItem, juce::String::fromUTF8 ("Save preset\xe2\x80\xa6"));
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (presetBar.get()),
+                        [safe = juce::Component::SafePointer<VexiloEditor> (this)] (int chosen)
+                        {
+                            if (safe == nullptr || chosen == 0)
+                                return;
+                            if (chosen == saveItem)
+                                safe->askToSavePreset();
+                            else
+                                safe->loadPreset (chosen - 1);
+                        });
+}
+
+void VexiloEditor::askToSavePreset()
+{
+    auto* window = new juce::AlertWindow ("Save preset", "A name for the preset:", juce::MessageBoxIconType::NoIcon, this);
+    window->addTextEditor ("name", presetName);
+    window->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    window->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [safe = juce::Component::SafePointer<VexiloEditor> (this), window] (int result)
+                                 {
+                                     if (safe != nullptr && result == 1)
+                                         safe->confirmAndSave (window->getTextEditorContents ("name"));
+                                 }),
+                             true);
+}
+
+void VexiloEditor::confirmAndSave (const juce::String& name)
+{
+    const auto refuse = [] (const juce::String& why)
+    { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Save preset", why); };
+    if (const auto why = korrin::PresetLibrary::checkName (name); why.isNotEmpty())
+        return refuse (why);
+
+    const auto save = [safe = juce::Component::SafePointer<VexiloEditor> (this), name, refuse]
+    {
+        if (safe != nullptr)
+            if (const auto error = safe->savePresetNow (name); error.isNotEmpty())
+                refuse (error);
+    };
+    if (!presets.userFile (name).existsAsFile())
+        return save();
+    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Save preset",
+                                        "A preset named \"" + name + "\" exists. Replace it?", "Replace", "Cancel", this,
+                                        juce::ModalCallbackFunction::create (
+                                            [save] (int result)
+                                            {
+                                                if (result == 1)
+                                                    save();
+                                            }));
 }
 
 void VexiloEditor::showNotice (const juce::String& text)
@@ -514,7 +650,8 @@ void VexiloEditor::layoutChildren()
     dryWetKnob->setBounds (499, 748, 80, 80);
     tempoBar->setBounds (122, 298, 80, 14);
     autoTriggerButton->setBounds (318, 164, 80, 16);
-    noticeLabel->setBounds (330, 31, 370, 14);
+    noticeLabel->setBounds (330, 34, 370, 12);
+    presetBar->setBounds (340, 12, 300, 21);
     RotaryKnob* const bottom[] = { grainMixKnob.get(),   grainTimeKnob.get(), grainFeedbackKnob.get(), grainPitchKnob.get(),
                                    grainSprayKnob.get(), panKnob.get(),       autoPanRateKnob.get(),   autoPanDepthKnob.get() };
     const int bottomX[] = { 20, 112, 204, 296, 388, 500, 592, 684 };

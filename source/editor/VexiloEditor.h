@@ -5,11 +5,13 @@
 #include "GlitchButtons.h"
 #include "GlitchOscilloscope.h"
 #include "GlitchXYPad.h"
+#include "PresetBar.h"
 #include "RotaryKnob.h"
 #include "SpectrumAnalyzer.h"
 #include "TempoSyncBar.h"
 
 #include "ParameterTable.h"
+#include "PresetLibrary.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -69,6 +71,19 @@ public:
     TempoSyncBar& getTempoBar() const noexcept { return *tempoBar; }
     GlitchModeButton& getAutoTriggerButton() const noexcept { return *autoTriggerButton; }
     juce::Label& getNoticeLabel() const noexcept { return *noticeLabel; }
+    PresetBar& getPresetBar() const noexcept { return *presetBar; }
+
+    // The preset bar's work, callable without its menus and dialogs.
+    korrin::PresetLibrary& getPresets() noexcept { return presets; }
+    /** Reads presets from `folder` instead of the user's preset folder (tests). */
+    void usePresetFolder (const juce::File& folder);
+    /** Loads entry `index` through the processor's state restore; false (and a notice) when
+        it does not read, changing nothing. */
+    bool loadPreset (int index);
+    /** The previous or next preset, round the list. */
+    void stepPreset (int direction);
+    /** Writes the current state as the user preset `name`; the error, or "". */
+    juce::String savePresetNow (const juce::String& name);
     AboutOverlay& getAboutOverlay() const noexcept { return *aboutOverlay; }
     GlitchOscilloscope& getScope() const noexcept { return *scope; }
     SpectrumAnalyzer& getSpectrum() const noexcept { return *spectrum; }
@@ -106,6 +121,16 @@ private:
     std::unique_ptr<RotaryKnob> grainMixKnob, grainTimeKnob, grainFeedbackKnob, grainPitchKnob, grainSprayKnob;
     std::unique_ptr<RotaryKnob> panKnob, autoPanRateKnob, autoPanDepthKnob;
     std::unique_ptr<GlitchModeButton> autoTriggerButton;
+    void showPresetMenu();
+    void askToSavePreset();
+    void confirmAndSave (const juce::String& name);
+    void refreshPresetBar();
+
+    korrin::PresetLibrary presets{ korrin::PresetLibrary::defaultUserFolder() };
+    std::unique_ptr<PresetBar> presetBar;
+    int currentPreset = -1;
+    juce::String presetName{ "Default" };
+    std::array<float, korrin::kNumSlots> presetValues{}; // the slots as the preset left them
     std::unique_ptr<juce::Label> noticeLabel;
     juce::uint32 noticeShownAt = 0;
     std::unique_ptr<AboutOverlay> aboutOverlay;

@@ -55,7 +55,7 @@ struct Editor : ::testing::Test
 TEST_F (Editor, ChildrenStackInCreationOrderAtTheirDesignRectangles)
 {
     const auto& children = editor->getChildren();
-    ASSERT_EQ (children.size(), 65);
+    ASSERT_EQ (children.size(), 66);
 
     // A few landmarks of the stacking order, bottom to top.
     EXPECT_EQ (children[0], &editor->getSpectrum());
@@ -75,9 +75,10 @@ TEST_F (Editor, ChildrenStackInCreationOrderAtTheirDesignRectangles)
     EXPECT_EQ (children[53], &knob ("GRAIN MIX"));
     EXPECT_EQ (children[60], &knob ("AUTO DEPTH"));
     EXPECT_EQ (children[61], &editor->getAutoTriggerButton());
-    EXPECT_EQ (children[62], &editor->getNoticeLabel());
-    EXPECT_EQ (children[63], &editor->getAboutOverlay());
-    EXPECT_NE (dynamic_cast<juce::ResizableCornerComponent*> (children[64]), nullptr);
+    EXPECT_EQ (children[62], &editor->getPresetBar());
+    EXPECT_EQ (children[63], &editor->getNoticeLabel());
+    EXPECT_EQ (children[64], &editor->getAboutOverlay());
+    EXPECT_NE (dynamic_cast<juce::ResizableCornerComponent*> (children[65]), nullptr);
 
     const std::pair<juce::Component*, juce::Rectangle<int>> bounds[] = {
         { &editor->getSpectrum(), { 24, 72, 384, 78 } },
@@ -94,6 +95,7 @@ TEST_F (Editor, ChildrenStackInCreationOrderAtTheirDesignRectangles)
         { &knob ("DRY/WET"), { 499, 748, 80, 80 } },
         { &editor->getTempoBar(), { 122, 298, 80, 14 } },
         { &editor->getAutoTriggerButton(), { 318, 164, 80, 16 } },
+        { &editor->getPresetBar(), { 340, 12, 300, 21 } },
         { &knob ("AUTO DEPTH"), { 684, 872, 80, 100 } },
         { editor->getValueLabels()[7].get(), { 122, 547, 80, 14 } },
         { editor->getValueLabels()[17].get(), { 619, 828, 80, 14 } },
