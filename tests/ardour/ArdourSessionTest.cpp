@@ -1,11 +1,16 @@
 // A real DAW: headless Ardour records its generator, inserts the plug-in (VST3 and LV2),
 // sets parameters through its automation controls, saves, reloads and exports. The test
 // judges by what Ardour printed, the plug-in state saved in the session and the exports.
+#include "FactoryPresets.h"
+#include "PresetLibrary.h"
+#include "VexiloProcessor.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 
@@ -50,9 +55,13 @@ std::unique_ptr<juce::XmlElement> savedPluginState (const juce::String& format, 
     }
 
     // LV2: the state file of the plug-in's folder holds JUCE's base64 of the state blob.
-    const auto states = session.getChildFile ("plugins").findChildFiles (juce::File::findFiles, true, "state.ttl");
+    auto states = session.getChildFile ("plugins").findChildFiles (juce::File::findFiles, true, "state.ttl");
     if (states.isEmpty())
         return nullptr;
+    // Each save writes a new state folder: the newest is the session's.
+    std::sort (states.begin(), states.end(),
+               [] (const juce::File& a, const juce::File& b)
+               { return a.getLastModificationTime() < b.getLastModificationTime(); });
     const auto text = states.getLast().loadFileAsString();
     const auto encoded = text.fromFirstOccurrenceOf ("StateString> \"", false, false).upToFirstOccurrenceOf ("\"", false, false);
     juce::MemoryBlock blob;
@@ -99,6 +108,53 @@ Level measure (const juce::AudioBuffer<float>& audio)
     return { 10.0 * std::log10 (sum / count + 1e-30), peak, finite };
 }
 
+/** The LV2 run's two factory presets, loaded through Ardour's preset list: the session saved
+    with each holds its values, and each export sounds as the preset does in-process. */
+void checkLv2Presets (const juce::File& work)
+{
+    const auto dry = readExport (work.getChildFile ("export/bypassed"));
+    ASSERT_EQ (dry.getNumChannels(), 2);
+
+    juce::String error;
+    const auto factory = korrin::presets::factoryPresets (error);
+    korrin::PresetLibrary library (juce::File{});
+    std::vector<double> levels;
+    for (const auto* name : { "Lo-Fi Radio", "Fifth Harmony" })
+    {
+        const auto stem = "preset-" + juce::String (name).replace (" ", "-");
+        EXPECT_EQ (readResults (work.getChildFile (stem + ".log"))["preset"], name);
+
+        // The session saved with the preset holds the values it names.
+        const auto state = savedPluginState ("LV2", work.getChildFile (stem + "-session"));
+        ASSERT_NE (state, nullptr) << name;
+        const auto* preset = korrin::presets::findPreset (factory, name);
+        ASSERT_NE (preset, nullptr);
+        for (auto [slot, value] : preset->values)
+            EXPECT_FLOAT_EQ ((float) state->getDoubleAttribute ("p" + juce::String (slot)), value) << name << " p" << slot;
+
+        // Its export sounds as the preset does here, on the same recording.
+        korrin::PresetLibrary::Entry entry{ name, true, {} };
+        const auto blob = library.stateFor (entry, error);
+        auto processor = std::make_unique<VexiloProcessor>();
+        processor->setStateInformation (blob.getData(), (int) blob.getSize());
+        processor->prepareToPlay (48000.0, 1024);
+        auto expected = dry;
+        juce::MidiBuffer none;
+        for (int start = 0; start < expected.getNumSamples(); start += 1024)
+        {
+            juce::AudioBuffer<float> block (expected.getArrayOfWritePointers(), 2, start,
+                                            std::min (1024, expected.getNumSamples() - start));
+            processor->processBlock (block, none);
+        }
+        const auto exported = measure (readExport (work.getChildFile ("export/" + stem)));
+        EXPECT_TRUE (exported.finite);
+        EXPECT_NEAR (exported.rmsDb, measure (expected).rmsDb, 0.5) << name;
+        levels.push_back (exported.rmsDb);
+        std::cout << name << " through Ardour: " << exported.rmsDb << " dBFS RMS (here: " << measure (expected).rmsDb << ")\n";
+    }
+    EXPECT_GT (std::abs (levels[0] - levels[1]), 1.0); // two presets, two sounds
+}
+
 class ArdourSession : public ::testing::TestWithParam<Format>
 {
 };
@@ -143,6 +199,8 @@ TEST_P (ArdourSession, SavesReloadsAndExportsThePlugin)
     EXPECT_GT (dry.rmsDb, -40.0); // the recorded sine is not silence
     EXPECT_LT (wet.peak, 1.0f);   // nor clipped
     EXPECT_NEAR (wet.rmsDb - dry.rmsDb, -6.0, 0.1) << "active " << wet.rmsDb << " dB, bypassed " << dry.rmsDb << " dB";
+    if (juce::String (format.name) == "LV2")
+        checkLv2Presets (work);
     std::cout << format.name << ": active " << wet.rmsDb << " dBFS RMS, bypassed " << dry.rmsDb << " dBFS RMS, peak " << wet.peak
               << "\n";
 }

@@ -2,7 +2,9 @@
 # Drives a headless Ardour through one session test of a Korrin Drift build.
 #   run_session.sh VST3|LV2 BUNDLE WORKDIR
 # Leaves WORKDIR/setup.log, WORKDIR/active.log, WORKDIR/bypassed.log (the "KORRIN key
-# value" results) and the exports WORKDIR/export/active/*.wav, WORKDIR/export/bypassed/*.wav.
+# value" results) and the exports WORKDIR/export/active/*.wav, WORKDIR/export/bypassed/*.wav;
+# for LV2 also WORKDIR/preset-NAME.log, WORKDIR/preset-NAME-session and
+# WORKDIR/export/preset-NAME/*.wav for two factory presets loaded through Ardour.
 set -uo pipefail
 format=$1 bundle=$(realpath "$2") work=$3
 here=$(cd "$(dirname "$0")" && pwd)
@@ -52,3 +54,17 @@ run session_setup.lua "$work/setup.log" saved || { cat "$work/setup.log" >&2; ex
 for name in active bypassed; do
   KORRIN_EXPORT_NAME=$name run session_verify.lua "$work/$name.log" "exported $name" || { cat "$work/$name.log" >&2; exit 1; }
 done
+
+# The LV2 build's factory presets through Ardour's preset list, each in a copy of the saved
+# session. (Ardour 7's VST3 preset loading locks up inside the host: its presets are loaded
+# from the plug-in's own window there.)
+if [ "$format" = LV2 ]; then
+  saved="$KORRIN_SESSION_DIR"
+  for preset in "Lo-Fi Radio" "Fifth Harmony"; do
+    name="preset-${preset// /-}"
+    rm -rf "$work/$name-session"
+    cp -R "$saved" "$work/$name-session"
+    KORRIN_SESSION_DIR="$work/$name-session" KORRIN_PRESET="$preset" KORRIN_EXPORT_NAME=$name \
+      run session_verify.lua "$work/$name.log" "exported $name" || { cat "$work/$name.log" >&2; exit 1; }
+  done
+fi

@@ -3,7 +3,8 @@
 -- run: a second export in the same run sometimes finds Ardour's heap corrupted (seen with
 -- Ardour's own plug-ins too).
 --   env: KORRIN_SESSION_DIR, KORRIN_EXPORT_DIR, KORRIN_EXPORT_PRESET,
---        KORRIN_EXPORT_NAME ("active" or "bypassed")
+--        KORRIN_EXPORT_NAME ("active", "bypassed" or a preset's export), KORRIN_PRESET
+--        (a factory preset to load through Ardour's preset list first, or empty)
 -- Flushed at once: Ardour may abort at exit, which would lose buffered output.
 local function result (key, value)
     io.stdout:write ("KORRIN " .. key .. " " .. tostring (value) .. "\n")
@@ -27,6 +28,18 @@ do
         local ac = a:automation_control (param, false)
         if ac:name () == "Gain" or ac:name () == "Mode" then result ("reloaded-" .. ac:name (), ac:get_value ()) end
     end
+end
+
+-- A factory preset through Ardour's own preset list, then the session saved with it.
+local preset = os.getenv ("KORRIN_PRESET") or ""
+if preset ~= "" then
+    local p = plugin:to_insert ():plugin (0)
+    local record = p:preset_by_label (preset)
+    assert (record, "no preset " .. preset)
+    assert (p:load_preset (record), "preset did not load")
+    ARDOUR.LuaAPI.usleep (500000)
+    s:save_state ("", false, false, false, false, false)
+    result ("preset", preset)
 end
 
 local name = os.getenv ("KORRIN_EXPORT_NAME")
