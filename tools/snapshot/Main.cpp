@@ -59,6 +59,13 @@ int main (int argc, char* argv[])
             editor.setSize (w, h);
             snapshot (editor, dir.getChildFile ("editor-" + juce::String (w) + ".png"), 1.0f);
         }
+        // The header with a preset loaded and then edited: the preset bar as the README shows it.
+        editor.setSize (1600, 1980);
+        editor.usePresetFolder (dir.getChildFile ("no-user-presets"));
+        editor.loadPreset (0);
+        processor->setPluginParameter (korrin::slot::crush, 0.5f);
+        editor.timerCallback();
+        save (editor.createComponentSnapshot ({ 0, 0, 1600, 100 }, true, 1.0f), dir.getChildFile ("preset-bar.png"));
         editor.setSize (800, 990);
         editor.fileDragEnter ({}, 0, 0);
         snapshot (editor, dir.getChildFile ("editor-drop.png"), 1.0f);
