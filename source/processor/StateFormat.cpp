@@ -15,8 +15,6 @@ namespace
 {
 constexpr juce::uint32 magic = 0x21324356; // "VC2!" read as a little-endian word
 
-constexpr const char* stateTag = "VexiloState";
-
 /** Whether the bytes are UTF-8 that JUCE's decoder reads as they stand: no cut-off or stray
     sequences and no overlong forms. JUCE's own check lets "\xc0\xbc" through, which its
     decoder reads as '<': markup hidden from the byte-level checks below. Surrogate code
