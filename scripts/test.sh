@@ -17,10 +17,15 @@ mkdir -p build build-asan
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >build/build.log 2>&1
 echo "Building (full log: build/build.log)"
 ./scripts/build-progress.sh build/build.log cmake --build build -j "$jobs"
-if grep -q "warning:" build/build.log; then
-  echo "The build printed warnings (build/build.log); it is kept free of them"
-  exit 1
-fi
+# Every build is kept free of warnings: one printed fails the run.
+no_warnings() {
+  if grep -q "warning:" "$1"; then
+    grep "warning:" "$1" | sort -u | head -n 20
+    echo "The build printed warnings ($1); it is kept free of them"
+    exit 1
+  fi
+}
+no_warnings build/build.log
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 # The plug-ins from an empty folder with CMake's default generator (Unix Makefiles), as IDEs
@@ -31,6 +36,7 @@ cmake -S . -B build-make -DCMAKE_BUILD_TYPE=Release >build-make/build.log 2>&1
 echo "Building the plug-ins with Unix Makefiles (full log: build-make/build.log)"
 ./scripts/build-progress.sh build-make/build.log cmake --build build-make -j "$jobs" --target \
   KorrinDrift_VST3 KorrinDrift_LV2 KorrinDrift_Standalone korrin_vst3_presets korrin_lv2_presets
+no_warnings build-make/build.log
 
 # The public validators, when the folder beside the project holds them.
 validators=${KORRIN_VALIDATORS:-../shared/tools}
@@ -51,6 +57,7 @@ if [ "${KORRIN_SANITIZE:-1}" != "0" ]; then
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORRIN_SANITIZE=ON >build-asan/build.log 2>&1
   echo "Building the sanitizer pass (full log: build-asan/build.log)"
   ./scripts/build-progress.sh build-asan/build.log cmake --build build-asan -j "$jobs" --target korrin_tests
+  no_warnings build-asan/build.log
   # Every sanitizer report fails the run, except the third-party ones listed in the
   # suppression files (ubsan.supp, lsan.supp: each says why).
   ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
@@ -62,10 +69,12 @@ if [ "${KORRIN_SANITIZE:-1}" != "0" ]; then
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORRIN_TSAN=ON >build-tsan/build.log 2>&1
   echo "Building the thread sanitizer pass (full log: build-tsan/build.log)"
   ./scripts/build-progress.sh build-tsan/build.log cmake --build build-tsan -j "$jobs" --target korrin_tests
+  no_warnings build-tsan/build.log
   TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp" \
     ./build-tsan/tests/korrin_tests --gtest_brief=1 \
     --gtest_filter='ThreadStress.*:SamplePlayback.LoadingWhileProcessingNeverTearsOrBlocks:DesignMailbox.NeverTearsUnderContention'
 
   # libFuzzer targets, a bounded number of executions each.
   ./scripts/fuzz.sh
+  no_warnings build-fuzz/build.log
 fi
