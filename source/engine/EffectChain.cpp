@@ -132,36 +132,32 @@ void EffectChain::processSamples (float* left, float* right, int numSamples, int
     setRampTargets (v, k);
     stereoField.setBands (sideEQFilters);
 
-    auto widthsRamping = stereoField.widthsRamping();
+    auto glided = false;
     for (int start = 0; start < numSamples;)
     {
         auto length = std::min (chunkSize, numSamples - start);
-        if (widthsRamping)
+        if (stereoField.widthsRamping())
         {
-            // The bands' peak designs follow the widths: designed a short step ahead and
-            // glided to sample by sample; once the widths land, the block's own designs.
-            widthsRamping = stereoField.widthsRamping();
-            if (widthsRamping && numChannels >= 2)
-            {
-                length = std::min (length, widthStepSize);
-                const auto widths = stereoField.advanceWidths (length);
-                std::array<BiquadCoefficients, 4> designs;
-                for (size_t band = 0; band < 4; ++band)
-                    designs[band] = designSidePeak (v.glitch.sampleRate, v.sideFrequencies[band], widths[band]);
-                stereoField.glideBands (sideEQFilters, designs, length);
-            }
+            // The bands' designs and the side gain follow the widths a short step at a time.
+            length = std::min (length, widthStepSize);
+            if (numChannels >= 2)
+                stereoField.glideStep (sideEQFilters, v.glitch.sampleRate, v.sideFrequencies, length);
             else
-            {
                 stereoField.advanceWidths (length);
-                setSideEQ (v.sideEQ);
-                stereoField.setBands (sideEQFilters);
-            }
+            glided = true;
+        }
+        else if (glided)
+        {
+            // Landed: the block's own designs, exactly.
+            setSideEQ (v.sideEQ);
+            stereoField.setBands (sideEQFilters);
+            glided = false;
         }
         processChunk (left != nullptr ? left + start : nullptr, right != nullptr ? right + start : nullptr, length, numChannels,
                       k, v.latched);
         start += length;
     }
-    if (!widthsRamping)
+    if (!stereoField.widthsRamping())
         stereoField.bandDesigns = v.sideEQ;
 }
 

@@ -58,12 +58,17 @@ KORRIN_VECTOR_CLONES void AutoPanner::swing (float* left, float* right, const fl
     }
 }
 
-void AutoPanner::setBlock (float sr, float pan, float rate, float newDepth) noexcept
+void AutoPanner::configure (float sr, float pan, float rate, float newDepth) noexcept
 {
     centre = std::clamp (pan, -1.0f, 1.0f);
     depth = std::clamp (newDepth, 0.0f, 1.0f);
     increment = rate / sr;
     swinging = depth > 0.001f;
+}
+
+void AutoPanner::setBlock (float sr, float pan, float rate, float newDepth) noexcept
+{
+    configure (sr, pan, rate, newDepth);
     centreRamp.snapTo (centre);
     settle();
 }
@@ -78,13 +83,13 @@ void AutoPanner::settle() noexcept
 void AutoPanner::rampBlock (float sr, float pan, float rate, float newDepth, int rampLength) noexcept
 {
     const auto wasSwinging = swinging;
-    const auto ramp = centreRamp;
-    setBlock (sr, pan, rate, newDepth);
+    configure (sr, pan, rate, newDepth);
     // A pan that starts or stops swinging jumps, as the depth does.
     if (wasSwinging != swinging)
-        return;
-    centreRamp = ramp;
-    centreRamp.setTarget (centre, rampLength);
+        centreRamp.snapTo (centre);
+    else
+        centreRamp.setTarget (centre, rampLength);
+    settle();
     if (!swinging && centreRamp.isRamping())
         staticPan = true; // the moving position's gains, until settle()
 }

@@ -52,35 +52,57 @@ struct StereoField
     /** Takes the widths at once. */
     void setWidths (float w1, float w2, float w3, float w4) noexcept
     {
-        sideGain = (w1 + w2 + w3 + w4) * 0.5f;
-        sideGainRamp.snapTo (sideGain);
-        const std::array<float, 4> widths{ { w1, w2, w3, w4 } };
-        for (size_t band = 0; band < 4; ++band)
-            widthRamps[band].snapTo (widths[band]);
+        sideGain = sideGainOf ({ { w1, w2, w3, w4 } });
+        widthRamps[0].snapTo (w1);
+        widthRamps[1].snapTo (w2);
+        widthRamps[2].snapTo (w3);
+        widthRamps[3].snapTo (w4);
     }
 
-    /** Moves to the widths over `length` samples from where they are (the side gain per
-        sample, the bands' widths as advanceWidths says). */
+    /** Moves to the widths over `length` samples from where they are, a step at a time
+        (glideStep, or advanceWidths when there is no stereo signal to shape). */
     void rampWidths (const std::array<float, 4>& widths, int length) noexcept
     {
-        sideGainRamp.setTarget ((widths[0] + widths[1] + widths[2] + widths[3]) * 0.5f, length);
         for (size_t band = 0; band < 4; ++band)
             widthRamps[band].setTarget (widths[band], length);
     }
 
     bool widthsRamping() const noexcept
     {
-        return sideGainRamp.isRamping() ||
-               std::any_of (widthRamps.begin(), widthRamps.end(), [] (const LinearRamp& r) { return r.isRamping(); });
+        return std::any_of (widthRamps.begin(), widthRamps.end(), [] (const LinearRamp& r) { return r.isRamping(); });
     }
 
-    /** The bands' widths `count` samples on, for their peak designs. */
+    /** The widths `count` samples on; the side gain is theirs from then on. */
     std::array<float, 4> advanceWidths (int count) noexcept
     {
         std::array<float, 4> widths;
         for (size_t band = 0; band < 4; ++band)
             widths[band] = widthRamps[band].skip (count);
+        sideGain = sideGainOf (widths);
         return widths;
+    }
+
+    /** The next `numSamples` (at most maxBlock) of a width ramp: the widths are advanced,
+        the bands designed for where they arrive, and processBlock glides the bands' designs
+        and the side gain there sample by sample, in straight lines, landing on them. */
+    void glideStep (std::array<Biquad, 4>& bands, float sampleRate, const std::array<float, 4>& frequencies,
+                    int numSamples) noexcept
+    {
+        const auto fromGain = sideGain;
+        const auto widths = advanceWidths (numSamples);
+        const auto n = (float) numSamples;
+        gliding = &bands;
+        glideGain = fromGain;
+        glideGainStep = (sideGain - fromGain) / n;
+        for (size_t b = 0; b < 4; ++b)
+        {
+            const auto& from = bandDesigns[b];
+            const auto to = designSidePeak (sampleRate, frequencies[b], widths[b]);
+            install (bands[b], from);
+            glideTargets[b] = to;
+            glideSteps[b] = { (to.b0 - from.b0) / n, (to.b1 - from.b1) / n, (to.b2 - from.b2) / n, (to.a1 - from.a1) / n,
+                              (to.a2 - from.a2) / n };
+        }
     }
 
     /** Picks the bands that change the side signal this block; flat, settled bands would
@@ -93,25 +115,7 @@ struct StereoField
                 active[(size_t) numActive++] = &band;
     }
 
-    /** Moves the four bands from `bandDesigns` in a straight line, sample by sample, to
-        `targets` over the next `numSamples` samples of processBlock (at most maxBlock),
-        landing on them. */
-    void glideBands (std::array<Biquad, 4>& bands, const std::array<BiquadCoefficients, 4>& targets, int numSamples) noexcept
-    {
-        gliding = &bands;
-        glideTargets = targets;
-        const auto n = (float) numSamples;
-        for (size_t b = 0; b < 4; ++b)
-        {
-            const auto& from = bandDesigns[b];
-            install (bands[b], from);
-            const auto& to = targets[b];
-            glideSteps[b] = { (to.b0 - from.b0) / n, (to.b1 - from.b1) / n, (to.b2 - from.b2) / n, (to.a1 - from.a1) / n,
-                              (to.a2 - from.a2) / n };
-        }
-    }
-
-    /** process() over a block of at most maxBlock samples, the side gain ramping if it is. */
+    /** process() over a block of at most maxBlock samples (or a glide step). */
     void processBlock (float* left, float* right, int numSamples) noexcept
     {
         if (gliding != nullptr)
@@ -119,17 +123,30 @@ struct StereoField
             processGliding (left, right, numSamples);
             return;
         }
-        if (!sideGainRamp.isRamping())
+        if (numActive == 0)
         {
-            const auto gain = sideGain;
-            mixBlock (left, right, numSamples, [gain] (int) { return gain; });
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto mid = (left[i] + right[i]) * 0.5f;
+                const auto side = (left[i] - right[i]) * 0.5f * sideGain;
+                left[i] = mid + side;
+                right[i] = mid - side;
+            }
             return;
         }
-        float gains[maxBlock];
+        float mid[maxBlock], side[maxBlock];
         for (int i = 0; i < numSamples; ++i)
-            gains[i] = sideGainRamp.next();
-        sideGain = sideGainRamp.current;
-        mixBlock (left, right, numSamples, [&gains] (int i) { return gains[i]; });
+        {
+            mid[i] = (left[i] + right[i]) * 0.5f;
+            side[i] = (left[i] - right[i]) * 0.5f;
+        }
+        processCascade (active.data(), numActive, side, numSamples);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto s = side[i] * sideGain;
+            left[i] = mid[i] + s;
+            right[i] = mid[i] - s;
+        }
     }
 
     void process (float& left, float& right) const noexcept
@@ -149,35 +166,13 @@ struct StereoField
     std::array<BiquadCoefficients, 4> bandDesigns{};
 
 private:
-    template <typename Gain> void mixBlock (float* left, float* right, int numSamples, Gain gainAt) const noexcept
+    static float sideGainOf (const std::array<float, 4>& widths) noexcept
     {
-        if (numActive == 0)
-        {
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const auto mid = (left[i] + right[i]) * 0.5f;
-                const auto side = (left[i] - right[i]) * 0.5f * gainAt (i);
-                left[i] = mid + side;
-                right[i] = mid - side;
-            }
-            return;
-        }
-        float mid[maxBlock], side[maxBlock];
-        for (int i = 0; i < numSamples; ++i)
-        {
-            mid[i] = (left[i] + right[i]) * 0.5f;
-            side[i] = (left[i] - right[i]) * 0.5f;
-        }
-        processCascade (active.data(), numActive, side, numSamples);
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const auto s = side[i] * gainAt (i);
-            left[i] = mid[i] + s;
-            right[i] = mid[i] - s;
-        }
+        return (widths[0] + widths[1] + widths[2] + widths[3]) * 0.5f;
     }
 
-    /** Every band, its design a step further each sample; then the targets exactly. */
+    /** Every band, its design a step further each sample, and the side gain likewise; then
+        the step's targets exactly. */
     void processGliding (float* left, float* right, int numSamples) noexcept
     {
         auto& bands = *gliding;
@@ -192,11 +187,11 @@ private:
                 c = { c.b0 + d.b0, c.b1 + d.b1, c.b2 + d.b2, c.a1 + d.a1, c.a2 + d.a2 };
                 side = bands[b].processSample (side);
             }
-            side *= sideGainRamp.next();
+            glideGain += glideGainStep;
+            side *= glideGain;
             left[i] = mid + side;
             right[i] = mid - side;
         }
-        sideGain = sideGainRamp.current;
         for (size_t b = 0; b < 4; ++b)
             install (bands[b], glideTargets[b]);
         bandDesigns = glideTargets;
@@ -207,8 +202,8 @@ private:
     int numActive = 0;
     std::array<Biquad, 4>* gliding = nullptr;
     std::array<BiquadCoefficients, 4> glideTargets{}, glideSteps{};
+    float glideGain = 1.0f, glideGainStep = 0.0f;
     // At the default widths (0.5 each) until set.
-    LinearRamp sideGainRamp{ 1.0f };
     std::array<LinearRamp, 4> widthRamps{ { LinearRamp (0.5f), LinearRamp (0.5f), LinearRamp (0.5f), LinearRamp (0.5f) } };
 };
 
@@ -315,6 +310,7 @@ private:
     float staticGainL = 1.0f, staticGainR = 1.0f;
     LinearRamp centreRamp;
 
+    void configure (float sampleRate, float pan, float rate, float depth) noexcept;
     /** The standing pan's exact gains for the centre it has reached. */
     void settle() noexcept;
 };

@@ -180,6 +180,39 @@ TEST (Automation, ChangeLandsExactlyAfterTwentyMilliseconds)
         ASSERT_EQ (after[0][(size_t) i], target) << i;
 }
 
+TEST (Automation, EveryRampLandsOnTheHeldValueExactly)
+{
+    // After a change and its 20 ms, each stage gives exactly the samples of a processor that
+    // held the new value from the start; for the widths once the bands' filter memory of the
+    // path they took has died away (stereo noise: the bands shape its side).
+    const auto left = test::noise (8192, 5), right = test::noise (8192, 6);
+    struct Change
+    {
+        int slot;
+        float value;
+        size_t from; // the first sample compared (a pan that lands mid-chunk keeps its polynomial
+                     // gains to the chunk's end)
+    };
+    const Change changes[] = { { slot::gain, -9.0f, 960 },
+                               { slot::drywet, 0.3f, 960 },
+                               { slot::pan, 0.6f, 1024 },
+                               { slot::swid1 + 1, 0.9f, 4096 },
+                               { slot::swid1 + 3, 0.1f, 4096 } };
+    for (auto [changed, value, from] : changes)
+    {
+        auto moved = test::makePrepared (rate), held = test::makePrepared (rate);
+        test::setHost (*held, changed, value);
+        test::process (*moved, { left, right });
+        test::process (*held, { left, right });
+        test::setHost (*moved, changed, value);
+        const auto a = test::process (*moved, { left, right }), b = test::process (*held, { left, right });
+        EXPECT_NE (a[0][10], b[0][10]) << "slot " << changed << ": no ramp at all";
+        for (int ch = 0; ch < 2; ++ch)
+            for (size_t i = from; i < 8192; ++i)
+                ASSERT_EQ (a[(size_t) ch][i], b[(size_t) ch][i]) << "slot " << changed << " channel " << ch << " sample " << i;
+    }
+}
+
 TEST (Automation, PreparedOrRestoredValuesStartWhereTheyAreSet)
 {
     const auto input = test::constant (512, 0.5f);
