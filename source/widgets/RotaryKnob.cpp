@@ -98,7 +98,12 @@ void RotaryKnob::mouseUp (const juce::MouseEvent&)
 
 void RotaryKnob::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
 {
+    // Each wheel step is a move of its own: the host records and undoes it as one.
+    if (onGestureStart)
+        onGestureStart();
     turnBy (wheel.deltaY > 0.0f ? 2.5f : -2.5f);
+    if (onGestureEnd)
+        onGestureEnd();
 }
 
 juce::String RotaryKnob::formatValue (const juce::String& labelText, float v)

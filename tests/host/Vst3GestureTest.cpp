@@ -1,0 +1,292 @@
+// Opens the built VST3's own window inside JUCE's VST3 hosting, moves the X server's pointer
+// over each control as a musician's mouse would (drags, clicks, wheel turns), and checks what
+// the host hears: every edit inside a begin/end gesture of its parameter, each gesture closed.
+// Runs under Xvfb (tests/CMakeLists.txt starts it with a screen the window fits on).
+#include "ExpectedParameters.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <iostream>
+#include <map>
+#include <set>
+
+namespace
+{
+struct HostEvent
+{
+    enum Kind
+    {
+        begin,
+        edit,
+        end
+    } kind;
+    int index;
+};
+
+/** What the host's parameter listeners hear, in order. */
+class HostEventLog : private juce::AudioProcessorParameter::Listener
+{
+public:
+    explicit HostEventLog (juce::AudioProcessor& p) : plugin (p)
+    {
+        for (auto* parameter : plugin.getParameters())
+            parameter->addListener (this);
+    }
+    ~HostEventLog() override
+    {
+        for (auto* parameter : plugin.getParameters())
+            parameter->removeListener (this);
+    }
+
+    std::vector<HostEvent> events;
+
+private:
+    void parameterValueChanged (int index, float) override { events.push_back ({ HostEvent::edit, index }); }
+    void parameterGestureChanged (int index, bool starting) override
+    {
+        events.push_back ({ starting ? HostEvent::begin : HostEvent::end, index });
+    }
+
+    juce::AudioProcessor& plugin;
+};
+
+/** The X server's pointer, moved through its test extension; the message loop runs between
+    steps so that the plug-in's window (served through the host's run loop) sees each one. */
+class Pointer
+{
+public:
+    Pointer() : display (XOpenDisplay (nullptr)) {}
+    ~Pointer()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+    bool usable() const
+    {
+        int event, error, major, minor;
+        return display != nullptr && XTestQueryExtension (display, &event, &error, &major, &minor);
+    }
+
+    void moveTo (juce::Point<int> p)
+    {
+        XTestFakeMotionEvent (display, -1, p.x, p.y, CurrentTime);
+        settle();
+    }
+    void button (unsigned int number, bool down)
+    {
+        XTestFakeButtonEvent (display, number, down ? True : False, CurrentTime);
+        settle();
+    }
+    void settle (int ms = 25)
+    {
+        XSync (display, False);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    }
+
+private:
+    Display* display;
+};
+
+enum class Action
+{
+    drag,    // press, up 24 px, down 48 px, release
+    padDrag, // press, a diagonal move, release
+    click,
+    wheel // two wheel steps up
+};
+
+struct Control
+{
+    std::string name;
+    juce::Point<int> centre; // at the window's design size, 800 x 990
+    Action action;
+    std::set<juce::String> parameters; // host parameter IDs whose gestures it opens
+};
+
+std::vector<Control> controls()
+{
+    std::vector<Control> list{
+        { "AMOUNT", { 64, 222 }, Action::drag, { "amount" } },
+        { "RATE", { 162, 222 }, Action::drag, { "rate" } },
+        { "CRUSH", { 260, 222 }, Action::drag, { "crush" } },
+        { "PITCH", { 358, 222 }, Action::drag, { "pitch" } },
+        { "CUTOFF", { 64, 635 }, Action::drag, { "mfreq" } },
+        { "RESO", { 162, 635 }, Action::drag, { "mres" } },
+        { "LFO", { 260, 635 }, Action::drag, { "mlfo" } },
+        { "DEPTH", { 64, 757 }, Action::drag, { "mdepth" } },
+        { "FILTER MODE", { 162, 757 }, Action::drag, { "mtype" } },
+        { "ENV", { 260, 757 }, Action::drag, { "menv" } },
+        { "DRY/WET", { 539, 788 }, Action::drag, { "drywet" } },
+        { "MASTER", { 659, 788 }, Action::drag, { "gain" } },
+        { "XY pad", { 599, 206 }, Action::padDrag, { "rate", "amount" } },
+        { "AMOUNT wheel", { 64, 222 }, Action::wheel, { "amount" } },
+        { "RANDOMIZE", { 599, 723 }, Action::click, { "amount", "rate", "crush", "pitch", "mode" } },
+        { "FREEZE on", { 515, 681 }, Action::click, { "freeze" } },
+        { "FREEZE off", { 515, 681 }, Action::click, { "freeze" } },
+        { "REVERSE on", { 683, 681 }, Action::click, { "reverse" } },
+        { "REVERSE off", { 683, 681 }, Action::click, { "reverse" } },
+        // The filter and auto-trigger switches are not host parameters: the host hears nothing.
+        { "FILTER switch", { 358, 645 }, Action::click, {} },
+        { "AUTO switch", { 358, 172 }, Action::click, {} },
+    };
+    for (int band = 0; band < 4; ++band)
+    {
+        const auto n = juce::String (band + 1);
+        list.push_back ({ "band " + n.toStdString() + " F", { 64 + 98 * band, 365 }, Action::drag, { "sfreq" + n } });
+        list.push_back ({ "band " + n.toStdString() + " W", { 64 + 98 * band, 487 }, Action::drag, { "swid" + n } });
+    }
+    const char* const bottomIds[] = { "gmix", "gtime", "gfb", "gpitch", "gspray", "pan", "panrate", "pandep" };
+    const int bottomX[] = { 60, 152, 244, 336, 428, 540, 632, 724 };
+    for (size_t i = 0; i < 8; ++i)
+        list.push_back ({ bottomIds[i], { bottomX[i], 912 }, Action::drag, { bottomIds[i] } });
+    // Each engine button, the last one back to the first engine, so that every click changes it.
+    for (int engine : { 1, 2, 3, 4, 5, 0 })
+        list.push_back ({ "engine " + std::to_string (engine), { 599, 363 + 27 * engine }, Action::click, { "mode" } });
+    return list;
+}
+
+void perform (Pointer& pointer, juce::Point<int> at, Action action)
+{
+    pointer.moveTo (at);
+    if (action == Action::wheel)
+    {
+        for (int step = 0; step < 2; ++step)
+        {
+            pointer.button (4, true);
+            pointer.button (4, false);
+        }
+        return;
+    }
+    pointer.button (1, true);
+    if (action == Action::drag)
+    {
+        for (int dy : { -8, -8, -8, 16, 16, 16 })
+            pointer.moveTo (at += juce::Point<int> (0, dy));
+    }
+    else if (action == Action::padDrag)
+    {
+        for (int d : { 10, 10, 10 })
+            pointer.moveTo (at += juce::Point<int> (d, -d));
+    }
+    pointer.button (1, false);
+}
+
+struct GestureCheck
+{
+    std::set<juce::String> begun;
+    int begins = 0, edits = 0, ends = 0;
+    std::vector<std::string> faults;
+};
+
+/** Walks the events: an edit needs its parameter's gesture open, an end needs a begin, and
+    nothing stays open. */
+GestureCheck check (const std::vector<HostEvent>& events, const juce::StringArray& ids)
+{
+    GestureCheck result;
+    std::map<int, int> open;
+    for (const auto& e : events)
+    {
+        const auto id = ids[e.index];
+        switch (e.kind)
+        {
+            case HostEvent::begin:
+                ++result.begins;
+                ++open[e.index];
+                result.begun.insert (id);
+                break;
+            case HostEvent::edit:
+                ++result.edits;
+                if (open[e.index] == 0)
+                    result.faults.push_back ("edit of " + id.toStdString() + " outside a gesture");
+                break;
+            case HostEvent::end:
+                ++result.ends;
+                if (open[e.index]-- == 0)
+                    result.faults.push_back ("end of " + id.toStdString() + " without a begin");
+                break;
+        }
+    }
+    for (const auto& [index, count] : open)
+        if (count > 0)
+            result.faults.push_back ("gesture of " + ids[index].toStdString() + " left open");
+    return result;
+}
+
+TEST (Vst3Window, EveryControlEditsInsideItsGestures)
+{
+    Pointer pointer;
+    ASSERT_TRUE (pointer.usable()) << "needs an X server with the XTEST extension (run under xvfb-run)";
+
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, KORRIN_VST3_BUNDLE);
+    ASSERT_EQ (types.size(), 1);
+    juce::String error;
+    auto plugin = format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
+    ASSERT_NE (plugin, nullptr) << error;
+
+    // The plug-in's own parameters come first (VST3 numbers them; their names tell them
+    // apart); JUCE's VST3 wrapper adds MIDI controller ones after them.
+    const auto& parameters = plugin->getParameters();
+    ASSERT_GE (parameters.size(), (int) korrin::expectedParameters.size());
+    juce::StringArray ids;
+    for (auto* parameter : parameters)
+        ids.add (parameter->getName (100));
+    for (size_t i = 0; i < korrin::expectedParameters.size(); ++i)
+    {
+        ASSERT_EQ (ids[(int) i], korrin::expectedParameters[i].name);
+        ids.set ((int) i, korrin::expectedParameters[i].id);
+    }
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    // Two copies of JUCE share this process's Xlib; when one puts back the error handler it
+    // found, Xlib's default one exits on the first error JUCE means to ignore (a property
+    // of a window manager Xvfb does not run). Ignore them, as JUCE does.
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+    editor->addToDesktop (0);
+    editor->setTopLeftPosition (0, 0);
+    editor->setVisible (true);
+    pointer.settle (1500); // the plug-in's window is embedded and painted
+    ASSERT_EQ (editor->getWidth(), 800);
+    ASSERT_EQ (editor->getHeight(), 990);
+
+    HostEventLog log (*plugin);
+    int total = 0;
+    for (const auto& control : controls())
+    {
+        SCOPED_TRACE (control.name);
+        log.events.clear();
+        perform (pointer, editor->getScreenPosition() + control.centre, control.action);
+        pointer.settle (150);
+
+        const auto result = check (log.events, ids);
+        for (const auto& fault : result.faults)
+            ADD_FAILURE() << fault;
+        EXPECT_EQ (result.begun, control.parameters);
+        if (control.parameters.empty())
+            EXPECT_TRUE (log.events.empty());
+        else
+            EXPECT_GT (result.edits, 0) << "the control moved nothing";
+        // One gesture per parameter per move; the wheel opens one per step.
+        const auto gestures = (int) control.parameters.size() * (control.action == Action::wheel ? 2 : 1);
+        EXPECT_EQ (result.begins, gestures);
+        EXPECT_EQ (result.ends, gestures);
+        std::cout << control.name << ": " << result.begins << " begin, " << result.edits << " edits, " << result.ends << " end\n";
+        total += result.edits;
+    }
+    std::cout << "controls: " << controls().size() << ", edits heard: " << total << "\n";
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+    const juce::ScopedJuceInitialiser_GUI juce;
+    return RUN_ALL_TESTS();
+}
