@@ -217,6 +217,20 @@ GestureCheck check (const std::vector<HostEvent>& events, const juce::StringArra
     return result;
 }
 
+/** Runs the message loop until no event has arrived for a while: a loaded machine may take
+    longer to deliver a move, and its events must not spill into the next control's. */
+void waitUntilQuiet (Pointer& pointer, const HostEventLog& log)
+{
+    pointer.settle (100);
+    for (int i = 0; i < 50; ++i)
+    {
+        const auto seen = log.events.size();
+        pointer.settle (100);
+        if (log.events.size() == seen)
+            return;
+    }
+}
+
 TEST (Vst3Window, EveryControlEditsInsideItsGestures)
 {
     Pointer pointer;
@@ -252,18 +266,28 @@ TEST (Vst3Window, EveryControlEditsInsideItsGestures)
     editor->addToDesktop (0);
     editor->setTopLeftPosition (0, 0);
     editor->setVisible (true);
-    pointer.settle (1500); // the plug-in's window is embedded and painted
+    pointer.settle (500);
     ASSERT_EQ (editor->getWidth(), 800);
     ASSERT_EQ (editor->getHeight(), 990);
 
     HostEventLog log (*plugin);
+    // The window is embedded and answering once a wheel step on a knob reaches the host.
+    const auto amount = editor->getScreenPosition() + juce::Point<int> (64, 222);
+    for (int attempt = 0; attempt < 40 && log.events.empty(); ++attempt)
+    {
+        perform (pointer, amount, Action::wheel);
+        pointer.settle (250);
+    }
+    ASSERT_FALSE (log.events.empty()) << "the plug-in's window never answered";
+    waitUntilQuiet (pointer, log);
+
     int total = 0;
     for (const auto& control : controls())
     {
         SCOPED_TRACE (control.name);
         log.events.clear();
         perform (pointer, editor->getScreenPosition() + control.centre, control.action);
-        pointer.settle (150);
+        waitUntilQuiet (pointer, log);
 
         const auto result = check (log.events, ids);
         for (const auto& fault : result.faults)
