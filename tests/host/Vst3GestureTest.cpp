@@ -144,9 +144,12 @@ std::vector<Control> controls()
     const int bottomX[] = { 60, 152, 244, 336, 428, 540, 632, 724 };
     for (size_t i = 0; i < 8; ++i)
         list.push_back ({ bottomIds[i], { bottomX[i], 912 }, Action::drag, { bottomIds[i] } });
-    // Each engine button, the last one back to the first engine, so that every click changes it.
+    // The engine buttons come first (RANDOMIZE may choose any engine), the last one back to
+    // the first engine, so that every click changes it.
+    std::vector<Control> engines;
     for (int engine : { 1, 2, 3, 4, 5, 0 })
-        list.push_back ({ "engine " + std::to_string (engine), { 599, 363 + 27 * engine }, Action::click, { "mode" } });
+        engines.push_back ({ "engine " + std::to_string (engine), { 599, 363 + 27 * engine }, Action::click, { "mode" } });
+    list.insert (list.begin(), engines.begin(), engines.end());
     return list;
 }
 
