@@ -7,11 +7,15 @@
 namespace korrin
 {
 
-/** 0.5 * (1 - cos (2 pi * position / length)), the raised-cosine grain gain. */
+/** 0.5 * (1 - cos (2 pi * position / length)), the raised-cosine grain gain. The cosine is
+    taken in double and rounded once to float: C libraries' float cosines differ in the last
+    place (glibc's and Windows' do), their double ones almost never survive that rounding, so
+    every build gets the same gains. */
 inline float hannGain (float position, int length) noexcept
 {
     constexpr float twoPi = 6.283185307179586f;
-    return 0.5f * (1.0f - std::cos (twoPi * position / (float) length));
+    const auto cosine = (float) std::cos ((double) (twoPi * position / (float) length));
+    return 0.5f * (1.0f - cosine);
 }
 
 /** The Hann gains of a grain of `length` samples at integer ages, built once per length
