@@ -18,8 +18,8 @@ packages=(
   # LV2 checks and the headless DAW the tests drive
   lilv-utils sordi lv2-dev ardour
   # Windows x64: the cross compiler (posix threads, which JUCE needs), zlib for it, Wine to
-  # run what it builds, and dpkg-dev to unpack the codecs' source packages and make the .deb
-  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 dpkg-dev
+  # run what it builds (wine64 alone has no `wine` command), and dpkg-dev to unpack the codecs' source packages and make the .deb
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 dpkg-dev
 )
 
 sudo_cmd=()

@@ -2,8 +2,9 @@
 # Builds everything and runs the whole test suite; non-zero on any failure.
 #   The unit tests also run under AddressSanitizer/UBSan/LeakSanitizer, the threaded ones
 #   under ThreadSanitizer, and the fuzz targets briefly; KORRIN_SANITIZE=0 skips all that.
-#   pluginval (strictness 10) and Steinberg's VST3 validator check the bundle when
-#   ../shared/tools (or $KORRIN_VALIDATORS) holds them; otherwise the run says it skipped them.
+#   pluginval (strictness 10) and Steinberg's VST3 validator check the bundle when the
+#   environment names them (PLUGINVAL=/path/to/pluginval, VST3_VALIDATOR=/path/to/validator);
+#   otherwise the run says it skipped them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -38,20 +39,34 @@ echo "Building the plug-ins with Unix Makefiles (full log: build-make/build.log)
   KorrinDrift_VST3 KorrinDrift_LV2 KorrinDrift_Standalone korrin_vst3_presets korrin_lv2_presets
 no_warnings build-make/build.log
 
-# The public validators, when the folder beside the project holds them.
-validators=${KORRIN_VALIDATORS:-../shared/tools}
+# The public validators, when the environment names them.
 bundle="build/KorrinDrift_artefacts/Release/VST3/Korrin Drift.vst3"
-if [ -x "$validators/pluginval" ] && [ -x "$validators/vst3-validator" ]; then
-  echo "Validating $bundle (logs: build/vst3-validator.log, build/pluginval.log)"
-  "$validators/vst3-validator" -e "$bundle" >build/vst3-validator.log 2>&1 ||
+if [ -n "${VST3_VALIDATOR:-}" ]; then
+  echo "Validating $bundle with $VST3_VALIDATOR (log: build/vst3-validator.log)"
+  "$VST3_VALIDATOR" -e "$bundle" >build/vst3-validator.log 2>&1 ||
     { tail -n 40 build/vst3-validator.log; echo "VST3 validator failed"; exit 1; }
   grep -h "^Result:" build/vst3-validator.log
-  xvfb-run -a "$validators/pluginval" --strictness-level 10 --validate "$bundle" >build/pluginval.log 2>&1 ||
+else
+  echo "SKIPPED Steinberg's VST3 validator: VST3_VALIDATOR does not name it"
+fi
+if [ -n "${PLUGINVAL:-}" ]; then
+  echo "Validating $bundle with $PLUGINVAL (log: build/pluginval.log)"
+  xvfb-run -a "$PLUGINVAL" --strictness-level 10 --validate "$bundle" >build/pluginval.log 2>&1 ||
     { tail -n 60 build/pluginval.log; echo "pluginval failed"; exit 1; }
   echo "pluginval strictness 10: $(tail -n 1 build/pluginval.log)"
 else
-  echo "SKIPPED pluginval and the VST3 validator: $validators does not hold them"
+  echo "SKIPPED pluginval: PLUGINVAL does not name it"
 fi
+
+# Windows x64, cross-built and proven under Wine: the VST3 through JUCE's hosting (output
+# against this build's), the renderer's demo against the Linux one's, the Standalone's window,
+# the DLLs the files import.
+./scripts/build-windows.sh
+no_warnings build-win/build.log
+echo "Running the Windows tests under Wine (prefix: build-win/wine)"
+export WINEPREFIX="$PWD/build-win/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+xvfb-run -a -s "-screen 0 1280x1280x24" bash -c \
+  'wineboot --init >build-win/wineboot.log 2>&1 && ctest --test-dir build-win --output-on-failure'
 
 if [ "${KORRIN_SANITIZE:-1}" != "0" ]; then
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORRIN_SANITIZE=ON >build-asan/build.log 2>&1

@@ -1,5 +1,7 @@
 #include "AnalysisTaps.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -12,8 +14,8 @@ SpectrumFft::SpectrumFft()
 {
     for (int k = 0; k < half; ++k)
     {
-        cosTable[(size_t) k] = (float) std::cos (2.0 * M_PI * k / size);
-        sinTable[(size_t) k] = (float) -std::sin (2.0 * M_PI * k / size);
+        cosTable[(size_t) k] = (float) std::cos (2.0 * juce::MathConstants<double>::pi * k / size);
+        sinTable[(size_t) k] = (float) -std::sin (2.0 * juce::MathConstants<double>::pi * k / size);
     }
 
     for (int span = 1, stride = half; span < half; span *= 2, stride /= 2)
@@ -149,7 +151,7 @@ void SpectrumFft::powers (const float* input, float* out, int numBins) noexcept
 AnalysisTaps::AnalysisTaps()
 {
     for (int i = 0; i < fftSize; ++i)
-        window[(size_t) i] = 0.5f * (1.0f - std::cos (2.0f * (float) M_PI * (float) i / (float) (fftSize - 1)));
+        window[(size_t) i] = 0.5f * (1.0f - std::cos (2.0f * juce::MathConstants<float>::pi * (float) i / (float) (fftSize - 1)));
 }
 
 void AnalysisTaps::prepare() noexcept

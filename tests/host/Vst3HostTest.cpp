@@ -6,6 +6,8 @@
 #include <juce_events/juce_events.h>
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 namespace
 {
 class HostedPlugin : public ::testing::Test
@@ -14,7 +16,8 @@ protected:
     static void SetUpTestSuite()
     {
         format = std::make_unique<juce::VST3PluginFormat>();
-        format->findAllTypesForFile (types, KORRIN_VST3_BUNDLE);
+        // KORRIN_VST3_BUNDLE in the environment points the tests at an installed copy.
+        format->findAllTypesForFile (types, juce::SystemStats::getEnvironmentVariable ("KORRIN_VST3_BUNDLE", KORRIN_VST3_BUNDLE));
     }
     static void TearDownTestSuite()
     {
@@ -177,6 +180,58 @@ TEST_F (HostedPlugin, DefaultSettingsPassAudioThrough)
                 ASSERT_NEAR (buffer.getSample (ch, i), input.getSample (ch, i), 1e-6f);
     }
     plugin->releaseResources();
+}
+
+// Deterministic settings (gain, crush, pitch, the four widths, pan, dry/wet) on seeded noise.
+// The Linux build writes its output as the reference; the Windows build, run under Wine,
+// must match it to 1e-6 (the two builds' maths libraries may round differently, no more).
+TEST_F (HostedPlugin, OutputMatchesTheReferenceBuild)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    const std::pair<int, float> settings[] = { { 5, 0.45f },  { 2, 0.3f },   { 3, 0.7f },  { 13, 0.2f }, { 14, 0.8f },
+                                               { 15, 0.35f }, { 16, 0.95f }, { 28, 0.7f }, { 4, 0.7f } };
+    for (auto [index, value] : settings)
+        plugin->getParameters()[index]->setValueNotifyingHost (value);
+    plugin->setPlayConfigDetails (2, 2, 48000.0, 512);
+    plugin->prepareToPlay (48000.0, 512);
+
+    constexpr int blocks = 24;
+    juce::Random random (11);
+    juce::AudioBuffer<float> output (2, 512 * blocks);
+    for (int block = 0; block < blocks; ++block)
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                buffer.setSample (ch, i, 0.5f * (random.nextFloat() - 0.5f));
+        juce::MidiBuffer midi;
+        plugin->processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            output.copyFrom (ch, 512 * block, buffer, ch, 0, 512);
+    }
+    plugin->releaseResources();
+    ASSERT_GT (output.getRMSLevel (0, 0, output.getNumSamples()), 0.01f);
+
+    const auto bytes = (size_t) output.getNumSamples() * sizeof (float);
+    const juce::File reference (KORRIN_REFERENCE_OUTPUT);
+#if KORRIN_COMPARE_WITH_REFERENCE
+    juce::MemoryBlock expected;
+    ASSERT_TRUE (reference.loadFileAsData (expected)) << "no reference output: run the Linux build's host tests first";
+    ASSERT_EQ (expected.getSize(), 2 * bytes);
+    const auto* e = static_cast<const float*> (expected.getData());
+    float worst = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < output.getNumSamples(); ++i)
+            worst = std::max (worst, std::abs (output.getSample (ch, i) - e[ch * output.getNumSamples() + i]));
+    std::cout << "largest difference from the reference build: " << worst << "\n";
+    EXPECT_LE (worst, 1e-6f);
+#else
+    juce::FileOutputStream out (reference);
+    ASSERT_TRUE (out.openedOk() && out.setPosition (0) && out.truncate().wasOk());
+    for (int ch = 0; ch < 2; ++ch)
+        ASSERT_TRUE (out.write (output.getReadPointer (ch), bytes));
+#endif
 }
 
 int main (int argc, char** argv)
