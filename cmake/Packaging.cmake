@@ -34,10 +34,10 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON) # the libraries the binaries link, as dpkg-shlibdeps finds them
   # and those JUCE opens while running, for its windows, which dpkg-shlibdeps cannot see
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libxext6, libxcursor1, libxinerama1, libxrender1, libxrandr2")
-  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Real-time glitch, stutter and granular audio effect
- Korrin Drift triggers glitch events from MIDI notes, its engine buttons, a freeze
- switch or the host tempo, and shapes them with a pitch shifter, a grain delay, a
- multimode filter, a four-band stereo-width EQ and panning. VST3 and LV2 plug-ins,
- a Standalone app (korrin-drift) and an offline renderer (korrin-render).")
+  # CPack puts the summary first and indents this below it.
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Korrin Drift triggers glitch events from MIDI notes, its engine buttons, a freeze \
+switch or the host tempo, and shapes them with a pitch shifter, a grain delay, a multimode filter, a \
+four-band stereo-width EQ and panning. VST3 and LV2 plug-ins, a Standalone app (korrin-drift) and an \
+offline renderer (korrin-render).")
 endif()
 include(CPack)
