@@ -41,7 +41,8 @@ std::optional<Window> findWindow (Display* display, Window window, const char* n
 juce::Image capture (Display* display, Window window)
 {
     XWindowAttributes attributes;
-    XGetWindowAttributes (display, window, &attributes);
+    if (XGetWindowAttributes (display, window, &attributes) == 0)
+        return {};
     const auto root = DefaultRootWindow (display);
     int x = 0, y = 0;
     Window child;
@@ -91,6 +92,9 @@ int main (int argc, char** argv)
         std::fprintf (stderr, "no X display\n");
         return 2;
     }
+    // Windows come and go while the tree is walked (Wine makes and drops helper windows):
+    // a request about one that has gone fails, and the search goes on.
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
     std::optional<Window> window;
     for (int tenth = 0; tenth <= wait * 10 && !window; ++tenth)
     {
