@@ -466,8 +466,7 @@ bool VexiloEditor::loadPreset (int index)
     processor.setStateInformation (state.getData(), (int) state.getSize());
     currentPreset = index;
     presetName = entries[(size_t) index].name;
-    for (int slot = 0; slot < korrin::kNumSlots; ++slot)
-        presetValues[(size_t) slot] = processor.getPluginParameter (slot);
+    rememberPresetValues();
     refreshPresetBar();
     return true;
 }
@@ -490,10 +489,15 @@ juce::String VexiloEditor::savePresetNow (const juce::String& name)
         if (!presets.entries()[i].isFactory && presets.entries()[i].name == name)
             currentPreset = (int) i;
     presetName = name;
-    for (int slot = 0; slot < korrin::kNumSlots; ++slot)
-        presetValues[(size_t) slot] = processor.getPluginParameter (slot);
+    rememberPresetValues();
     refreshPresetBar();
     return {};
+}
+
+void VexiloEditor::rememberPresetValues()
+{
+    for (int slot = 0; slot < korrin::kNumSlots; ++slot)
+        presetValues[(size_t) slot] = processor.getPluginParameter (slot);
 }
 
 void VexiloEditor::refreshPresetBar()

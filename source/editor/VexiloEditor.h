@@ -125,6 +125,7 @@ private:
     void askToSavePreset();
     void confirmAndSave (const juce::String& name);
     void refreshPresetBar();
+    void rememberPresetValues(); // the slots as the loaded or saved preset leaves them
 
     korrin::PresetLibrary presets{ korrin::PresetLibrary::defaultUserFolder() };
     std::unique_ptr<PresetBar> presetBar;

@@ -47,11 +47,11 @@ void PresetLibrary::refresh()
     list.clear();
     juce::String error;
     for (const auto& preset : presets::factoryPresets (error))
-        list.push_back ({ preset.name, true, {} });
+        list.push_back ({ preset.name, true, {}, preset.values });
 
     std::vector<Entry> user;
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + presetExtension))
-        user.push_back ({ file.getFileNameWithoutExtension(), false, file });
+        user.push_back ({ file.getFileNameWithoutExtension(), false, file, {} });
     std::sort (user.begin(), user.end(), [] (const Entry& a, const Entry& b) { return a.name.compareNatural (b.name) < 0; });
     list.insert (list.end(), user.begin(), user.end());
 }
@@ -59,13 +59,7 @@ void PresetLibrary::refresh()
 juce::MemoryBlock PresetLibrary::stateFor (const Entry& entry, juce::String& error) const
 {
     if (entry.isFactory)
-    {
-        const auto all = presets::factoryPresets (error);
-        if (const auto* preset = presets::findPreset (all, entry.name))
-            return wholeState (preset->values);
-        error = "No factory preset \"" + entry.name + "\"";
-        return {};
-    }
+        return wholeState (entry.factoryValues);
 
     juce::XmlDocument document (entry.file);
     const auto xml = document.getDocumentElement();

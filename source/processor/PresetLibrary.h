@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <utility>
 #include <vector>
 
 class VexiloProcessor;
@@ -19,7 +20,8 @@ public:
     {
         juce::String name;
         bool isFactory = false;
-        juce::File file; // the user's preset file; none for a factory preset
+        juce::File file;                                  // the user's preset file
+        std::vector<std::pair<int, float>> factoryValues; // a factory preset's named slots
     };
 
     /** `userFolder`: where the user's presets are kept (defaultUserFolder() in the plug-in). */
