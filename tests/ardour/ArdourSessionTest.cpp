@@ -9,8 +9,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 
@@ -133,8 +133,11 @@ void checkLv2Presets (const juce::File& work)
             EXPECT_FLOAT_EQ ((float) state->getDoubleAttribute ("p" + juce::String (slot)), value) << name << " p" << slot;
 
         // Its export sounds as the preset does here, on the same recording.
-        korrin::PresetLibrary::Entry entry{ name, true, {} };
-        const auto blob = library.stateFor (entry, error);
+        const auto& entries = library.entries();
+        const auto entry =
+            std::find_if (entries.begin(), entries.end(), [&] (const auto& e) { return e.isFactory && e.name == name; });
+        ASSERT_NE (entry, entries.end());
+        const auto blob = library.stateFor (*entry, error);
         auto processor = std::make_unique<VexiloProcessor>();
         processor->setStateInformation (blob.getData(), (int) blob.getSize());
         processor->prepareToPlay (48000.0, 1024);
