@@ -40,7 +40,7 @@ struct LinearRamp
         }
         target = value;
         remaining = length;
-        ratio = 0.0f;
+        ratio = 0.0f; // a straight line unless a ratio applies
         if (shape == Shape::multiplicative && current > 0.0f && target > 0.0f)
             ratio = std::pow (target / current, 1.0f / (float) length);
         else
@@ -53,11 +53,12 @@ struct LinearRamp
     float next() noexcept
     {
         if (remaining > 0)
-            current = --remaining == 0 ? target : advanced (current, 1);
+            current = --remaining == 0 ? target : (ratio > 0.0f ? current * ratio : current + step);
         return current;
     }
 
-    /** The value `count` samples on. */
+    /** The value `count` samples on: one jump along a straight line (a ratio ramp steps
+        sample by sample, as next() does). */
     float skip (int count) noexcept
     {
         if (count >= remaining)
@@ -65,9 +66,14 @@ struct LinearRamp
             current = target;
             remaining = 0;
         }
+        else if (ratio > 0.0f)
+        {
+            while (count-- > 0)
+                next();
+        }
         else if (count > 0)
         {
-            current = advanced (current, count);
+            current += step * (float) count;
             remaining -= count;
         }
         return current;
@@ -77,13 +83,6 @@ struct LinearRamp
     float target = 0.0f;
 
 private:
-    float advanced (float value, int count) const noexcept
-    {
-        if (shape == Shape::multiplicative && ratio > 0.0f && value > 0.0f)
-            return count == 1 ? value * ratio : value * std::pow (ratio, (float) count);
-        return value + step * (float) count;
-    }
-
     Shape shape = Shape::linear;
     float step = 0.0f;
     float ratio = 0.0f;
