@@ -6,18 +6,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/deps.sh
-export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
-
-mkdir -p build dist
-log=build/build.log
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >"$log" 2>&1 ||
-  { tail -n 30 "$log"; echo "Configuring failed (log: $log)"; exit 1; }
-echo "Building for Linux (full log: $log)"
-./scripts/build-progress.sh "$log" cmake --build build --target KorrinDrift_VST3 KorrinDrift_LV2 \
-  KorrinDrift_Standalone korrin-render korrin-presets korrin_vst3_presets korrin_lv2_presets
+./scripts/build-linux.sh KorrinDrift_VST3 KorrinDrift_LV2 KorrinDrift_Standalone korrin-render korrin-presets \
+  korrin_vst3_presets korrin_lv2_presets
 
 ./scripts/build-windows.sh KorrinDrift_VST3 KorrinDrift_Standalone korrin-render korrin_vst3_presets
 
+mkdir -p dist
 for build in build build-win; do
   cpack --config "$build/CPackConfig.cmake" -B "$build/packages" >"$build/package.log" 2>&1 ||
     { tail -n 30 "$build/package.log"; echo "Packaging failed (log: $build/package.log)"; exit 1; }

@@ -6,15 +6,8 @@ cd "$(dirname "$0")/.."
 
 ./scripts/deps.sh
 
-# ccache keys on relative paths, so clean clones in other folders reuse earlier builds.
-export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
-
 build=build
-log="$build/build.log"
-mkdir -p "$build"
-echo "Building (full log: $log)"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >"$log" 2>&1
-./scripts/build-progress.sh "$log" cmake --build "$build" --target KorrinDrift_VST3 KorrinDrift_LV2 KorrinDrift_Standalone korrin-render \
+./scripts/build-linux.sh KorrinDrift_VST3 KorrinDrift_LV2 KorrinDrift_Standalone korrin-render \
   korrin_vst3_presets korrin_lv2_presets
 
 artefacts="$build/KorrinDrift_artefacts/Release"

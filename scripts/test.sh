@@ -14,10 +14,8 @@ cd "$(dirname "$0")/.."
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 
 jobs=$(nproc)
-mkdir -p build build-asan
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >build/build.log 2>&1
-echo "Building (full log: build/build.log)"
-./scripts/build-progress.sh build/build.log cmake --build build -j "$jobs"
+./scripts/build-linux.sh
+mkdir -p build-asan
 # Every build is kept free of warnings: one printed fails the run.
 no_warnings() {
   if grep -q "warning:" "$1"; then
