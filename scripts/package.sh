@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-./scripts/deps.sh
+./scripts/deps.sh package
+export KORRIN_TESTS=OFF
 ./scripts/build-linux.sh KorrinDrift_VST3 KorrinDrift_LV2 KorrinDrift_Standalone korrin-render korrin-presets \
   korrin_vst3_presets korrin_lv2_presets
 

@@ -4,10 +4,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-./scripts/deps.sh
+# Only what building and running need: no test bench, and apt's sources stay as they are.
+./scripts/deps.sh run
 
 build=build
-./scripts/build-linux.sh KorrinDrift_VST3 KorrinDrift_LV2 KorrinDrift_Standalone korrin-render \
+KORRIN_TESTS=OFF ./scripts/build-linux.sh KorrinDrift_VST3 KorrinDrift_LV2 KorrinDrift_Standalone korrin-render \
   korrin_vst3_presets korrin_lv2_presets
 
 artefacts="$build/KorrinDrift_artefacts/Release"

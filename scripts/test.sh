@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-./scripts/deps.sh
+./scripts/deps.sh test
 
 # ccache keys on relative paths, so clean clones in other folders reuse earlier builds.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
