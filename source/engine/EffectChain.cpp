@@ -92,7 +92,7 @@ void EffectChain::beginBlock (int numSamples, const ChainValues& v) noexcept
     sampleSlot.beginBlock ((double) sr);
     setMetaFilter (filterModulation.advance (v.filter, sr, numSamples, envelopeFollower.envelope));
 
-    glitch.beginBlock (v.glitch);
+    glitch.beginBlock (v.glitch, v.cues);
     if (v.startEvent)
         glitch.startEvent (random);
 }

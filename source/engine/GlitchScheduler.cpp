@@ -11,20 +11,34 @@ void GlitchScheduler::prepare() noexcept
     stutter.stutterCaptured = false;
     eventActive = false;
     eventSamplesLeft = 0.0f;
+    keyHeld = false;
 }
 
-void GlitchScheduler::beginBlock (const BlockValues& values) noexcept
+void GlitchScheduler::beginBlock (const BlockValues& values, const GlitchCueList* blockCues) noexcept
 {
     block = values;
+    cues = blockCues;
+    nextCue = 0;
+    blockPosition = 0;
     const auto sr = values.sampleRate;
     stutter.setBlock (sr, values.amount, values.rate);
     stretcher.setBlock (values.rate);
-    if (values.engine == crushEngine) // its table costs a hundred tanh calls
+    if (mayRun (crushEngine)) // its table costs a hundred tanh calls
         crush.setBlock (values.amount);
     modulator.setBlock (sr, values.amount, values.rate);
     gater.setBlock (sr, values.amount, values.rate);
     scatter.setBlock (values.amount, values.rate);
     autoTriggerChance = values.amount * values.rate / sr;
+}
+
+bool GlitchScheduler::mayRun (int which) const noexcept
+{
+    if (block.engine == which || (keyHeld && keyEngine == which))
+        return true;
+    for (int i = 0; cues != nullptr && i < cues->size(); ++i)
+        if ((*cues)[i].kind == GlitchCue::Kind::startEngine && (*cues)[i].engine == which)
+            return true;
+    return false;
 }
 
 float GlitchScheduler::eventLength (float sr, float rate, float u) noexcept
@@ -50,7 +64,7 @@ void GlitchScheduler::startEvent (RandomStream& random) noexcept
     eventActive = true;
     eventSamplesLeft = length;
 
-    switch (block.engine)
+    switch (engine())
     {
         case stutterEngine: stutter.stutterCaptured = false; break;
         case modulatorEngine: modulator.modPhase = 0.0f; break;
@@ -64,7 +78,28 @@ void GlitchScheduler::startEvent (RandomStream& random) noexcept
 void GlitchScheduler::endEvent() noexcept
 {
     eventActive = false;
+    keyHeld = false;
     stretcher.stretchCaptured = false;
+}
+
+void GlitchScheduler::applyCue (const GlitchCue& cue, RandomStream& random) noexcept
+{
+    switch (cue.kind)
+    {
+        case GlitchCue::Kind::start:
+            keyHeld = false;
+            startEvent (random);
+            break;
+        case GlitchCue::Kind::startEngine:
+            keyHeld = true;
+            keyEngine = std::clamp (cue.engine, 0, (int) scatterEngine);
+            startEvent (random);
+            break;
+        case GlitchCue::Kind::end:
+            if (keyHeld)
+                endEvent();
+            break;
+    }
 }
 
 bool GlitchScheduler::autoTriggerCanStart() const noexcept
@@ -110,20 +145,37 @@ void GlitchScheduler::processSample (float& left, float& right, bool latched, Ra
 void GlitchScheduler::processBlock (float* left, float* right, int numSamples, const std::atomic<bool>* latch,
                                     juce::Random& random) noexcept
 {
-    // Block values hold for the whole block and events start only at its first sample, by
-    // freeze or by the auto-trigger: without those, every sample would pass unchanged.
+    RandomStream stream (random);
+    for (int done = 0; done < numSamples;)
+    {
+        const auto position = blockPosition + done;
+        while (cues != nullptr && nextCue < cues->size() && (*cues)[nextCue].sample <= position)
+            applyCue ((*cues)[nextCue++], stream);
+        auto until = numSamples;
+        if (cues != nullptr && nextCue < cues->size())
+            until = std::min (numSamples, (*cues)[nextCue].sample - blockPosition);
+        processPart (left + done, right + done, until - done, latch, stream);
+        done = until;
+    }
+    blockPosition += numSamples;
+    stream.giveBack (random);
+}
+
+void GlitchScheduler::processPart (float* left, float* right, int numSamples, const std::atomic<bool>* latch,
+                                   RandomStream& random) noexcept
+{
+    // Block values hold for the whole part and events start only at its first sample, by a
+    // cue, freeze or the auto-trigger: without those, every sample would pass unchanged.
     if (!eventActive && !block.freeze && !autoTriggerCanStart())
     {
         history.writeBlock (left, right, numSamples);
         return;
     }
-    RandomStream stream (random);
     if (block.freeze)
-        processFrozenBlock (left, right, numSamples, stream);
+        processFrozenBlock (left, right, numSamples, random);
     else
         for (int n = 0; n < numSamples; ++n)
-            processSample (left[n], right[n], latch != nullptr && latch->load (std::memory_order_relaxed), stream);
-    stream.giveBack (random);
+            processSample (left[n], right[n], latch != nullptr && latch->load (std::memory_order_relaxed), random);
 }
 
 void GlitchScheduler::processFrozenBlock (float* left, float* right, int numSamples, RandomStream& random) noexcept
@@ -134,7 +186,7 @@ void GlitchScheduler::processFrozenBlock (float* left, float* right, int numSamp
     if (!eventActive)
         startFrozenHold();
 
-    if (block.engine == stutterEngine)
+    if (engine() == stutterEngine)
     {
         for (int n = 0; n < numSamples; ++n)
         {
@@ -145,7 +197,7 @@ void GlitchScheduler::processFrozenBlock (float* left, float* right, int numSamp
     else
     {
         history.writeBlock (left, right, numSamples);
-        switch (block.engine)
+        switch (engine())
         {
             case crushEngine: crush.processBlock (left, right, numSamples); break;
             case modulatorEngine: modulator.processBlock (left, right, numSamples); break;
@@ -180,7 +232,7 @@ void GlitchScheduler::startFrozenHold() noexcept
 
 void GlitchScheduler::runEngine (float& left, float& right, bool latched, RandomStream& random) noexcept
 {
-    switch (block.engine)
+    switch (engine())
     {
         case stutterEngine: stutter.process (history, block.freeze, block.reverse, left, right); break;
         case crushEngine: crush.process (left, right); break;
@@ -190,6 +242,8 @@ void GlitchScheduler::runEngine (float& left, float& right, bool latched, Random
         case scatterEngine: scatter.process (left, right, random); break;
         default: break;
     }
+    if (keyHeld)
+        return; // the key's note-off ends it
 
     eventSamplesLeft -= 1.0f;
     if (eventSamplesLeft > 0.0f)
@@ -203,7 +257,7 @@ void GlitchScheduler::runEngine (float& left, float& right, bool latched, Random
     else if (latched)
     {
         eventSamplesLeft = 10.0f * sr;
-        if (block.engine == stretcherEngine)
+        if (engine() == stretcherEngine)
             stretcher.stretchReadPos = 0.0f; // the stretch restarts from its capture every 10 s
     }
     else

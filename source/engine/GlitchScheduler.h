@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GlitchCues.h"
 #include "RandomStream.h"
 #include "StutterEngine.h"
 #include "TransformEngines.h"
@@ -42,8 +43,10 @@ public:
     /** History position and capture flag back to the start, no event running. */
     void prepare() noexcept;
 
-    /** Fixes the block's values and the engines' per-block constants. */
-    void beginBlock (const BlockValues& values) noexcept;
+    /** Fixes the block's values and the engines' per-block constants. `cues`, when given,
+        lists what the block's notes ask for at their own samples; processBlock() carries
+        each out before the sample it names. It must outlive the block. */
+    void beginBlock (const BlockValues& values, const GlitchCueList* cues = nullptr) noexcept;
 
     /** Starts (or restarts) an event of the block's engine with a freshly drawn length. */
     void startEvent (juce::Random& random) noexcept;
@@ -51,8 +54,10 @@ public:
     /** One sample: records x in the history, then turns x into y (in place). */
     void process (float& left, float& right, bool latched, juce::Random& random) noexcept;
 
-    /** process() for each sample of a block, the latch read per sample. While no event runs
-        and nothing can start one, the block only goes into the history. */
+    /** process() for each sample of a block (or of its next part: successive calls walk
+        through the block), the latch read per sample, and the block's cues at their
+        samples. While no event runs and nothing can start one, the samples only go into the
+        history. */
     void processBlock (float* left, float* right, int numSamples, const std::atomic<bool>* latch, juce::Random& random) noexcept;
 
     /** Nominal event length in samples for a draw u in [0, 1). */
@@ -66,10 +71,19 @@ public:
     GaterEngine gater;
     ScatterEngine scatter;
 
+    /** The engine a held key sounds, or -1 when no key holds the event. */
+    int soundingKeyEngine() const noexcept { return keyHeld ? keyEngine : -1; }
+
     bool eventActive = false;
     float eventSamplesLeft = 0.0f;
 
 private:
+    /** The engine that runs: a held key's, otherwise the block's. */
+    int engine() const noexcept { return keyHeld ? keyEngine : block.engine; }
+    /** Whether engine `which` may run in this block: the block's, a held key's or a cue's. */
+    bool mayRun (int which) const noexcept;
+    void applyCue (const GlitchCue& cue, RandomStream& random) noexcept;
+    void processPart (float* left, float* right, int numSamples, const std::atomic<bool>* latch, RandomStream& random) noexcept;
     void endEvent() noexcept;
     bool autoTriggerCanStart() const noexcept;
     void startEvent (RandomStream& random) noexcept;
@@ -83,6 +97,11 @@ private:
 
     BlockValues block;
     float autoTriggerChance = 0.0f;
+    const GlitchCueList* cues = nullptr;
+    int nextCue = 0;       // the first of the block's cues not carried out yet
+    int blockPosition = 0; // samples of the block processed so far
+    bool keyHeld = false;  // a key holds the event: no countdown, its own engine
+    int keyEngine = stutterEngine;
 };
 
 } // namespace korrin

@@ -29,7 +29,7 @@ std::optional<double> strictNumber (const juce::String& text)
 juce::String checkValue (int slotIndex, double value)
 {
     const auto& entry = parameterTable()[(size_t) slotIndex];
-    if (entry.kind == ParamKind::None)
+    if (entry.kind == ParamKind::None && !(entry.maximum > entry.minimum))
         return {};
     if (value < entry.minimum || value > entry.maximum)
         return "outside " + juce::String (entry.minimum) + " to " + juce::String (entry.maximum);

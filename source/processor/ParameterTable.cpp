@@ -1,5 +1,6 @@
 #include "ParameterTable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -50,6 +51,10 @@ const std::array<ParameterEntry, kNumSlots>& parameterTable()
         { 33, -1, "filter", "", K::None, 0.0f, 0.0f, 0.0f, nullptr, nullptr, T::Plain, nullptr },
         { 34, -1, "autotrigger", "", K::None, 0.0f, 0.0f, 0.0f, nullptr, nullptr, T::Plain, nullptr },
         { 35, 22, "menv", "Filter Env", K::Float, 0.0f, 1.0f, 0.0f, nullptr, "ENV FOLLOW", T::Plain, nullptr },
+        { 36, -1, "smooth", "", K::None, 0.0f, 20.0f, 0.0f, nullptr, "SMOOTH", T::Milliseconds, "Crossfade every glitch edge over this long; 0 keeps hard edges." },
+        { 37, -1, "exact", "", K::None, 0.0f, 1.0f, 0.0f, onOff, "EXACT", T::Plain, "Start each note's event at the note's own sample, not at its block's start." },
+        { 38, -1, "keys", "", K::None, 0.0f, 1.0f, 0.0f, onOff, "KEYS", T::Plain, "Notes C1 to F1 (36 to 41) play STUTTER to SCATTER for as long as they are held." },
+        { 39, -1, "grid", "", K::None, 0.0f, 1.0f, 0.0f, onOff, "GRID", T::Plain, "While the host plays, events, STUTTER slices and GATER follow its beat grid at the tempo division." },
     } };
     // clang-format on
     return table;
@@ -78,6 +83,18 @@ int findSlotById (const char* id)
             return entry.slot;
 
     return -1;
+}
+
+float limitToRange (int slotIndex, float value)
+{
+    if (slotIndex < 0 || slotIndex >= kNumSlots)
+        return value;
+    const auto& entry = parameterTable()[(size_t) slotIndex];
+    if (!(entry.maximum > entry.minimum))
+        return value; // a switch that names no range keeps what it is given
+    if (!std::isfinite (value))
+        return entry.defaultValue;
+    return std::clamp (value, entry.minimum, entry.maximum);
 }
 
 const char* stepName (int slotIndex, float value)

@@ -27,7 +27,7 @@ enum class ValueText
     RatePosition  // the RATE knob's logarithmic position, written as the rate it gives
 };
 
-/** One of the 36 parameter slots: everything the host, the window, the saved state and the
+/** One of the 40 parameter slots: everything the host, the window, the saved state and the
     tools know of it. Hosts see the plain number as a value's text (as they always have);
     the window writes it as `text` says. */
 struct ParameterEntry
@@ -46,8 +46,12 @@ struct ParameterEntry
     const char* tooltip; // nullptr for none
 };
 
-inline constexpr int kNumSlots = 36;
+inline constexpr int kNumSlots = 40;
 inline constexpr int kNumHostParameters = 31;
+/** Slots below this are always saved; those from it on (the glitch timing settings) only
+    when they differ from their defaults, and a state without them restores the defaults, so
+    that states and presets made before them read and sound as they did. */
+inline constexpr int kFirstOptionalSlot = 36;
 
 /** Slot numbers the audio path and the editor refer to by name. */
 namespace slot
@@ -83,12 +87,19 @@ enum : int
     reserved32 = 32,
     filterOn = 33,
     autoTrigger = 34,
-    menv = 35
+    menv = 35,
+    smooth = 36, // crossfade length of every glitch edge, ms
+    exact = 37,  // notes start events at their own samples
+    keys = 38,   // notes 36 to 41 play the engines while held
+    grid = 39    // events, slices and the gate follow the host's beat grid
 };
 }
 
 /** Engine names by the value of slot 18 (`mode`), as the editor's buttons show them. */
 inline constexpr std::array<const char*, 6> engineNames{ { "STUTTER", "CRUSH", "MODULATOR", "GATER", "STRETCHER", "SCATTER" } };
+
+/** The first of the six notes that play the engines while KEYS is on, in engineNames' order. */
+inline constexpr int kFirstEngineKey = 36;
 
 /** Names of a switch's two states. */
 inline constexpr std::array<const char*, 2> switchNames{ { "Off", "On" } };
@@ -102,6 +113,10 @@ const std::array<int, kNumHostParameters>& hostParameterOrder();
 
 /** Slot whose ID (a host parameter's, or a switch's settings word) is this, or -1. */
 int findSlotById (const char* id);
+
+/** `value` within the slot's range (its default for a NaN or an infinity); unchanged for a
+    slot without a range (the two older switches). */
+float limitToRange (int slot, float value);
 
 /** The name of `value` for a slot that names its steps, or nullptr. */
 const char* stepName (int slot, float value);

@@ -3,14 +3,21 @@
 #include "InputGuard.h"
 #include "VexiloProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 
 void VexiloProcessor::readHostTempo() noexcept
 {
+    auto playing = false;
     if (auto* head = getPlayHead())
         if (const auto position = head->getPosition())
+        {
+            playing = position->getIsPlaying();
             if (const auto bpm = position->getBpm())
                 hostBpm.store ((float) *bpm);
+        }
+    transportStopped = hostPlaying && !playing;
+    hostPlaying = playing;
 }
 
 void VexiloProcessor::snapshotParameters() noexcept
@@ -40,17 +47,41 @@ void VexiloProcessor::snapshotParameters() noexcept
             setSlot ((int) i, indexedParams[i]->get());
 }
 
-void VexiloProcessor::readMidi (const juce::MidiBuffer& midi) noexcept
+void VexiloProcessor::readMidi (const juce::MidiBuffer& midi, int numSamples) noexcept
 {
+    using korrin::GlitchCue;
+    const auto exact = slotValue (korrin::slot::exact) > 0.5f;
+    const auto keys = slotValue (korrin::slot::keys) > 0.5f;
+    const auto lastSample = std::max (0, numSamples - 1);
+    cues.clear();
+    // A key let go by a stop, or by KEYS going off, never holds its event.
+    if ((transportStopped || !keys) && heldKeys.releaseAll())
+        cues.add ({ 0, GlitchCue::Kind::end, 0 });
+
     // Raw bytes: building juce::MidiMessage objects could allocate for long messages.
     for (const auto event : midi)
     {
         if (event.numBytes < 3)
             continue;
+        const auto at = std::clamp (event.samplePosition, 0, lastSample);
         const auto status = event.data[0] & 0xf0;
-        if (status == 0x90 && event.data[2] != 0)
+        const auto noteOn = status == 0x90 && event.data[2] != 0;
+        const auto noteOff = status == 0x80 || (status == 0x90 && event.data[2] == 0);
+        const auto key = event.data[1] - korrin::kFirstEngineKey;
+        if (keys && (noteOn || noteOff) && key >= 0 && key < korrin::HeldEngineKeys::numKeys)
         {
-            triggerRequest.store (true);
+            const auto engine = noteOn ? heldKeys.press (key) : heldKeys.release (key);
+            if (engine >= 0)
+                cues.add ({ at, GlitchCue::Kind::startEngine, engine });
+            else if (engine == -1)
+                cues.add ({ at, GlitchCue::Kind::end, 0 });
+        }
+        else if (noteOn)
+        {
+            if (exact)
+                cues.add ({ at, GlitchCue::Kind::start, 0 });
+            else
+                triggerRequest.store (true);
         }
         else if (status == 0xb0)
         {
@@ -60,6 +91,11 @@ void VexiloProcessor::readMidi (const juce::MidiBuffer& midi) noexcept
                 case 1: setSlot (korrin::slot::amount, v); break;
                 case 7: setSlot (korrin::slot::drywet, v); break;
                 case 74: setSlot (korrin::slot::rate, 0.1f * std::pow (100.0f, v)); break;
+                case 120: // all sound off
+                case 123: // all notes off
+                    if (keys && heldKeys.releaseAll())
+                        cues.add ({ at, GlitchCue::Kind::end, 0 });
+                    break;
                 default: break;
             }
         }
@@ -85,13 +121,15 @@ void VexiloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     readHostTempo();
     snapshotParameters();
     installPendingDesigns();
-    readMidi (midi);
+    readMidi (midi, numSamples);
 
     auto values = chainValues (triggerRequest.exchange (false));
     values.snapRamps = snapRampsRequest.exchange (false);
+    values.cues = cues.size() > 0 ? &cues : nullptr;
     auto* left = numChannels > 0 ? buffer.getWritePointer (0) : nullptr;
     auto* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
     chain.process (left, right, numSamples, numChannels, values);
+    soundingKeyEngine.store (chain.glitch.soundingKeyEngine(), std::memory_order_relaxed);
 }
 
 korrin::ChainValues VexiloProcessor::chainValues (bool startEvent) const noexcept

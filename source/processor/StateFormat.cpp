@@ -155,7 +155,8 @@ std::unique_ptr<juce::XmlElement> makeElement (const std::vector<std::pair<int, 
 {
     auto element = std::make_unique<juce::XmlElement> (tagName);
     for (auto [slot, value] : values)
-        element->setAttribute (slotAttribute (slot), (double) value);
+        if (slot < kFirstOptionalSlot || value != parameterTable()[(size_t) slot].defaultValue)
+            element->setAttribute (slotAttribute (slot), (double) value);
     return element;
 }
 
@@ -190,8 +191,11 @@ std::vector<std::pair<int, float>> readSlots (const juce::XmlElement& element)
 
         const auto value = (float) element.getStringAttribute (name).getDoubleValue();
         if (std::isfinite (value)) // a non-finite value would poison the filters; treat it as missing
-            values.emplace_back (i, value);
+            values.emplace_back (i, i < kFirstOptionalSlot ? value : limitToRange (i, value));
     }
+    for (int i = kFirstOptionalSlot; i < kNumSlots; ++i)
+        if (std::none_of (values.begin(), values.end(), [i] (const auto& v) { return v.first == i; }))
+            values.emplace_back (i, parameterTable()[(size_t) i].defaultValue);
     return values;
 }
 

@@ -50,7 +50,8 @@ juce::String slotAttribute (int slot);
 /** The slot of an attribute spelt exactly "p0".."p35", or -1. */
 int slotOfAttribute (const juce::String& attribute);
 
-/** A state element naming these (slot, value) pairs, in their order. */
+/** A state element naming these (slot, value) pairs, in their order; an optional slot at
+    its default is left out. */
 std::unique_ptr<juce::XmlElement> makeElement (const std::vector<std::pair<int, float>>& values);
 
 /** The binary wrapper around an element, as a host stores it. */
@@ -64,7 +65,8 @@ bool hasWrapperMagic (const void* data, size_t sizeInBytes);
     text that JUCE's XML parser cannot take safely (see StateFormat.cpp). */
 std::unique_ptr<juce::XmlElement> unwrap (const void* data, int sizeInBytes);
 
-/** The slot values an element names, finite ones only, in slot order. */
+/** The slot values an element names, finite ones only, in slot order; then each optional
+    slot, within its range, or at its default when the element does not name it. */
 std::vector<std::pair<int, float>> readSlots (const juce::XmlElement& element);
 
 /** A saved state from a file's bytes, either wrapped as a host stores it or as the XML text

@@ -149,6 +149,8 @@ void VexiloProcessor::setPluginParameter (int index, float value)
     // host parameters. Ignored, as the state restore ignores such values.
     if ((unsigned) index >= (unsigned) korrin::kNumSlots || !std::isfinite (value))
         return;
+    if (index >= korrin::kFirstOptionalSlot)
+        value = korrin::limitToRange (index, value);
 
     setSlot (index, value);
     pushToHost (index, value);
@@ -251,6 +253,8 @@ void VexiloProcessor::prepareToPlay (double sampleRate, int)
 {
     currentSampleRate = sampleRate;
     chain.prepare (sampleRate);
+    heldKeys.releaseAll(); // the chain has let their event go
+    hostPlaying = false;
     isPrepared.store (true);
 
     // Nothing is processing now, so the designs go straight into the filters.

@@ -83,6 +83,7 @@ public:
     std::atomic<bool> engineLatched{ false };
     std::atomic<float> hostBpm{ 0.0f };
     std::atomic<int> tempoSyncIndex{ -1 };
+    std::atomic<int> soundingKeyEngine{ -1 }; // the engine a held key plays, or -1
 
     static constexpr std::array<float, 5> kMult{ { 0.5f, 1.0f, 2.0f, 4.0f, 8.0f } };
     /** The fastest host tempo tempo sync follows; faster reports are held here. */
@@ -118,7 +119,7 @@ public:
 private:
     void createParameters();
     void snapshotParameters() noexcept;
-    void readMidi (const juce::MidiBuffer& midi) noexcept;
+    void readMidi (const juce::MidiBuffer& midi, int numSamples) noexcept;
     void readHostTempo() noexcept;
     void pushToHost (int index, float value);
     void installPendingDesigns() noexcept;
@@ -154,6 +155,13 @@ private:
     std::array<std::atomic<float>, korrin::kNumSlots> paramValues{};
     std::atomic<bool> isPrepared{ false };
     std::atomic<bool> snapRampsRequest{ false };
+
+    // The audio thread's own: the notes' cues for the block, the engine keys held, and
+    // whether the host was playing at the last block.
+    korrin::GlitchCueList cues;
+    korrin::HeldEngineKeys heldKeys;
+    bool hostPlaying = false;
+    bool transportStopped = false;
 
     // The loaded sample, a restored state's sample waiting for the message thread, and the
     // message a failed recall leaves for the window.

@@ -75,7 +75,7 @@ TEST (SetPluginParameter, IgnoresIndicesOutsideTheTable)
     auto p = test::makePrepared();
     HostNotifications host;
     p->addListener (&host);
-    for (int index : { 36, -1, 1000, std::numeric_limits<int>::min() })
+    for (int index : { kNumSlots, -1, 1000, std::numeric_limits<int>::min() })
         p->setPluginParameter (index, 1.0f);
     EXPECT_TRUE (host.changed.empty());
     for (const auto& entry : parameterTable())

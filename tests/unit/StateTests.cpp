@@ -80,7 +80,7 @@ TEST (State, BlobLayoutOfAFreshInstance)
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "VexiloState");
     ASSERT_EQ (xml->getNumAttributes(), 37);
-    for (int i = 0; i < kNumSlots; ++i)
+    for (int i = 0; i < kFirstOptionalSlot; ++i)
     {
         EXPECT_EQ (xml->getAttributeName (i), "p" + juce::String (i));
         EXPECT_EQ ((float) xml->getAttributeValue (i).getDoubleValue(), parameterTable()[(size_t) i].defaultValue);
@@ -110,6 +110,54 @@ TEST (State, RoundTripIntoASecondInstance)
     EXPECT_EQ (mirror (b), mirror (*a));
     EXPECT_EQ (hostValues (b), hostValues (*a));
     EXPECT_EQ (b.apiKey, a->apiKey);
+}
+
+TEST (State, TimingSettingsAreSavedOnlyAwayFromTheirDefaults)
+{
+    auto a = test::makePrepared();
+    a->setPluginParameter (slot::smooth, 5.0f);
+    a->setPluginParameter (slot::keys, 1.0f);
+    juce::MemoryBlock blob;
+    a->getStateInformation (blob);
+    const auto xml = state::unwrap (blob.getData(), (int) blob.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getAttributeName (36), "p36");
+    EXPECT_EQ (xml->getAttributeName (37), "p38");
+    EXPECT_EQ (xml->getAttributeName (38), "apiKey");
+    EXPECT_DOUBLE_EQ (xml->getDoubleAttribute ("p36"), 5.0);
+    EXPECT_FALSE (xml->hasAttribute ("p37") || xml->hasAttribute ("p39"));
+
+    auto b = std::make_unique<VexiloProcessor>();
+    restore (*b, blob);
+    EXPECT_EQ (mirror (*b), mirror (*a));
+
+    // A state saved before these settings existed restores their defaults.
+    juce::MemoryBlock old;
+    b = std::make_unique<VexiloProcessor>();
+    b->getStateInformation (old);
+    restore (*a, old);
+    EXPECT_EQ (mirror (*a), mirror (*b));
+}
+
+TEST (State, TimingSettingsAreLimitedToTheirRanges)
+{
+    const struct
+    {
+        const char* smooth;
+        float expected;
+    } cases[] = { { "-5", 0.0f }, { "1e9", 20.0f }, { "nan", 0.0f }, { "inf", 0.0f }, { "7.5", 7.5f } };
+    auto p = std::make_unique<VexiloProcessor>();
+    for (const auto& c : cases)
+    {
+        p->setPluginParameter (slot::smooth, 3.0f);
+        restore (*p, blobWithText (juce::String ("<VexiloState p36=\"") + c.smooth + "\" p39=\"42\"/>"));
+        EXPECT_FLOAT_EQ (p->getPluginParameter (slot::smooth), c.expected) << c.smooth;
+        EXPECT_FLOAT_EQ (p->getPluginParameter (slot::grid), 1.0f) << c.smooth;
+    }
+    p->setPluginParameter (slot::smooth, 1e9f);
+    EXPECT_FLOAT_EQ (p->getPluginParameter (slot::smooth), 20.0f);
+    p->setPluginParameter (slot::exact, -3.0f);
+    EXPECT_FLOAT_EQ (p->getPluginParameter (slot::exact), 0.0f);
 }
 
 TEST (State, MalformedBlobsChangeNothing)
