@@ -12,6 +12,10 @@ void GlitchScheduler::prepare() noexcept
     eventActive = false;
     eventSamplesLeft = 0.0f;
     keyHeld = false;
+    releasing = false;
+    jumpsNext = false;
+    eventFade = {};
+    jumpFade = {};
 }
 
 void GlitchScheduler::beginBlock (const BlockValues& values, const GlitchCueList* blockCues) noexcept
@@ -21,12 +25,16 @@ void GlitchScheduler::beginBlock (const BlockValues& values, const GlitchCueList
     nextCue = 0;
     blockPosition = 0;
     const auto sr = values.sampleRate;
-    stutter.setBlock (sr, values.amount, values.rate);
+    fadeLength = (int) (std::clamp (values.smoothMs, 0.0f, 20.0f) * 0.001f * sr + 0.5f);
+    if (fadeLength > 0 && eventActive && engine() != runningEngine)
+        jumpsNext = true; // the engine changed during the event
+    runningEngine = engine();
+    stutter.setBlock (sr, values.amount, values.rate, fadeLength);
     stretcher.setBlock (values.rate);
     if (mayRun (crushEngine)) // its table costs a hundred tanh calls
         crush.setBlock (values.amount);
     modulator.setBlock (sr, values.amount, values.rate);
-    gater.setBlock (sr, values.amount, values.rate);
+    gater.setBlock (sr, values.amount, values.rate, (float) fadeLength);
     scatter.setBlock (values.amount, values.rate);
     autoTriggerChance = values.amount * values.rate / sr;
 }
@@ -61,8 +69,16 @@ void GlitchScheduler::startEvent (RandomStream& random) noexcept
 {
     const auto sr = block.sampleRate;
     const auto length = eventLength (sr, block.rate, random.nextFloat());
+    if (fadeLength > 0)
+    {
+        if (eventActive)
+            jumpsNext = true; // a restart: the engine's output starts afresh
+        eventFade.start (eventActive ? eventFade.value() : 0.0f, 1.0f, fadeLength);
+        releasing = false;
+    }
     eventActive = true;
     eventSamplesLeft = length;
+    runningEngine = engine();
 
     switch (engine())
     {
@@ -79,7 +95,50 @@ void GlitchScheduler::endEvent() noexcept
 {
     eventActive = false;
     keyHeld = false;
+    releasing = false;
     stretcher.stretchCaptured = false;
+}
+
+void GlitchScheduler::finishEvent() noexcept
+{
+    if (fadeLength == 0)
+    {
+        endEvent();
+        return;
+    }
+    if (!releasing)
+        eventFade.start (eventFade.value(), 0.0f, fadeLength);
+    releasing = true;
+}
+
+void GlitchScheduler::applyFades (float inL, float inR, float& left, float& right) noexcept
+{
+    const auto jumped =
+        jumpsNext || (engine() == stutterEngine && stutter.jumped) || (engine() == stretcherEngine && stretcher.jumped);
+    jumpsNext = false;
+    if (jumped)
+    {
+        jumpL = lastL - left;
+        jumpR = lastR - right;
+        jumpFade.start (1.0f, 0.0f, fadeLength);
+    }
+    if (jumpFade.isActive())
+    {
+        const auto w = jumpFade.next();
+        left += jumpL * w;
+        right += jumpR * w;
+    }
+    lastL = left;
+    lastR = right;
+
+    const auto g = eventFade.next();
+    if (g < 1.0f)
+    {
+        left = inL + g * (left - inL);
+        right = inR + g * (right - inR);
+    }
+    if (releasing && !eventFade.isActive())
+        endEvent();
 }
 
 void GlitchScheduler::applyCue (const GlitchCue& cue, RandomStream& random) noexcept
@@ -97,7 +156,7 @@ void GlitchScheduler::applyCue (const GlitchCue& cue, RandomStream& random) noex
             break;
         case GlitchCue::Kind::end:
             if (keyHeld)
-                endEvent();
+                finishEvent();
             break;
     }
 }
@@ -116,13 +175,14 @@ void GlitchScheduler::process (float& left, float& right, bool latched, juce::Ra
 
 void GlitchScheduler::processSample (float& left, float& right, bool latched, RandomStream& random) noexcept
 {
+    const auto inL = left, inR = right;
     history.write (left, right);
     const auto sr = block.sampleRate;
 
     // A hold renewed by freeze or the latch ends as soon as both are off.
     if (eventActive && !block.freeze && !latched && eventSamplesLeft > sr)
     {
-        endEvent();
+        finishEvent();
         eventSamplesLeft = 0.0f;
     }
 
@@ -140,6 +200,8 @@ void GlitchScheduler::processSample (float& left, float& right, bool latched, Ra
     }
 
     runEngine (left, right, latched, random);
+    if (fadeLength > 0)
+        applyFades (inL, inR, left, right);
 }
 
 void GlitchScheduler::processBlock (float* left, float* right, int numSamples, const std::atomic<bool>* latch,
@@ -171,7 +233,7 @@ void GlitchScheduler::processPart (float* left, float* right, int numSamples, co
         history.writeBlock (left, right, numSamples);
         return;
     }
-    if (block.freeze)
+    if (block.freeze && fadeLength == 0)
         processFrozenBlock (left, right, numSamples, random);
     else
         for (int n = 0; n < numSamples; ++n)
@@ -225,6 +287,12 @@ void GlitchScheduler::countDownFrozen (int numSamples) noexcept
 
 void GlitchScheduler::startFrozenHold() noexcept
 {
+    if (fadeLength > 0)
+    {
+        eventFade.start (0.0f, 1.0f, fadeLength);
+        releasing = false;
+    }
+    runningEngine = engine();
     eventActive = true;
     stutter.stutterCaptured = false;
     eventSamplesLeft = frozenHoldSamples();
@@ -242,8 +310,8 @@ void GlitchScheduler::runEngine (float& left, float& right, bool latched, Random
         case scatterEngine: scatter.process (left, right, random); break;
         default: break;
     }
-    if (keyHeld)
-        return; // the key's note-off ends it
+    if (keyHeld || releasing)
+        return; // the key's note-off ends it, or the fade out
 
     eventSamplesLeft -= 1.0f;
     if (eventSamplesLeft > 0.0f)
@@ -258,11 +326,13 @@ void GlitchScheduler::runEngine (float& left, float& right, bool latched, Random
     {
         eventSamplesLeft = 10.0f * sr;
         if (engine() == stretcherEngine)
+        {
             stretcher.stretchReadPos = 0.0f; // the stretch restarts from its capture every 10 s
+        }
     }
     else
     {
-        endEvent();
+        finishEvent();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "GlitchCues.h"
 #include "RandomStream.h"
+#include "SCurve.h"
 #include "StutterEngine.h"
 #include "TransformEngines.h"
 
@@ -38,6 +39,7 @@ public:
         bool autoTriggerEnabled = false;    // slot 34
         bool autoTriggerSuppressed = false; // slot 22
         int engine = stutterEngine;
+        float smoothMs = 0.0f; // SMOOTH: every edge a crossfade this long; 0 keeps hard edges
     };
 
     /** History position and capture flag back to the start, no event running. */
@@ -78,6 +80,13 @@ public:
     float eventSamplesLeft = 0.0f;
 
 private:
+    /** Ends the event, or with SMOOTH on fades the engine out first. */
+    void finishEvent() noexcept;
+    /** SMOOTH's crossfades on one output sample: the input into the engine's output and
+        back at the event's edges, and a jump of the engine's output (a loop point, a
+        restart, a change of engine) glided over from the last output. */
+    void applyFades (float inL, float inR, float& left, float& right) noexcept;
+
     /** The engine that runs: a held key's, otherwise the block's. */
     int engine() const noexcept { return keyHeld ? keyEngine : block.engine; }
     /** Whether engine `which` may run in this block: the block's, a held key's or a cue's. */
@@ -102,6 +111,16 @@ private:
     int blockPosition = 0; // samples of the block processed so far
     bool keyHeld = false;  // a key holds the event: no countdown, its own engine
     int keyEngine = stutterEngine;
+
+    // SMOOTH, in samples (0: hard edges, and none of what follows is used).
+    int fadeLength = 0;
+    SFade eventFade;        // how much of the engine's output is heard
+    bool releasing = false; // the event fades out, then ends
+    bool jumpsNext = false; // the engine's next output jumps (a restart)
+    SFade jumpFade;         // the jump's offset, gliding to nothing
+    float jumpL = 0.0f, jumpR = 0.0f;
+    float lastL = 0.0f, lastR = 0.0f; // the engine's last output
+    int runningEngine = -1;
 };
 
 } // namespace korrin

@@ -1,5 +1,7 @@
 #include "StutterEngine.h"
 
+#include "SCurve.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -26,21 +28,68 @@ int StutterEngine::sliceLengthFor (float sampleRate, float rate) noexcept
     return s;
 }
 
-void StutterEngine::setBlock (float sampleRate, float amount, float rate) noexcept
+void StutterEngine::setBlock (float sampleRate, float amount, float rate, int fadeSamples) noexcept
 {
     sliceLength = sliceLengthFor (sampleRate, rate);
     repeatLimit = (int) (7.0f * amount);
+    fadeLength = std::clamp (fadeSamples, 0, maxFade);
 }
 
 void StutterEngine::capture (const HistoryRing& history) noexcept
 {
     history.copyLast (stutterLength, stutterBufL, stutterBufR);
+    if (fadeLength == 0)
+    {
+        fade = 0;
+        return;
+    }
+    std::copy (prerollL, prerollL + fade, lastPrerollL);
+    std::copy (prerollR, prerollR + fade, lastPrerollR);
+    lastFade = fade;
+    fade = std::min (fadeLength, stutterLength / 4);
+    for (int k = 0; k < fade; ++k)
+    {
+        prerollL[k] = history.left (stutterLength + fade - 1 - k);
+        prerollR[k] = history.right (stutterLength + fade - 1 - k);
+    }
+}
+
+void StutterEngine::crossfadeLoopPoint (const HistoryRing& history, bool freeze, bool reverse, float& left, float& right) noexcept
+{
+    if (!reverse)
+    {
+        // The last `fade` samples of a pass fade into what led up to the next slice's start:
+        // this slice's own preroll for a repeat, the live history for a fresh slice.
+        const auto k = stutterPos - (stutterLength - fade);
+        if (k < 0 || fade == 0)
+            return;
+        const auto w = sCurve ((float) (k + 1) / (float) (fade + 1));
+        const auto repeats = freeze || stutterRepeats < repeatLimit;
+        const auto toL = repeats ? prerollL[k] : history.left (stutterLength);
+        const auto toR = repeats ? prerollR[k] : history.right (stutterLength);
+        left += w * (toL - left);
+        right += w * (toR - right);
+        return;
+    }
+    // Reversed, a pass ends at its slice's start, and the first samples of the next pass fade
+    // out of what came before that start: the preroll of the slice just played.
+    const auto& fromL = freshSlice ? lastPrerollL : prerollL;
+    const auto& fromR = freshSlice ? lastPrerollR : prerollR;
+    const auto from = freshSlice ? lastFade : fade;
+    if (!afterLoopPoint || stutterPos >= from)
+        return;
+    const auto w = sCurve ((float) (stutterPos + 1) / (float) (from + 1));
+    left = fromL[from - 1 - stutterPos] + w * (left - fromL[from - 1 - stutterPos]);
+    right = fromR[from - 1 - stutterPos] + w * (right - fromR[from - 1 - stutterPos]);
 }
 
 void StutterEngine::process (const HistoryRing& history, bool freeze, bool reverse, float& left, float& right) noexcept
 {
+    jumped = stutterPos == 0 && stutterCaptured && fadeLength == 0;
     if (!stutterCaptured || stutterLength != sliceLength)
     {
+        jumped = stutterCaptured;
+        afterLoopPoint = false;
         stutterLength = sliceLength;
         capture (history);
         stutterPos = 0;
@@ -51,11 +100,15 @@ void StutterEngine::process (const HistoryRing& history, bool freeze, bool rever
     const auto i = reverse ? stutterLength - 1 - stutterPos : stutterPos;
     left = stutterBufL[i];
     right = stutterBufR[i];
+    if (fadeLength > 0)
+        crossfadeLoopPoint (history, freeze, reverse, left, right);
 
     if (++stutterPos < stutterLength)
         return;
 
     stutterPos = 0;
+    afterLoopPoint = true;
+    freshSlice = false;
     if (freeze)
         return;
 
@@ -67,6 +120,7 @@ void StutterEngine::process (const HistoryRing& history, bool freeze, bool rever
     {
         stutterRepeats = 0;
         capture (history);
+        freshSlice = true;
     }
 }
 
@@ -80,6 +134,7 @@ void StretcherEngine::start (float sampleRate) noexcept
 
 void StretcherEngine::process (float& left, float& right) noexcept
 {
+    jumped = stretchCaptured && stretchReadPos == 0.0f;
     if (!stretchCaptured)
     {
         if (stretchWriteCount < stretchLength && stretchWriteCount < bufferSize)

@@ -30,6 +30,10 @@ struct HistoryRing
     /** Copies the `count` most recent pairs, oldest first, to the start of the destinations. */
     void copyLast (int count, float* destL, float* destR) const noexcept;
 
+    /** The pair `back` samples before the most recent one (0: the most recent). */
+    float left (int back) const noexcept { return historyL[(historyWritePos - 1 - back) & mask]; }
+    float right (int back) const noexcept { return historyR[(historyWritePos - 1 - back) & mask]; }
+
     float historyL[size]{};
     float historyR[size]{};
     int historyWritePos = 0;
@@ -43,8 +47,13 @@ struct StutterEngine
     static constexpr int minSlice = 1024;
     static constexpr int maxSlice = 32768;
 
-    /** Slice length S and repeat limit R for this block. */
-    void setBlock (float sampleRate, float amount, float rate) noexcept;
+    /** The longest crossfade at a loop point: 20 ms at 192 kHz. */
+    static constexpr int maxFade = 4096;
+
+    /** Slice length S and repeat limit R for this block; with `fadeSamples` (SMOOTH), each
+        loop point is a crossfade from the slice's end into the audio that led up to the
+        next slice's start, so the loop keeps its length. */
+    void setBlock (float sampleRate, float amount, float rate, int fadeSamples = 0) noexcept;
 
     void process (const HistoryRing& history, bool freeze, bool reverse, float& left, float& right) noexcept;
 
@@ -56,12 +65,24 @@ struct StutterEngine
     int stutterPos = 0;
     int stutterRepeats = 0;
     bool stutterCaptured = false;
+    bool jumped = false; // this output does not follow on from the last (a loop point, a recapture)
 
     int sliceLength = minSlice;
     int repeatLimit = 0;
+    int fadeLength = 0;
 
 private:
     void capture (const HistoryRing& history) noexcept;
+    void crossfadeLoopPoint (const HistoryRing& history, bool freeze, bool reverse, float& left, float& right) noexcept;
+
+    // The audio that led up to the slice (for loop points), and that of the slice before,
+    // which a reversed slice fades out of.
+    float prerollL[maxFade]{}, prerollR[maxFade]{};
+    float lastPrerollL[maxFade]{}, lastPrerollR[maxFade]{};
+    int fade = 0;                // this slice's crossfade length
+    int lastFade = 0;            // the slice before's
+    bool afterLoopPoint = false; // this pass follows a loop point (not an event start)
+    bool freshSlice = false;     // this pass is a new slice's first, after a loop point
 };
 
 /** STRETCHER: records 1.2 s of input (passing it through), then plays it back slowed. */
@@ -84,6 +105,7 @@ struct StretcherEngine
     int stretchWriteCount = 0;
     bool stretchCaptured = false;
     float stretchReadPos = 0.0f;
+    bool jumped = false; // this output is the first of the playback
 
     float speed = 0.145f;
 };

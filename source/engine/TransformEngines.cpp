@@ -1,6 +1,7 @@
 #include "TransformEngines.h"
 
 #include "FastTrig.h"
+#include "SCurve.h"
 #include "VectorClones.h"
 
 #include <algorithm>
@@ -82,10 +83,21 @@ void ModulatorEngine::process (float& left, float& right) noexcept
     ringModulate (left, right, fasttrig::sinCycles (nextPhase()), amount);
 }
 
-void GaterEngine::setBlock (float sampleRate, float amount, float rate) noexcept
+void GaterEngine::setBlock (float sampleRate, float amount, float rate, float rampSamples) noexcept
 {
     increment = (5.0f * rate + 1.0f) / sampleRate;
     closedGain = 1.0f - amount;
+    rampPhase = std::min (rampSamples * increment, 0.125f);
+    inverseRampPhase = rampPhase > 0.0f ? 1.0f / rampPhase : 0.0f;
+}
+
+float GaterEngine::smoothGain() const noexcept
+{
+    // Opens over [0, ramp) and closes over [0.5, 0.5 + ramp): the open half starts where it
+    // always has.
+    if (gatePhase < 0.5f)
+        return closedGain + (1.0f - closedGain) * sCurve (gatePhase * inverseRampPhase);
+    return 1.0f - (1.0f - closedGain) * sCurve ((gatePhase - 0.5f) * inverseRampPhase);
 }
 
 void GaterEngine::process (float& left, float& right) noexcept
@@ -94,7 +106,7 @@ void GaterEngine::process (float& left, float& right) noexcept
     if (gatePhase > 1.0f)
         gatePhase -= 1.0f;
 
-    const auto g = gatePhase < 0.5f ? 1.0f : closedGain;
+    const auto g = rampPhase > 0.0f ? smoothGain() : (gatePhase < 0.5f ? 1.0f : closedGain);
     left *= g;
     right *= g;
 }

@@ -58,16 +58,23 @@ struct ModulatorEngine
     float amount = 0.0f;
 };
 
-/** GATER: square gate from 1 Hz to 51 Hz; the closed half keeps 1 - amount of the level. */
+/** GATER: square gate from 1 Hz to 51 Hz; the closed half keeps 1 - amount of the level.
+    With ramps (SMOOTH), each opening and closing is an S-shaped move of that many samples,
+    at most a quarter of the half period, so that a fast gate still gates. */
 struct GaterEngine
 {
-    void setBlock (float sampleRate, float amount, float rate) noexcept;
+    void setBlock (float sampleRate, float amount, float rate, float rampSamples = 0.0f) noexcept;
     void process (float& left, float& right) noexcept;
     void processBlock (float* left, float* right, int numSamples) noexcept;
 
     float gatePhase = 0.0f;
     float increment = 0.0f;
     float closedGain = 1.0f;
+    float rampPhase = 0.0f;        // each ramp's length in phase; 0 for hard steps
+    float inverseRampPhase = 0.0f; // 1 / rampPhase
+
+private:
+    float smoothGain() const noexcept;
 };
 
 /** SCATTER: a random gain burst every N samples and random polarity flips. */

@@ -145,6 +145,7 @@ korrin::ChainValues VexiloProcessor::chainValues (bool startEvent) const noexcep
     v.glitch.autoTriggerEnabled = slotValue (autoTrigger) > 0.5f;
     v.glitch.autoTriggerSuppressed = slotValue (autoSuppress) > 0.5f;
     v.glitch.engine = juce::jlimit (0, 5, (int) slotValue (mode));
+    v.glitch.smoothMs = slotValue (smooth);
     v.filter = { slotValue (mfreq), slotValue (mres), slotValue (mlfo), slotValue (mdepth), slotValue (mtype), slotValue (menv) };
     v.sideEQ = sideEQDesigns();
     v.widths = { slotValue (swid1), slotValue (swid1 + 1), slotValue (swid1 + 2), slotValue (swid1 + 3) };

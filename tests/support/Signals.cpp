@@ -1,5 +1,8 @@
 #include "support/Signals.h"
 
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
 #include <cmath>
 
 namespace korrin::test
@@ -45,6 +48,37 @@ std::vector<std::vector<float>> process (VexiloProcessor& p, const std::vector<s
             std::copy (buffer.getReadPointer (ch), buffer.getReadPointer (ch) + n, output[(size_t) ch].begin() + start);
     }
     return output;
+}
+
+namespace
+{
+/** Zeroth-order modified Bessel function of the first kind, by its series. */
+double besselI0 (double x)
+{
+    double sum = 1.0, term = 1.0;
+    for (int k = 1; k < 50; ++k)
+    {
+        term *= (x / (2.0 * k)) * (x / (2.0 * k));
+        sum += term;
+    }
+    return sum;
+}
+} // namespace
+
+std::vector<float> kaiserSpectrum (const std::vector<float>& x)
+{
+    constexpr int order = 16, size = 1 << order;
+    std::vector<float> data (2 * size, 0.0f);
+    const auto n = std::min ((int) x.size(), size);
+    const auto beta = 14.0, norm = besselI0 (beta);
+    for (int i = 0; i < n; ++i)
+    {
+        const auto r = 2.0 * i / (n - 1) - 1.0;
+        data[(size_t) i] = (float) (x[(size_t) i] * besselI0 (beta * std::sqrt (1.0 - r * r)) / norm);
+    }
+    juce::dsp::FFT (order).performFrequencyOnlyForwardTransform (data.data());
+    data.resize (size / 2);
+    return data;
 }
 
 std::vector<float> sine (double frequency, double rate, int length, float amplitude)

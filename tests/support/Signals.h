@@ -29,6 +29,10 @@ float peak (const std::vector<float>& x, int from = 0, int to = -1);
 /** Mean frequency of x[from..from+length) from its rising zero crossings. */
 double zeroCrossingFrequency (const std::vector<float>& x, double rate, int from, int length);
 
+/** Magnitude spectrum of up to 65536 samples of x under a Kaiser window (beta 14: side
+    lobes near -130 dB), 32768 bins from 0 Hz to half the rate. */
+std::vector<float> kaiserSpectrum (const std::vector<float>& x);
+
 /** Amplitude of the sinusoidal component at `frequency` in x[from..from+length). */
 double amplitudeAt (const std::vector<float>& x, double rate, double frequency, int from, int length);
 

@@ -17,40 +17,11 @@ constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 constexpr int length = 100 * blockSize; // a little over a second
 
-/** Zeroth-order modified Bessel function of the first kind, by its series. */
-double besselI0 (double x)
-{
-    double sum = 1.0, term = 1.0;
-    for (int k = 1; k < 50; ++k)
-    {
-        term *= (x / (2.0 * k)) * (x / (2.0 * k));
-        sum += term;
-    }
-    return sum;
-}
-
-/** Magnitude spectrum of x under a Kaiser window (beta 14: side lobes near -130 dB). */
-std::vector<float> spectrum (const std::vector<float>& x)
-{
-    constexpr int order = 16, size = 1 << order;
-    std::vector<float> data (2 * size, 0.0f);
-    const auto n = (int) x.size();
-    const auto beta = 14.0, norm = besselI0 (beta);
-    for (int i = 0; i < n; ++i)
-    {
-        const auto r = 2.0 * i / (n - 1) - 1.0;
-        data[(size_t) i] = (float) (x[(size_t) i] * besselI0 (beta * std::sqrt (1.0 - r * r)) / norm);
-    }
-    juce::dsp::FFT (order).performFrequencyOnlyForwardTransform (data.data());
-    data.resize (size / 2);
-    return data;
-}
-
 /** The largest spectral line outside +-30 Hz of `tone` (and above the ramp's own slow swell
     below 20 Hz), in dB below the tone's line in `carrier` (the output itself by default). */
 double worstSidebandDbc (const std::vector<float>& x, double tone, const std::vector<float>* carrier = nullptr)
 {
-    const auto lines = spectrum (x), reference = carrier != nullptr ? spectrum (*carrier) : lines;
+    const auto lines = test::kaiserSpectrum (x), reference = carrier != nullptr ? test::kaiserSpectrum (*carrier) : lines;
     const auto hz = rate / (2.0 * (double) lines.size());
     double toneLine = 0.0, worst = 0.0;
     for (size_t k = 1; k < lines.size(); ++k)
