@@ -49,8 +49,8 @@ void StutterEngine::capture (const HistoryRing& history) noexcept
     fade = std::min (fadeLength, stutterLength / 4);
     for (int k = 0; k < fade; ++k)
     {
-        prerollL[k] = history.left (stutterLength + fade - 1 - k);
-        prerollR[k] = history.right (stutterLength + fade - 1 - k);
+        prerollL[k] = history.leftAt (stutterLength + fade - 1 - k);
+        prerollR[k] = history.rightAt (stutterLength + fade - 1 - k);
     }
 }
 
@@ -65,8 +65,8 @@ void StutterEngine::crossfadeLoopPoint (const HistoryRing& history, bool freeze,
             return;
         const auto w = sCurve ((float) (k + 1) / (float) (fade + 1));
         const auto repeats = freeze || stutterRepeats < repeatLimit;
-        const auto toL = repeats ? prerollL[k] : history.left (stutterLength);
-        const auto toR = repeats ? prerollR[k] : history.right (stutterLength);
+        const auto toL = repeats ? prerollL[k] : history.leftAt (stutterLength);
+        const auto toR = repeats ? prerollR[k] : history.rightAt (stutterLength);
         left += w * (toL - left);
         right += w * (toR - right);
         return;

@@ -31,8 +31,8 @@ struct HistoryRing
     void copyLast (int count, float* destL, float* destR) const noexcept;
 
     /** The pair `back` samples before the most recent one (0: the most recent). */
-    float left (int back) const noexcept { return historyL[(historyWritePos - 1 - back) & mask]; }
-    float right (int back) const noexcept { return historyR[(historyWritePos - 1 - back) & mask]; }
+    float leftAt (int back) const noexcept { return historyL[(historyWritePos - 1 - back) & mask]; }
+    float rightAt (int back) const noexcept { return historyR[(historyWritePos - 1 - back) & mask]; }
 
     float historyL[size]{};
     float historyR[size]{};
