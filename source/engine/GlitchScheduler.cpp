@@ -13,9 +13,7 @@ void GlitchScheduler::prepare() noexcept
     eventSamplesLeft = 0.0f;
     keyHeld = false;
     releasing = false;
-    jumpsNext = false;
-    eventFade = {};
-    jumpFade = {};
+    settleFades();
 }
 
 void GlitchScheduler::beginBlock (const BlockValues& values, const GlitchCueList* blockCues) noexcept
@@ -26,7 +24,9 @@ void GlitchScheduler::beginBlock (const BlockValues& values, const GlitchCueList
     blockPosition = 0;
     const auto sr = values.sampleRate;
     fadeLength = (int) (std::clamp (values.smoothMs, 0.0f, 20.0f) * 0.001f * sr + 0.5f);
-    if (fadeLength > 0 && eventActive && engine() != runningEngine)
+    if (fadeLength == 0)
+        settleFades();
+    else if (eventActive && engine() != runningEngine)
         jumpsNext = true; // the engine changed during the event
     runningEngine = engine();
     stutter.setBlock (sr, values.amount, values.rate, fadeLength);
@@ -97,6 +97,16 @@ void GlitchScheduler::endEvent() noexcept
     keyHeld = false;
     releasing = false;
     stretcher.stretchCaptured = false;
+}
+
+void GlitchScheduler::settleFades() noexcept
+{
+    // SMOOTH went to 0 mid-fade: the fades land where they were heading, now.
+    if (releasing)
+        endEvent();
+    eventFade = {};
+    jumpFade = {};
+    jumpsNext = false;
 }
 
 void GlitchScheduler::finishEvent() noexcept

@@ -80,6 +80,8 @@ public:
     float eventSamplesLeft = 0.0f;
 
 private:
+    /** Lands every fade at once (SMOOTH off, or preparation). */
+    void settleFades() noexcept;
     /** Ends the event, or with SMOOTH on fades the engine out first. */
     void finishEvent() noexcept;
     /** SMOOTH's crossfades on one output sample: the input into the engine's output and

@@ -100,3 +100,27 @@ TEST (SmoothEdges, AKeysEventFadesInAndOut)
         EXPECT_EQ (p->soundingKeyEngine.load(), -1);
     }
 }
+
+TEST (SmoothEdges, TurningSmoothOffMidFadeLeavesNoEventRunning)
+{
+    // A key let go on a block's last sample starts a 20 ms fade-out; SMOOTH off at the next
+    // block ends it there, and the following blocks are the plain chain's again.
+    auto plain = test::makePrepared (rate);
+    auto p = test::makePrepared (rate);
+    for (auto* q : { plain.get(), p.get() })
+    {
+        q->setPluginParameter (slot::keys, 1.0f);
+        q->setPluginParameter (slot::amount, 1.0f);
+    }
+    p->setPluginParameter (slot::smooth, 20.0f);
+    const auto x = test::noise (512, 5);
+    test::process (*p, { x, x }, 512,
+                   { { 100, juce::MidiMessage::noteOn (1, kFirstEngineKey + crushEngine, (juce::uint8) 100) },
+                     { 511, juce::MidiMessage::noteOff (1, kFirstEngineKey + crushEngine) } });
+    ASSERT_TRUE (p->getScheduler().eventActive); // fading out
+    p->setPluginParameter (slot::smooth, 0.0f);
+    test::process (*p, { x, x });
+    EXPECT_FALSE (p->getScheduler().eventActive);
+    const auto y = test::noise (2048, 6);
+    EXPECT_EQ (test::process (*p, { y, y })[0], test::process (*plain, { y, y })[0]);
+}
