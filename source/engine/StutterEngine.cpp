@@ -46,7 +46,9 @@ void StutterEngine::capture (const HistoryRing& history) noexcept
     std::copy (prerollL, prerollL + fade, lastPrerollL);
     std::copy (prerollR, prerollR + fade, lastPrerollR);
     lastFade = fade;
+    lastFadeStep = fadeStep;
     fade = std::min (fadeLength, stutterLength / 4);
+    fadeStep = 1.0f / (float) (fade + 1);
     for (int k = 0; k < fade; ++k)
     {
         prerollL[k] = history.leftAt (stutterLength + fade - 1 - k);
@@ -63,7 +65,7 @@ void StutterEngine::crossfadeLoopPoint (const HistoryRing& history, bool freeze,
         const auto k = stutterPos - (stutterLength - fade);
         if (k < 0 || fade == 0)
             return;
-        const auto w = sCurve ((float) (k + 1) / (float) (fade + 1));
+        const auto w = sCurve ((float) (k + 1) * fadeStep);
         const auto repeats = freeze || stutterRepeats < repeatLimit;
         const auto toL = repeats ? prerollL[k] : history.leftAt (stutterLength);
         const auto toR = repeats ? prerollR[k] : history.rightAt (stutterLength);
@@ -78,14 +80,14 @@ void StutterEngine::crossfadeLoopPoint (const HistoryRing& history, bool freeze,
     const auto from = freshSlice ? lastFade : fade;
     if (!afterLoopPoint || stutterPos >= from)
         return;
-    const auto w = sCurve ((float) (stutterPos + 1) / (float) (from + 1));
+    const auto w = sCurve ((float) (stutterPos + 1) * (freshSlice ? lastFadeStep : fadeStep));
     left = fromL[from - 1 - stutterPos] + w * (left - fromL[from - 1 - stutterPos]);
     right = fromR[from - 1 - stutterPos] + w * (right - fromR[from - 1 - stutterPos]);
 }
 
 void StutterEngine::process (const HistoryRing& history, bool freeze, bool reverse, float& left, float& right) noexcept
 {
-    jumped = stutterPos == 0 && stutterCaptured && fadeLength == 0;
+    jumped = false; // a loop point is crossfaded; only a recapture mid-slice jumps
     if (!stutterCaptured || stutterLength != sliceLength)
     {
         jumped = stutterCaptured;

@@ -65,7 +65,7 @@ struct StutterEngine
     int stutterPos = 0;
     int stutterRepeats = 0;
     bool stutterCaptured = false;
-    bool jumped = false; // this output does not follow on from the last (a loop point, a recapture)
+    bool jumped = false; // this output does not follow on from the last (a recapture mid-slice)
 
     int sliceLength = minSlice;
     int repeatLimit = 0;
@@ -79,10 +79,11 @@ private:
     // which a reversed slice fades out of.
     float prerollL[maxFade]{}, prerollR[maxFade]{};
     float lastPrerollL[maxFade]{}, lastPrerollR[maxFade]{};
-    int fade = 0;                // this slice's crossfade length
-    int lastFade = 0;            // the slice before's
-    bool afterLoopPoint = false; // this pass follows a loop point (not an event start)
-    bool freshSlice = false;     // this pass is a new slice's first, after a loop point
+    int fade = 0;                               // this slice's crossfade length
+    int lastFade = 0;                           // the slice before's
+    float fadeStep = 1.0f, lastFadeStep = 1.0f; // 1 / (fade + 1) of each
+    bool afterLoopPoint = false;                // this pass follows a loop point (not an event start)
+    bool freshSlice = false;                    // this pass is a new slice's first, after a loop point
 };
 
 /** STRETCHER: records 1.2 s of input (passing it through), then plays it back slowed. */

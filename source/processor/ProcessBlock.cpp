@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-void VexiloProcessor::readHostTempo() noexcept
+bool VexiloProcessor::readHostTempo() noexcept
 {
     auto playing = false;
     if (auto* head = getPlayHead())
@@ -16,8 +16,9 @@ void VexiloProcessor::readHostTempo() noexcept
             if (const auto bpm = position->getBpm())
                 hostBpm.store ((float) *bpm);
         }
-    transportStopped = hostPlaying && !playing;
+    const auto stopped = hostPlaying && !playing;
     hostPlaying = playing;
+    return stopped;
 }
 
 void VexiloProcessor::snapshotParameters() noexcept
@@ -47,7 +48,7 @@ void VexiloProcessor::snapshotParameters() noexcept
             setSlot ((int) i, indexedParams[i]->get());
 }
 
-void VexiloProcessor::readMidi (const juce::MidiBuffer& midi, int numSamples) noexcept
+void VexiloProcessor::readMidi (const juce::MidiBuffer& midi, int numSamples, bool transportStopped) noexcept
 {
     using korrin::GlitchCue;
     const auto exact = slotValue (korrin::slot::exact) > 0.5f;
@@ -118,10 +119,10 @@ void VexiloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     for (int ch = 0; ch < std::min (numChannels, 2); ++ch)
         korrin::guardSamples (buffer.getWritePointer (ch), numSamples);
 
-    readHostTempo();
+    const auto transportStopped = readHostTempo();
     snapshotParameters();
     installPendingDesigns();
-    readMidi (midi, numSamples);
+    readMidi (midi, numSamples, transportStopped);
 
     auto values = chainValues (triggerRequest.exchange (false));
     values.snapRamps = snapRampsRequest.exchange (false);

@@ -119,8 +119,9 @@ public:
 private:
     void createParameters();
     void snapshotParameters() noexcept;
-    void readMidi (const juce::MidiBuffer& midi, int numSamples) noexcept;
-    void readHostTempo() noexcept;
+    void readMidi (const juce::MidiBuffer& midi, int numSamples, bool transportStopped) noexcept;
+    /** Reads the tempo and whether the host plays; true when it stopped since the last block. */
+    bool readHostTempo() noexcept;
     void pushToHost (int index, float value);
     void installPendingDesigns() noexcept;
     korrin::BiquadCoefficients metaFilterDesign() const noexcept;
@@ -161,7 +162,6 @@ private:
     korrin::GlitchCueList cues;
     korrin::HeldEngineKeys heldKeys;
     bool hostPlaying = false;
-    bool transportStopped = false;
 
     // The loaded sample, a restored state's sample waiting for the message thread, and the
     // message a failed recall leaves for the window.

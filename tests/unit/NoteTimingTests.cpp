@@ -133,9 +133,11 @@ TEST (EngineKeys, TheLastKeyPressedSoundsAndReleasesGoBackToTheOthersHeld)
           { 4, -1, 0, -1, -1 } },
         // A note-on and its note-off on one sample hold nothing.
         { { { 100, on (key (crushEngine)) }, { 100, off (key (crushEngine)) } }, { -1, -1, -1, -1, -1 } },
-        // Other notes keep their meaning: they trigger the window's engine and hold no key.
+        // Other notes keep their meaning: an event of the window's engine from their block's
+        // start (without EXACT), which no key holds; so the note at 1200 counts before the
+        // key at 1100, and the key sounds.
         { { { 100, on (60) }, { 1100, on (key (gaterEngine)) }, { 1200, on (35) }, { 2100, off (key (gaterEngine)) } },
-          { -1, -1, -1, -1, -1 } },
+          { -1, 3, -1, -1, -1 } },
     };
     for (size_t c = 0; c < std::size (cases); ++c)
     {
@@ -149,8 +151,6 @@ TEST (EngineKeys, TheLastKeyPressedSoundsAndReleasesGoBackToTheOthersHeld)
                 if (when / 1024 == (int) b)
                     events.addEvent (message, when % 1024);
             p->processBlock (buffer, events);
-            if (c == 5 && b == 1)
-                continue; // the plain note at 1200 restarted the event: no key holds it
             EXPECT_EQ (p->soundingKeyEngine.load(), cases[c].sounding[b]) << "case " << c << ", block " << b;
         }
     }
