@@ -13,6 +13,7 @@ void GlitchScheduler::prepare() noexcept
     eventSamplesLeft = 0.0f;
     keyHeld = false;
     releasing = false;
+    cueWaits = false;
     settleFades();
 }
 
@@ -22,6 +23,12 @@ void GlitchScheduler::beginBlock (const BlockValues& values, const GlitchCueList
     cues = blockCues;
     nextCue = 0;
     blockPosition = 0;
+    const auto& grid = values.grid;
+    if (grid.isActive())
+    {
+        nextLine = grid.firstLineIndex();
+        lastLine = -grid.samplesSinceLine();
+    }
     const auto sr = values.sampleRate;
     fadeLength = (int) (std::clamp (values.smoothMs, 0.0f, 20.0f) * 0.001f * sr + 0.5f);
     if (fadeLength == 0)
@@ -30,11 +37,13 @@ void GlitchScheduler::beginBlock (const BlockValues& values, const GlitchCueList
         jumpsNext = true; // the engine changed during the event
     runningEngine = engine();
     stutter.setBlock (sr, values.amount, values.rate, fadeLength);
+    if (grid.isActive())
+        stutter.setSliceToDivision (grid.spacing());
     stretcher.setBlock (values.rate);
     if (mayRun (crushEngine)) // its table costs a hundred tanh calls
         crush.setBlock (values.amount);
     modulator.setBlock (sr, values.amount, values.rate);
-    gater.setBlock (sr, values.amount, values.rate, (float) fadeLength);
+    gater.setBlock (sr, values.amount, values.rate, (float) fadeLength, grid.isActive() ? grid.spacing() : 0.0);
     scatter.setBlock (values.amount, values.rate);
     autoTriggerChance = values.amount * values.rate / sr;
 }
@@ -153,6 +162,15 @@ void GlitchScheduler::applyFades (float inL, float inR, float& left, float& righ
 
 void GlitchScheduler::applyCue (const GlitchCue& cue, RandomStream& random) noexcept
 {
+    if (block.grid.isActive() && cue.kind != GlitchCue::Kind::end)
+    {
+        cueWaits = true; // the latest note's wish, on the next line
+        waitingCue = cue;
+        return;
+    }
+    if (cue.kind == GlitchCue::Kind::end && cueWaits && waitingCue.kind == GlitchCue::Kind::startEngine)
+        cueWaits = false; // its key went up before its line came
+
     switch (cue.kind)
     {
         case GlitchCue::Kind::start:
@@ -169,6 +187,39 @@ void GlitchScheduler::applyCue (const GlitchCue& cue, RandomStream& random) noex
                 finishEvent();
             break;
     }
+}
+
+void GlitchScheduler::onGridLine (std::int64_t line, RandomStream& random) noexcept
+{
+    lastLine = block.grid.offsetOf (line);
+    if (cueWaits)
+    {
+        cueWaits = false;
+        const auto keySoundsAlready = waitingCue.kind == GlitchCue::Kind::startEngine && keyHeld && eventActive && !releasing &&
+                                      keyEngine == waitingCue.engine;
+        if (keySoundsAlready)
+            return;
+        keyHeld = waitingCue.kind == GlitchCue::Kind::startEngine;
+        keyEngine = std::clamp (waitingCue.engine, 0, (int) scatterEngine);
+        startEvent (random);
+    }
+    else if (!eventActive && !block.freeze && autoTriggerCanStart() && block.amount > random.nextFloat())
+    {
+        startEvent (random);
+    }
+    else
+    {
+        return;
+    }
+    if (!keyHeld && engine() != scatterEngine)
+        eventSamplesLeft = divisionsFrom (line, eventSamplesLeft);
+}
+
+float GlitchScheduler::divisionsFrom (std::int64_t line, float length) const noexcept
+{
+    const auto& grid = block.grid;
+    const auto divisions = std::max ((std::int64_t) 1, (std::int64_t) std::llround (length / grid.spacing()));
+    return (float) (grid.lineSample (line + divisions) - grid.lineSample (line));
 }
 
 bool GlitchScheduler::autoTriggerCanStart() const noexcept
@@ -202,7 +253,7 @@ void GlitchScheduler::processSample (float& left, float& right, bool latched, Ra
     }
     else if (!eventActive)
     {
-        if (!autoTriggerCanStart())
+        if (!drawsEverySample())
             return;
         if (!(autoTriggerChance > random.nextFloat()))
             return;
@@ -218,14 +269,27 @@ void GlitchScheduler::processBlock (float* left, float* right, int numSamples, c
                                     juce::Random& random) noexcept
 {
     RandomStream stream (random);
+    const auto& grid = block.grid;
+    if (cueWaits && !grid.isActive())
+    {
+        cueWaits = false; // the grid went away (a stop): what waited starts now
+        applyCue (waitingCue, stream);
+    }
     for (int done = 0; done < numSamples;)
     {
         const auto position = blockPosition + done;
         while (cues != nullptr && nextCue < cues->size() && (*cues)[nextCue].sample <= position)
             applyCue ((*cues)[nextCue++], stream);
+        while (grid.isActive() && grid.offsetOf (nextLine) <= position)
+            onGridLine (nextLine++, stream);
         auto until = numSamples;
         if (cues != nullptr && nextCue < cues->size())
-            until = std::min (numSamples, (*cues)[nextCue].sample - blockPosition);
+            until = std::min (until, (*cues)[nextCue].sample - blockPosition);
+        if (grid.isActive())
+        {
+            until = std::min (until, grid.offsetOf (nextLine) - blockPosition);
+            gater.followLine (position - lastLine);
+        }
         processPart (left + done, right + done, until - done, latch, stream);
         done = until;
     }
@@ -237,8 +301,9 @@ void GlitchScheduler::processPart (float* left, float* right, int numSamples, co
                                    RandomStream& random) noexcept
 {
     // Block values hold for the whole part and events start only at its first sample, by a
-    // cue, freeze or the auto-trigger: without those, every sample would pass unchanged.
-    if (!eventActive && !block.freeze && !autoTriggerCanStart())
+    // cue, a grid line, freeze or the auto-trigger: without those, every sample would pass
+    // unchanged.
+    if (!eventActive && !block.freeze && !drawsEverySample())
     {
         history.writeBlock (left, right, numSamples);
         return;

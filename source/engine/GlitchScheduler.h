@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BeatGrid.h"
 #include "GlitchCues.h"
 #include "RandomStream.h"
 #include "SCurve.h"
@@ -40,6 +41,7 @@ public:
         bool autoTriggerSuppressed = false; // slot 22
         int engine = stutterEngine;
         float smoothMs = 0.0f; // SMOOTH: every edge a crossfade this long; 0 keeps hard edges
+        BeatGrid grid;         // GRID: the host's beat grid, when it plays; inactive otherwise
     };
 
     /** History position and capture flag back to the start, no event running. */
@@ -97,6 +99,13 @@ private:
     void processPart (float* left, float* right, int numSamples, const std::atomic<bool>* latch, RandomStream& random) noexcept;
     void endEvent() noexcept;
     bool autoTriggerCanStart() const noexcept;
+    /** The auto-trigger's draw once per sample (free timing), not once per grid line. */
+    bool drawsEverySample() const noexcept { return autoTriggerCanStart() && !block.grid.isActive(); }
+    /** What happens on grid line `line`: a waiting note's event starts, or the auto-trigger
+        draws once. */
+    void onGridLine (std::int64_t line, RandomStream& random) noexcept;
+    /** An event started on line `line` lasts whole divisions: its drawn length rounded. */
+    float divisionsFrom (std::int64_t line, float length) const noexcept;
     void startEvent (RandomStream& random) noexcept;
     void processSample (float& left, float& right, bool latched, RandomStream& random) noexcept;
     void processFrozenBlock (float* left, float* right, int numSamples, RandomStream& random) noexcept;
@@ -113,6 +122,13 @@ private:
     int blockPosition = 0; // samples of the block processed so far
     bool keyHeld = false;  // a key holds the event: no countdown, its own engine
     int keyEngine = stutterEngine;
+
+    // GRID: the next line to carry out, the last one passed (its position in the block,
+    // negative before it) and a note's cue waiting for the next line.
+    std::int64_t nextLine = 0;
+    int lastLine = 0;
+    bool cueWaits = false;
+    GlitchCue waitingCue;
 
     // SMOOTH, in samples (0: hard edges, and none of what follows is used).
     int fadeLength = 0;

@@ -3,14 +3,15 @@
 #include "SCurve.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace korrin
 {
 
-void HistoryRing::copyLast (int count, float* destL, float* destR) const noexcept
+void HistoryRing::copyLast (int count, float* destL, float* destR, int skip) const noexcept
 {
-    const auto start = (historyWritePos - count) & mask;
+    const auto start = (historyWritePos - count - skip) & mask;
     const auto first = std::min (count, size - start);
     std::memcpy (destL, historyL + start, sizeof (float) * (size_t) first);
     std::memcpy (destR, historyR + start, sizeof (float) * (size_t) first);
@@ -31,13 +32,20 @@ int StutterEngine::sliceLengthFor (float sampleRate, float rate) noexcept
 void StutterEngine::setBlock (float sampleRate, float amount, float rate, int fadeSamples) noexcept
 {
     sliceLength = sliceLengthFor (sampleRate, rate);
+    onGrid = false;
     repeatLimit = (int) (7.0f * amount);
     fadeLength = std::clamp (fadeSamples, 0, maxFade);
 }
 
-void StutterEngine::capture (const HistoryRing& history) noexcept
+void StutterEngine::setSliceToDivision (double samples) noexcept
 {
-    history.copyLast (stutterLength, stutterBufL, stutterBufR);
+    sliceLength = (int) std::clamp (std::round (samples), (double) minSlice, (double) maxSlice);
+    onGrid = true;
+}
+
+void StutterEngine::capture (const HistoryRing& history, int skip) noexcept
+{
+    history.copyLast (stutterLength, stutterBufL, stutterBufR, skip);
     if (fadeLength == 0)
     {
         fade = 0;
@@ -51,8 +59,8 @@ void StutterEngine::capture (const HistoryRing& history) noexcept
     fadeStep = 1.0f / (float) (fade + 1);
     for (int k = 0; k < fade; ++k)
     {
-        prerollL[k] = history.leftAt (stutterLength + fade - 1 - k);
-        prerollR[k] = history.rightAt (stutterLength + fade - 1 - k);
+        prerollL[k] = history.leftAt (stutterLength + fade - 1 - k + skip);
+        prerollR[k] = history.rightAt (stutterLength + fade - 1 - k + skip);
     }
 }
 
@@ -93,7 +101,9 @@ void StutterEngine::process (const HistoryRing& history, bool freeze, bool rever
         jumped = stutterCaptured;
         afterLoopPoint = false;
         stutterLength = sliceLength;
-        capture (history);
+        // An event starts with this sample already in the history; on the grid, its slice
+        // is the division that has just ended, which this sample does not belong to.
+        capture (history, onGrid ? 1 : 0);
         stutterPos = 0;
         stutterRepeats = 0;
         stutterCaptured = true;

@@ -27,8 +27,9 @@ struct HistoryRing
         }
     }
 
-    /** Copies the `count` most recent pairs, oldest first, to the start of the destinations. */
-    void copyLast (int count, float* destL, float* destR) const noexcept;
+    /** Copies `count` pairs, oldest first, to the start of the destinations: the most recent
+        ones but the last `skip`. */
+    void copyLast (int count, float* destL, float* destR, int skip = 0) const noexcept;
 
     /** The pair `back` samples before the most recent one (0: the most recent). */
     float leftAt (int back) const noexcept { return historyL[(historyWritePos - 1 - back) & mask]; }
@@ -55,6 +56,10 @@ struct StutterEngine
         next slice's start, so the loop keeps its length. */
     void setBlock (float sampleRate, float amount, float rate, int fadeSamples = 0) noexcept;
 
+    /** On the grid the slice is one division (`samples`, limited as any slice), and an
+        event's first slice is the division that ended just before its first sample. */
+    void setSliceToDivision (double samples) noexcept;
+
     void process (const HistoryRing& history, bool freeze, bool reverse, float& left, float& right) noexcept;
 
     static int sliceLengthFor (float sampleRate, float rate) noexcept;
@@ -70,9 +75,11 @@ struct StutterEngine
     int sliceLength = minSlice;
     int repeatLimit = 0;
     int fadeLength = 0;
+    bool onGrid = false; // set by setSliceToDivision() for its block
 
 private:
-    void capture (const HistoryRing& history) noexcept;
+    /** Takes the slice: the last `stutterLength` samples of the history but the last `skip`. */
+    void capture (const HistoryRing& history, int skip = 0) noexcept;
     void crossfadeLoopPoint (const HistoryRing& history, bool freeze, bool reverse, float& left, float& right) noexcept;
 
     // The audio that led up to the slice (for loop points), and that of the slice before,

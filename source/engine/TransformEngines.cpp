@@ -83,11 +83,12 @@ void ModulatorEngine::process (float& left, float& right) noexcept
     ringModulate (left, right, fasttrig::sinCycles (nextPhase()), amount);
 }
 
-void GaterEngine::setBlock (float sampleRate, float amount, float rate, float rampSamples) noexcept
+void GaterEngine::setBlock (float sampleRate, float amount, float rate, float rampSamples, double gridSpacing) noexcept
 {
     increment = (5.0f * rate + 1.0f) / sampleRate;
+    inverseSpacing = gridSpacing > 0.0 ? 1.0 / gridSpacing : 0.0;
     closedGain = 1.0f - amount;
-    rampPhase = std::min (rampSamples * increment, 0.125f);
+    rampPhase = std::min (rampSamples * (gridSpacing > 0.0 ? (float) inverseSpacing : increment), 0.125f);
     inverseRampPhase = rampPhase > 0.0f ? 1.0f / rampPhase : 0.0f;
 }
 
@@ -102,9 +103,17 @@ float GaterEngine::smoothGain() const noexcept
 
 void GaterEngine::process (float& left, float& right) noexcept
 {
-    gatePhase += increment;
-    if (gatePhase > 1.0f)
-        gatePhase -= 1.0f;
+    if (inverseSpacing > 0.0)
+    {
+        // Counted from the line, not summed: a float sum would drift a sample or two a bar.
+        gatePhase = (float) (sinceLine++ * inverseSpacing);
+    }
+    else
+    {
+        gatePhase += increment;
+        if (gatePhase > 1.0f)
+            gatePhase -= 1.0f;
+    }
 
     const auto g = rampPhase > 0.0f ? smoothGain() : (gatePhase < 0.5f ? 1.0f : closedGain);
     left *= g;

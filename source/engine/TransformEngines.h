@@ -63,15 +63,22 @@ struct ModulatorEngine
     at most a quarter of the half period, so that a fast gate still gates. */
 struct GaterEngine
 {
-    void setBlock (float sampleRate, float amount, float rate, float rampSamples = 0.0f) noexcept;
+    /** With `gridSpacing` (samples between grid lines), one period is one division and its
+        phase counts from the last line (followLine()), so the gate opens on the beat. */
+    void setBlock (float sampleRate, float amount, float rate, float rampSamples = 0.0f, double gridSpacing = 0.0) noexcept;
     void process (float& left, float& right) noexcept;
     void processBlock (float* left, float* right, int numSamples) noexcept;
+
+    /** On the grid: the next sample is `samplesSinceLine` after the last line. */
+    void followLine (int samplesSinceLine) noexcept { sinceLine = samplesSinceLine; }
 
     float gatePhase = 0.0f;
     float increment = 0.0f;
     float closedGain = 1.0f;
     float rampPhase = 0.0f;        // each ramp's length in phase; 0 for hard steps
     float inverseRampPhase = 0.0f; // 1 / rampPhase
+    double inverseSpacing = 0.0;   // 1 / samples per division on the grid; 0 runs free
+    int sinceLine = 0;
 
 private:
     float smoothGain() const noexcept;

@@ -9,16 +9,28 @@
 bool VexiloProcessor::readHostTempo() noexcept
 {
     auto playing = false;
+    grid = {};
     if (auto* head = getPlayHead())
         if (const auto position = head->getPosition())
         {
             playing = position->getIsPlaying();
-            if (const auto bpm = position->getBpm())
+            const auto bpm = position->getBpm();
+            if (bpm)
                 hostBpm.store ((float) *bpm);
+            const auto ppq = position->getPpqPosition();
+            if (playing && bpm && ppq && slotValue (korrin::slot::grid) > 0.5f)
+                grid = korrin::BeatGrid::forBlock (*ppq, *bpm, currentSampleRate, gridSpacingPpq(), kMaxBpm);
         }
     const auto stopped = hostPlaying && !playing;
     hostPlaying = playing;
     return stopped;
+}
+
+double VexiloProcessor::gridSpacingPpq() const noexcept
+{
+    // The tempo bar's division, a quarter note when none is chosen.
+    const auto division = tempoSyncIndex.load();
+    return division >= 0 && division < (int) kMult.size() ? 1.0 / kMult[(size_t) division] : 1.0;
 }
 
 void VexiloProcessor::snapshotParameters() noexcept
@@ -79,8 +91,8 @@ void VexiloProcessor::readMidi (const juce::MidiBuffer& midi, int numSamples, bo
         }
         else if (noteOn)
         {
-            if (exact)
-                cues.add ({ at, GlitchCue::Kind::start, 0 });
+            if (exact || grid.isActive()) // on the grid, a note waits for the next line
+                cues.add ({ exact ? at : 0, GlitchCue::Kind::start, 0 });
             else
                 triggerRequest.store (true);
         }
@@ -147,6 +159,7 @@ korrin::ChainValues VexiloProcessor::chainValues (bool startEvent) const noexcep
     v.glitch.autoTriggerSuppressed = slotValue (autoSuppress) > 0.5f;
     v.glitch.engine = juce::jlimit (0, 5, (int) slotValue (mode));
     v.glitch.smoothMs = slotValue (smooth);
+    v.glitch.grid = grid;
     v.filter = { slotValue (mfreq), slotValue (mres), slotValue (mlfo), slotValue (mdepth), slotValue (mtype), slotValue (menv) };
     v.sideEQ = sideEQDesigns();
     v.widths = { slotValue (swid1), slotValue (swid1 + 1), slotValue (swid1 + 2), slotValue (swid1 + 3) };

@@ -120,8 +120,11 @@ private:
     void createParameters();
     void snapshotParameters() noexcept;
     void readMidi (const juce::MidiBuffer& midi, int numSamples, bool transportStopped) noexcept;
-    /** Reads the tempo and whether the host plays; true when it stopped since the last block. */
+    /** Reads the tempo, whether the host plays and, with GRID on, the block's beat grid;
+        true when the host stopped since the last block. */
     bool readHostTempo() noexcept;
+    /** GRID's line spacing in quarter notes. */
+    double gridSpacingPpq() const noexcept;
     void pushToHost (int index, float value);
     void installPendingDesigns() noexcept;
     korrin::BiquadCoefficients metaFilterDesign() const noexcept;
@@ -157,10 +160,11 @@ private:
     std::atomic<bool> isPrepared{ false };
     std::atomic<bool> snapRampsRequest{ false };
 
-    // The audio thread's own: the notes' cues for the block, the engine keys held, and
-    // whether the host was playing at the last block.
+    // The audio thread's own: the notes' cues for the block, the engine keys held, the
+    // beat grid, and whether the host was playing at the last block.
     korrin::GlitchCueList cues;
     korrin::HeldEngineKeys heldKeys;
+    korrin::BeatGrid grid; // the block's, while GRID is on and the host plays; else inactive
     bool hostPlaying = false;
 
     // The loaded sample, a restored state's sample waiting for the message thread, and the

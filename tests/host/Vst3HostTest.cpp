@@ -1,6 +1,7 @@
 // Loads the built bundle through JUCE's own VST3 hosting and checks what a DAW sees.
 #include "ExpectedParameters.h"
 #include "PresetExpectations.h"
+#include "../support/HostTimeline.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -232,6 +233,67 @@ TEST_F (HostedPlugin, OutputMatchesTheReferenceBuild)
     for (int ch = 0; ch < 2; ++ch)
         ASSERT_TRUE (out.write (output.getReadPointer (ch), bytes));
 #endif
+}
+
+// GRID through the VST3 interface: the host's play head gives tempo and position, and every
+// auto-triggered event starts on a sixteenth line, whatever the block size.
+TEST_F (HostedPlugin, GridPutsEventsOnTheHostsLines)
+{
+    constexpr int line = 6000, length = 4 * 48000; // sixteenths at 120 BPM, 48 kHz
+    const auto configure = [&] (juce::AudioPluginInstance& plugin, bool autoTrigger)
+    {
+        juce::MemoryBlock state;
+        plugin.getStateInformation (state);
+        auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+        xml->setAttribute ("p0", 0.5);                      // amount
+        xml->setAttribute ("p34", autoTrigger ? 1.0 : 0.0); // the auto-trigger
+        xml->setAttribute ("p39", 1.0);                     // GRID
+        xml->setAttribute ("tempoDivision", 3);             // sixteenths
+        juce::AudioProcessor::copyXmlToBinary (*xml, state);
+        plugin.setStateInformation (state.getData(), (int) state.getSize());
+    };
+    juce::Random random (5);
+    std::vector<float> input ((size_t) length);
+    for (auto& x : input)
+        x = random.nextFloat() - 0.5f;
+
+    for (const int size : { 64, 500, 512, 2048 })
+    {
+        std::vector<float> outputs[2];
+        for (const bool autoTrigger : { false, true })
+        {
+            auto plugin = load();
+            ASSERT_NE (plugin, nullptr);
+            configure (*plugin, autoTrigger);
+            korrin::test::HostTimeline head;
+            plugin->setPlayHead (&head);
+            plugin->setPlayConfigDetails (2, 2, 48000.0, size);
+            plugin->prepareToPlay (48000.0, size);
+            auto& out = outputs[autoTrigger ? 1 : 0];
+            for (int start = 0; start < length; start += size)
+            {
+                const auto n = std::min (size, length - start);
+                juce::AudioBuffer<float> buffer (2, n);
+                for (int ch = 0; ch < 2; ++ch)
+                    buffer.copyFrom (ch, 0, input.data() + start, n);
+                head.sample = start;
+                juce::MidiBuffer midi;
+                plugin->processBlock (buffer, midi);
+                out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
+            }
+            plugin->releaseResources();
+            plugin->setPlayHead (nullptr);
+        }
+        int starts = 0;
+        for (int i = 0; i < length; ++i)
+            if (outputs[0][(size_t) i] != outputs[1][(size_t) i] &&
+                (i == 0 || outputs[0][(size_t) i - 1] == outputs[1][(size_t) i - 1]))
+            {
+                EXPECT_EQ (i % line, 0) << "an event at " << i << ", blocks of " << size;
+                ++starts;
+            }
+        EXPECT_GE (starts, 2) << "blocks of " << size;
+    }
 }
 
 int main (int argc, char** argv)
