@@ -220,13 +220,86 @@ TEST_F (RenderTool, FactoryPresetsListRenderAndTakeSettingsOnTop)
                  0.01);
 }
 
+TEST_F (RenderTool, GridPutsEventsOnTheLinesAndKeysPlayFromAMidiFile)
+{
+    // 120 BPM in sixteenths at 48 kHz: a line every 6000 samples from the render's start.
+    constexpr int line = 6000;
+    const auto in = writeWav ("in.wav", 2, 4 * 48000, 48000, noise);
+    const auto render = [&] (const juce::String& name, juce::StringArray extra)
+    {
+        juce::StringArray args{ in.getFullPathName(),
+                                path (name).getFullPathName(),
+                                "--tempo",
+                                "120",
+                                "--sync",
+                                "/16",
+                                "--set",
+                                "grid=1",
+                                "--set",
+                                "amount=0.5",
+                                "--seed",
+                                "3",
+                                "--float",
+                                "--quiet" };
+        args.addArray (extra);
+        const auto result = run (args);
+        EXPECT_EQ (result.exitCode, 0) << result.output;
+        return readWav (path (name));
+    };
+    const auto differences = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        std::vector<int> changed;
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            if (a.getSample (0, i) != b.getSample (0, i))
+                changed.push_back (i);
+        return changed;
+    };
+
+    for (const auto* block : { "64", "500", "512", "2048" })
+    {
+        const auto dry = render ("dry.wav", { "--block", block });
+        const auto wet = render ("wet.wav", { "--block", block, "--set", "autotrigger=1" });
+        const auto changed = differences (dry, wet);
+        int starts = 0;
+        // From the second line on: an event on the first replays the empty history, which
+        // starts as the input does, at 0.
+        for (size_t k = 0; k < changed.size(); ++k)
+            if (changed[k] >= line && (k == 0 || changed[k - 1] != changed[k] - 1))
+            {
+                EXPECT_EQ (changed[k] % line, 0) << "an event at " << changed[k] << ", blocks of " << block;
+                ++starts;
+            }
+        EXPECT_GE (starts, 3) << "blocks of " << block;
+    }
+
+    // The CRUSH key (37), held from just after beat 2 to beat 3: its event waits for the next
+    // sixteenth and ends at the note-off.
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0.0);
+    track.addEvent (juce::MidiMessage::noteOn (1, 37, (juce::uint8) 90), 965.0);
+    track.addEvent (juce::MidiMessage::noteOff (1, 37), 1920.0);
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (960);
+    midi.addTrack (track);
+    {
+        juce::FileOutputStream stream (path ("keys.mid"));
+        ASSERT_TRUE (midi.writeTo (stream));
+    }
+    const auto dry = render ("dry.wav", { "--set", "keys=1" });
+    const auto played = render ("keys.wav", { "--set", "keys=1", "--midi", path ("keys.mid").getFullPathName() });
+    const auto changed = differences (dry, played);
+    ASSERT_FALSE (changed.empty());
+    EXPECT_EQ (changed.front(), 24000 + line);
+    EXPECT_EQ (changed.back(), 48000 - 1);
+}
+
 TEST_F (RenderTool, HelpExplainsEveryOption)
 {
     const auto result = run ({ "--help" });
     EXPECT_EQ (result.exitCode, 0);
-    for (auto option : { "--set",   "--state",  "--notes",  "--midi",         "--latch",        "--freeze", "--tempo",
-                         "--sync",  "--sample", "--block",  "--tail",         "--seed",         "--png",    "--quiet",
-                         "--float", "--demo",   "--preset", "--list-presets", "--preset-demos", "Example" })
+    for (auto option : { "--set",    "--state",        "--notes",        "--midi",  "--latch", "--freeze", "--tempo", "--sync",
+                         "--sample", "--block",        "--tail",         "--seed",  "--png",   "--quiet",  "--float", "--demo",
+                         "--preset", "--list-presets", "--preset-demos", "Example", "smooth=", "exact=1",  "keys=1",  "grid=1" })
         EXPECT_TRUE (result.output.contains (option)) << option;
 }
 

@@ -24,16 +24,22 @@ int fail (const juce::String& message)
     return 1;
 }
 
-struct FixedTempo : juce::AudioPlayHead
+/** A host playing at a steady tempo from bar 1: its position at each block's start. */
+struct PlayingTransport : juce::AudioPlayHead
 {
-    explicit FixedTempo (double bpm) : tempo (bpm) {}
+    PlayingTransport (double bpm, double sampleRate) : tempo (bpm), rate (sampleRate) {}
     juce::Optional<PositionInfo> getPosition() const override
     {
         PositionInfo info;
         info.setBpm (tempo);
+        info.setIsPlaying (true);
+        info.setTimeInSamples (sample);
+        info.setTimeInSeconds ((double) sample / rate);
+        info.setPpqPosition ((double) sample * tempo / (60.0 * rate));
         return info;
     }
-    double tempo;
+    double tempo, rate;
+    juce::int64 sample = 0;
 };
 
 struct Input
@@ -123,9 +129,9 @@ bool collectMidi (const RenderOptions& o, double rate, TimedMidi& events, juce::
             for (const auto* holder : *midi.getTrack (track))
             {
                 const auto& m = holder->message;
-                const auto wanted =
-                    m.isNoteOn() || (m.isController() && (m.getControllerNumber() == 1 || m.getControllerNumber() == 7 ||
-                                                          m.getControllerNumber() == 74));
+                const auto controller = m.isController() ? m.getControllerNumber() : -1;
+                const auto wanted = m.isNoteOnOrOff() || controller == 1 || controller == 7 || controller == 74 ||
+                                    controller == 120 || controller == 123;
                 if (wanted)
                     events.emplace_back ((juce::int64) std::llround (m.getTimeStamp() * rate), m);
             }
@@ -264,7 +270,7 @@ int render (RenderOptions o)
         if (const auto message = processor->loadSample (*o.sampleFile); message.isNotEmpty())
             return fail (message);
 
-    FixedTempo tempo (o.tempo);
+    PlayingTransport tempo (o.tempo, rate);
     if (o.tempo > 0.0)
         processor->setPlayHead (&tempo);
     processor->tempoSyncIndex = o.syncIndex;
@@ -297,6 +303,7 @@ int render (RenderOptions o)
             ++nextEvent;
         }
         juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), channels, start, n);
+        tempo.sample = start;
         processor->processBlock (block, events);
 
         const auto now = std::chrono::steady_clock::now();

@@ -2,6 +2,9 @@
 
 #include "ParameterTable.h"
 
+#include <cmath>
+#include <limits>
+
 namespace korrin::render
 {
 namespace
@@ -62,43 +65,207 @@ int engineFromText (const juce::String& text)
     return -1;
 }
 
+namespace
+{
+bool setFlag (bool RenderOptions::*flag, RenderOptions& o)
+{
+    o.*flag = true;
+    return true;
+}
+
+juce::File fromWorkingDirectory (const juce::String& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+}
+
+bool readSet (RenderOptions& o, const juce::String& value, juce::String& error)
+{
+    int slotIndex = -1;
+    float number = 0.0f;
+    if (!parseAssignment (value, slotIndex, number, error))
+        return false;
+    o.parameters.emplace_back (slotIndex, number);
+    return true;
+}
+
+bool readAt (RenderOptions& o, const juce::String& value, juce::String& error)
+{
+    double seconds = 0.0;
+    int slotIndex = -1;
+    float number = 0.0f;
+    if (!value.contains (":") || !parseNumber (value.upToFirstOccurrenceOf (":", false, false), seconds) || seconds < 0.0)
+    {
+        error = "Not a time for --at: " + value + " (use SECONDS:ID=VALUE)";
+        return false;
+    }
+    if (!parseAssignment (value.fromFirstOccurrenceOf (":", false, false), slotIndex, number, error))
+        return false;
+    o.timedParameters.push_back ({ seconds, slotIndex, number });
+    return true;
+}
+
+bool readNotes (RenderOptions& o, const juce::String& value, juce::String& error)
+{
+    for (const auto& t : juce::StringArray::fromTokens (value, ",", ""))
+    {
+        double seconds = 0.0;
+        if (!parseNumber (t, seconds) || seconds < 0.0)
+        {
+            error = "Not a note time: " + t;
+            return false;
+        }
+        o.noteTimes.push_back (seconds);
+    }
+    return true;
+}
+
+bool readLatch (RenderOptions& o, const juce::String& value, juce::String& error)
+{
+    o.latchEngine = engineFromText (value);
+    if (o.latchEngine < 0)
+        error = "Unknown engine: " + value;
+    return o.latchEngine >= 0;
+}
+
+bool readTempo (RenderOptions& o, const juce::String& value, juce::String& error)
+{
+    if (parseNumber (value, o.tempo) && o.tempo > 0.0 && o.tempo <= 999.0)
+        return true;
+    error = "Not a tempo: " + value;
+    return false;
+}
+
+bool readSync (RenderOptions& o, const juce::String& value, juce::String& error)
+{
+    for (int d = 0; d < 5; ++d)
+        if (value == divisionNames[d])
+            o.syncIndex = d;
+    if (o.syncIndex < 0)
+        error = "Unknown division: " + value + " (use 1/2, 1/4, 1/8, /16 or /32)";
+    return o.syncIndex >= 0;
+}
+
+bool readWhole (const juce::String& name, const juce::String& value, juce::int64 low, juce::int64 high, juce::int64& n,
+                juce::String& error)
+{
+    if (parseInteger (value, n) && n >= low && n <= high)
+        return true;
+    error = "Not a valid " + name + ": " + value;
+    return false;
+}
+
+bool readBlock (RenderOptions& o, const juce::String& value, juce::String& error)
+{
+    juce::int64 n = 0;
+    if (!readWhole ("block", value, 1, 65536, n, error))
+        return false;
+    o.blockSize = (int) n;
+    return true;
+}
+
+bool readSeed (RenderOptions& o, const juce::String& value, juce::String& error)
+{
+    juce::int64 n = 0;
+    if (!readWhole ("seed", value, std::numeric_limits<juce::int64>::min(), std::numeric_limits<juce::int64>::max(), n, error))
+        return false;
+    o.seed = n;
+    return true;
+}
+
+bool readTail (RenderOptions& o, const juce::String& value, juce::String& error)
+{
+    if (parseNumber (value, o.tailSeconds) && o.tailSeconds >= 0.0 && o.tailSeconds <= 3600.0)
+        return true;
+    error = "Not a tail length: " + value;
+    return false;
+}
+
+/** One command-line option: its name, the word its value goes by (none for a switch), its
+    help (a line, or lines split by '\n') and what it does with the value. */
+struct Option
+{
+    const char* name;
+    const char* value;
+    const char* help;
+    bool (*read) (RenderOptions&, const juce::String&, juce::String&);
+};
+
+// clang-format off
+const Option options[] = {
+    { "--demo", nullptr, "the built-in 120 BPM drum-and-bass loop as the input (then give only OUT.wav)",
+      [] (RenderOptions& o, const juce::String&, juce::String&) { return setFlag (&RenderOptions::demo, o); } },
+    { "--set", "ID=VALUE", "set a parameter by its ID, e.g. --set amount=0.8 --set mode=GATER\n"
+                           "(mode also takes STUTTER, CRUSH, MODULATOR, GATER, STRETCHER, SCATTER;\n"
+                           "\"filter=1\" switches the FILTER button on, \"autotrigger=1\" lets amount and\n"
+                           "rate start events on their own; smooth=MS (0 to 20), exact=1, keys=1 and\n"
+                           "grid=1 are the tight-glitch settings)", readSet },
+    { "--at", "T:ID=VALUE", "set a parameter from T seconds on, e.g. --at 2:mode=GATER", readAt },
+    { "--preset", "NAME", "start from a factory preset, e.g. --preset \"Beat Loop\"\n"
+                          "(--set and --at apply on top of it)",
+      [] (RenderOptions& o, const juce::String& v, juce::String&) { o.preset = v; return true; } },
+    { "--list-presets", nullptr, "the factory presets, with what each does and sets",
+      [] (RenderOptions& o, const juce::String&, juce::String&) { return setFlag (&RenderOptions::listPresets, o); } },
+    { "--preset-demos", "DIR", "the demo loop through every preset: DIR/NAME.wav and DIR/presets.png",
+      [] (RenderOptions& o, const juce::String& v, juce::String&) { o.presetDemos = fromWorkingDirectory (v); return true; } },
+    { "--state", "FILE", "apply a saved state blob, or its XML, e.g. --state preset.xml",
+      [] (RenderOptions& o, const juce::String& v, juce::String&) { o.stateFile = fromWorkingDirectory (v); return true; } },
+    { "--notes", "T1,T2,...", "note-ons (note 60) at these times in seconds, e.g. --notes 0,0.5,1.25", readNotes },
+    { "--midi", "FILE.mid", "the notes (on and off, each its own number; with keys=1, notes 36 to 41\n"
+                            "play the engines while held), controllers 1, 7 and 74, and all notes\n"
+                            "off (120, 123) of a MIDI file",
+      [] (RenderOptions& o, const juce::String& v, juce::String&) { o.midiFile = fromWorkingDirectory (v); return true; } },
+    { "--latch", "ENGINE", "hold ENGINE's event as its lit button does, e.g. --latch STRETCHER", readLatch },
+    { "--freeze", nullptr, "switch freeze on",
+      [] (RenderOptions& o, const juce::String&, juce::String&) { return setFlag (&RenderOptions::freeze, o); } },
+    { "--tempo", "BPM", "a host playing at this tempo from bar 1 (position 0), e.g. --tempo 128", readTempo },
+    { "--sync", "DIVISION", "tempo-synced rate and grid: 1/2, 1/4, 1/8, /16 or /32 (needs --tempo)", readSync },
+    { "--sample", "FILE", "loop an audio file into the input, e.g. --sample loop.flac",
+      [] (RenderOptions& o, const juce::String& v, juce::String&) { o.sampleFile = fromWorkingDirectory (v); return true; } },
+    { "--block", "N", "block size in samples (default 512), e.g. --block 64", readBlock },
+    { "--tail", "SECONDS", "silence appended so delays ring out, e.g. --tail 2", readTail },
+    { "--seed", "N", "seed for the random draws, for reproducible renders", readSeed },
+    { "--png", "FILE", "picture of input and output waveforms and the output spectrogram",
+      [] (RenderOptions& o, const juce::String& v, juce::String&) { o.picture = fromWorkingDirectory (v); return true; } },
+    { "--float", nullptr, "write 32-bit float WAV (default 24-bit)",
+      [] (RenderOptions& o, const juce::String&, juce::String&) { return setFlag (&RenderOptions::floatOutput, o); } },
+    { "--quiet", nullptr, "no progress bar and no summary",
+      [] (RenderOptions& o, const juce::String&, juce::String&) { return setFlag (&RenderOptions::quiet, o); } },
+    { "--help", nullptr, "this text",
+      [] (RenderOptions& o, const juce::String&, juce::String&) { return setFlag (&RenderOptions::help, o); } },
+};
+// clang-format on
+
+const Option* findOption (const juce::String& arg)
+{
+    for (const auto& option : options)
+        if (arg == option.name)
+            return &option;
+    return arg == "-h" ? findOption ("--help") : nullptr;
+}
+} // namespace
+
 juce::String usage()
 {
-    return R"(korrin-render: runs audio through the Korrin Drift effect offline.
-
-Usage:
-  korrin-render IN.wav OUT.wav [options]
-  korrin-render --demo OUT.wav [options]     built-in 120 BPM drum-and-bass loop as input
-
-Options:
-  --set ID=VALUE     set a parameter by its ID, e.g. --set amount=0.8 --set mode=GATER
-                     (mode also takes STUTTER, CRUSH, MODULATOR, GATER, STRETCHER, SCATTER)
-  --at T:ID=VALUE    set a parameter from T seconds on, e.g. --at 2:mode=GATER
-                     ("filter=1" switches the FILTER button on, "autotrigger=1" lets
-                     amount and rate start events on their own; in --set and --at)
-  --preset NAME      start from a factory preset, e.g. --preset "Beat Loop"
-                     (--set and --at apply on top of it)
-  --list-presets     the factory presets, with what each does and sets
-  --preset-demos DIR the demo loop through every preset: DIR/NAME.wav and DIR/presets.png
-  --state FILE       apply a saved state blob, or its XML, e.g. --state preset.xml
-  --notes T1,T2,...  note-ons at these times in seconds, e.g. --notes 0,0.5,1.25
-  --midi FILE.mid    note-ons and controllers 1, 7 and 74 from a MIDI file
-  --latch ENGINE     hold ENGINE's event as its lit button does, e.g. --latch STRETCHER
-  --freeze           switch freeze on
-  --tempo BPM        host tempo, e.g. --tempo 128
-  --sync DIVISION    tempo-synced rate: 1/2, 1/4, 1/8, /16 or /32 (needs --tempo)
-  --sample FILE      loop an audio file into the input, e.g. --sample loop.flac
-  --block N          block size in samples (default 512), e.g. --block 64
-  --tail SECONDS     silence appended so delays ring out, e.g. --tail 2
-  --seed N           seed for the random draws, for reproducible renders
-  --png FILE         picture of input and output waveforms and the output spectrogram
-  --float            write 32-bit float WAV (default 24-bit)
-  --quiet            no progress bar and no summary
-  --help             this text
-
-Example:
-  korrin-render --demo out/demo.wav --tempo 120 --notes 0,0.5,1 --set gmix=0.3 --png out/demo.png
-)";
+    juce::String text = "korrin-render: runs audio through the Korrin Drift effect offline.\n\n"
+                        "Usage:\n"
+                        "  korrin-render IN.wav OUT.wav [options]\n"
+                        "  korrin-render --demo OUT.wav [options]     built-in 120 BPM drum-and-bass loop as input\n\n"
+                        "Options:\n";
+    constexpr int column = 21;
+    for (const auto& option : options)
+    {
+        auto left = "  " + juce::String (option.name) + (option.value != nullptr ? " " + juce::String (option.value) : "");
+        const auto lines = juce::StringArray::fromLines (option.help);
+        for (int i = 0; i < lines.size(); ++i)
+        {
+            const auto head = i == 0 ? left : juce::String();
+            text << head.paddedRight (' ', column) << (head.length() >= column ? " " : "") << lines[i] << "\n";
+        }
+    }
+    return text + "\nExamples:\n"
+                  "  korrin-render --demo out/demo.wav --tempo 120 --notes 0,0.5,1 --set gmix=0.3 --png out/demo.png\n"
+                  "  korrin-render --demo out/grid.wav --tempo 120 --sync /16 --set grid=1 --set autotrigger=1 "
+                  "--set amount=0.6\n";
 }
 
 std::optional<RenderOptions> parseOptions (const juce::StringArray& args, juce::String& error)
@@ -109,177 +276,42 @@ std::optional<RenderOptions> parseOptions (const juce::StringArray& args, juce::
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& arg = args[i];
-        const auto needsValue = [&] (juce::String& value)
-        {
-            if (i + 1 >= args.size())
-            {
-                error = arg + " needs a value";
-                return false;
-            }
-            value = args[++i];
-            return true;
-        };
-        juce::String value;
-
-        if (arg == "--help" || arg == "-h")
-            o.help = true;
-        else if (arg == "--demo")
-            o.demo = true;
-        else if (arg == "--freeze")
-            o.freeze = true;
-        else if (arg == "--quiet")
-            o.quiet = true;
-        else if (arg == "--float")
-            o.floatOutput = true;
-        else if (arg == "--list-presets")
-            o.listPresets = true;
-        else if (arg == "--preset-demos")
-        {
-            if (!needsValue (value))
-                return {};
-            o.presetDemos = juce::File::getCurrentWorkingDirectory().getChildFile (value);
-        }
-        else if (arg == "--preset")
-        {
-            if (!needsValue (value))
-                return {};
-            o.preset = value;
-        }
-        else if (arg == "--set")
-        {
-            if (!needsValue (value))
-                return {};
-            int slotIndex = -1;
-            float number = 0.0f;
-            if (!parseAssignment (value, slotIndex, number, error))
-                return {};
-            o.parameters.emplace_back (slotIndex, number);
-        }
-        else if (arg == "--at")
-        {
-            if (!needsValue (value))
-                return {};
-            double seconds = 0.0;
-            int slotIndex = -1;
-            float number = 0.0f;
-            if (!value.contains (":") || !parseNumber (value.upToFirstOccurrenceOf (":", false, false), seconds) || seconds < 0.0)
-            {
-                error = "Not a time for --at: " + value + " (use SECONDS:ID=VALUE)";
-                return {};
-            }
-            if (!parseAssignment (value.fromFirstOccurrenceOf (":", false, false), slotIndex, number, error))
-                return {};
-            o.timedParameters.push_back ({ seconds, slotIndex, number });
-        }
-        else if (arg == "--state" || arg == "--midi" || arg == "--sample" || arg == "--png")
-        {
-            if (!needsValue (value))
-                return {};
-            const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (value);
-            if (arg == "--state")
-                o.stateFile = file;
-            else if (arg == "--midi")
-                o.midiFile = file;
-            else if (arg == "--sample")
-                o.sampleFile = file;
-            else
-                o.picture = file;
-        }
-        else if (arg == "--notes")
-        {
-            if (!needsValue (value))
-                return {};
-            for (const auto& t : juce::StringArray::fromTokens (value, ",", ""))
-            {
-                double seconds = 0.0;
-                if (!parseNumber (t, seconds) || seconds < 0.0)
-                {
-                    error = "Not a note time: " + t;
-                    return {};
-                }
-                o.noteTimes.push_back (seconds);
-            }
-        }
-        else if (arg == "--latch")
-        {
-            if (!needsValue (value))
-                return {};
-            o.latchEngine = engineFromText (value);
-            if (o.latchEngine < 0)
-            {
-                error = "Unknown engine: " + value;
-                return {};
-            }
-        }
-        else if (arg == "--tempo")
-        {
-            if (!needsValue (value))
-                return {};
-            if (!parseNumber (value, o.tempo) || o.tempo <= 0.0 || o.tempo > 999.0)
-            {
-                error = "Not a tempo: " + value;
-                return {};
-            }
-        }
-        else if (arg == "--sync")
-        {
-            if (!needsValue (value))
-                return {};
-            for (int d = 0; d < 5; ++d)
-                if (value == divisionNames[d])
-                    o.syncIndex = d;
-            if (o.syncIndex < 0)
-            {
-                error = "Unknown division: " + value + " (use 1/2, 1/4, 1/8, /16 or /32)";
-                return {};
-            }
-        }
-        else if (arg == "--block" || arg == "--seed")
-        {
-            if (!needsValue (value))
-                return {};
-            juce::int64 n = 0;
-            if (!parseInteger (value, n) || (arg == "--block" && (n < 1 || n > 65536)))
-            {
-                error = "Not a valid " + arg.substring (2) + ": " + value;
-                return {};
-            }
-            if (arg == "--block")
-                o.blockSize = (int) n;
-            else
-                o.seed = n;
-        }
-        else if (arg == "--tail")
-        {
-            if (!needsValue (value))
-                return {};
-            if (!parseNumber (value, o.tailSeconds) || o.tailSeconds < 0.0 || o.tailSeconds > 3600.0)
-            {
-                error = "Not a tail length: " + value;
-                return {};
-            }
-        }
-        else if (arg.startsWith ("--"))
+        const auto* option = findOption (arg);
+        if (option == nullptr && arg.startsWith ("--"))
         {
             error = "Unknown option: " + arg;
             return {};
         }
-        else
+        if (option == nullptr)
+        {
             positional.add (arg);
+            continue;
+        }
+        juce::String value;
+        if (option->value != nullptr)
+        {
+            if (i + 1 >= args.size())
+            {
+                error = arg + " needs a value";
+                return {};
+            }
+            value = args[++i];
+        }
+        if (!option->read (o, value, error))
+            return {};
     }
 
     if (o.help || o.listPresets || o.presetDemos)
         return o;
 
-    const auto cwd = juce::File::getCurrentWorkingDirectory();
     if (positional.size() != (o.demo ? 1 : 2))
     {
         error = o.demo ? "Give one output file after --demo" : "Give an input and an output file (see --help)";
         return {};
     }
     if (!o.demo)
-        o.input = cwd.getChildFile (positional[0]);
-    o.output = cwd.getChildFile (positional[o.demo ? 0 : 1]);
+        o.input = fromWorkingDirectory (positional[0]);
+    o.output = fromWorkingDirectory (positional[o.demo ? 0 : 1]);
     if (o.syncIndex >= 0 && o.tempo <= 0.0)
     {
         error = "--sync needs --tempo";
