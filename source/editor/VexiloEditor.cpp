@@ -270,6 +270,9 @@ VexiloEditor::VexiloEditor (VexiloProcessor& p) : juce::AudioProcessorEditor (p)
     { processor.setPluginParameter (korrin::slot::autoTrigger, autoTriggerButton->getToggleState() ? 1.0f : 0.0f); };
     addAndMakeVisible (*autoTriggerButton);
 
+    settingsPanel = std::make_unique<GlitchSettingsPanel> (processor, makeKnob (slot::smooth));
+    addAndMakeVisible (*settingsPanel);
+
     presetBar = std::make_unique<PresetBar>();
     presetBar->onPrevious = [this] { stepPreset (-1); };
     presetBar->onNext = [this] { stepPreset (1); };
@@ -426,8 +429,10 @@ void VexiloEditor::timerCallback()
 
     const auto engine = (int) mirror (slot::mode);
     const auto latched = processor.engineLatched.load();
+    const auto keyEngine = processor.soundingKeyEngine.load(); // a held key lights its engine
     for (int j = 0; j < 6; ++j)
-        modeButtons[(size_t) j]->setToggleState (j == engine && latched, juce::dontSendNotification);
+        modeButtons[(size_t) j]->setToggleState (keyEngine >= 0 ? j == keyEngine : j == engine && latched,
+                                                 juce::dontSendNotification);
     latchButtons[0]->setToggleState (mirror (slot::freeze) > 0.5f, juce::dontSendNotification);
     latchButtons[1]->setToggleState (mirror (slot::reverse) > 0.5f, juce::dontSendNotification);
     autoTriggerButton->setToggleState (mirror (slot::autoTrigger) > 0.5f, juce::dontSendNotification);
@@ -654,6 +659,7 @@ void VexiloEditor::layoutChildren()
     dryWetKnob->setBounds (499, 748, 80, 80);
     tempoBar->setBounds (122, 298, 80, 14);
     autoTriggerButton->setBounds (318, 164, 80, 16);
+    settingsPanel->setBounds (318, 668, 80, 162);
     noticeLabel->setBounds (330, 34, 370, 12);
     presetBar->setBounds (340, 12, 300, 21);
     RotaryKnob* const bottom[] = { grainMixKnob.get(),   grainTimeKnob.get(), grainFeedbackKnob.get(), grainPitchKnob.get(),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AboutOverlay.h"
+#include "GlitchSettingsPanel.h"
 #include "BackgroundCache.h"
 #include "GlitchButtons.h"
 #include "GlitchOscilloscope.h"
@@ -70,6 +71,7 @@ public:
     GlitchActionButton& getRandomizeButton() const noexcept { return *randomizeButton; }
     TempoSyncBar& getTempoBar() const noexcept { return *tempoBar; }
     GlitchModeButton& getAutoTriggerButton() const noexcept { return *autoTriggerButton; }
+    GlitchSettingsPanel& getSettingsPanel() const noexcept { return *settingsPanel; }
     juce::Label& getNoticeLabel() const noexcept { return *noticeLabel; }
     PresetBar& getPresetBar() const noexcept { return *presetBar; }
 
@@ -121,6 +123,7 @@ private:
     std::unique_ptr<RotaryKnob> grainMixKnob, grainTimeKnob, grainFeedbackKnob, grainPitchKnob, grainSprayKnob;
     std::unique_ptr<RotaryKnob> panKnob, autoPanRateKnob, autoPanDepthKnob;
     std::unique_ptr<GlitchModeButton> autoTriggerButton;
+    std::unique_ptr<GlitchSettingsPanel> settingsPanel;
     void showPresetMenu();
     void askToSavePreset();
     void confirmAndSave (const juce::String& name);

@@ -55,7 +55,7 @@ struct Editor : ::testing::Test
 TEST_F (Editor, ChildrenStackInCreationOrderAtTheirDesignRectangles)
 {
     const auto& children = editor->getChildren();
-    ASSERT_EQ (children.size(), 66);
+    ASSERT_EQ (children.size(), 67);
 
     // A few landmarks of the stacking order, bottom to top.
     EXPECT_EQ (children[0], &editor->getSpectrum());
@@ -75,10 +75,11 @@ TEST_F (Editor, ChildrenStackInCreationOrderAtTheirDesignRectangles)
     EXPECT_EQ (children[53], &knob ("GRAIN MIX"));
     EXPECT_EQ (children[60], &knob ("AUTO DEPTH"));
     EXPECT_EQ (children[61], &editor->getAutoTriggerButton());
-    EXPECT_EQ (children[62], &editor->getPresetBar());
-    EXPECT_EQ (children[63], &editor->getNoticeLabel());
-    EXPECT_EQ (children[64], &editor->getAboutOverlay());
-    EXPECT_NE (dynamic_cast<juce::ResizableCornerComponent*> (children[65]), nullptr);
+    EXPECT_EQ (children[62], &editor->getSettingsPanel());
+    EXPECT_EQ (children[63], &editor->getPresetBar());
+    EXPECT_EQ (children[64], &editor->getNoticeLabel());
+    EXPECT_EQ (children[65], &editor->getAboutOverlay());
+    EXPECT_NE (dynamic_cast<juce::ResizableCornerComponent*> (children[66]), nullptr);
 
     const std::pair<juce::Component*, juce::Rectangle<int>> bounds[] = {
         { &editor->getSpectrum(), { 24, 72, 384, 78 } },
@@ -95,6 +96,7 @@ TEST_F (Editor, ChildrenStackInCreationOrderAtTheirDesignRectangles)
         { &knob ("DRY/WET"), { 499, 748, 80, 80 } },
         { &editor->getTempoBar(), { 122, 298, 80, 14 } },
         { &editor->getAutoTriggerButton(), { 318, 164, 80, 16 } },
+        { &editor->getSettingsPanel(), { 318, 668, 80, 162 } },
         { &editor->getPresetBar(), { 340, 12, 300, 21 } },
         { &knob ("AUTO DEPTH"), { 684, 872, 80, 100 } },
         { editor->getValueLabels()[7].get(), { 122, 547, 80, 14 } },
@@ -282,6 +284,52 @@ TEST_F (Editor, EngineButtonsLatchAndTrigger)
     EXPECT_FALSE (processor->engineLatched.load());
     EXPECT_FALSE (processor->triggerRequest.load());
     EXPECT_FLOAT_EQ (processor->getPluginParameter (slot::mode), 4.0f);
+}
+
+TEST_F (Editor, SettingsPanelWritesAndFollowsTheFourSettings)
+{
+    auto& panel = editor->getSettingsPanel();
+    panel.getSmoothKnob().onValueChange (5.0f);
+    EXPECT_FLOAT_EQ (processor->getPluginParameter (slot::smooth), 5.0f);
+    panel.refresh();
+    EXPECT_EQ (panel.getSmoothKnob().getValueText(), "5 ms");
+    const int slots[] = { slot::exact, slot::keys, slot::grid };
+    for (int i = 0; i < GlitchSettingsPanel::numSwitches; ++i)
+    {
+        auto& button = panel.getSwitch (i);
+        EXPECT_EQ (button.getButtonText(), parameterTable()[(size_t) slots[i]].knobLabel);
+        EXPECT_TRUE (button.getTooltip().isNotEmpty());
+        click (button);
+        EXPECT_FLOAT_EQ (processor->getPluginParameter (slots[i]), 1.0f) << i;
+    }
+
+    // A restored state (or a preset) moves them; the panel follows without writing back.
+    processor->setPluginParameter (slot::smooth, 12.0f);
+    processor->setPluginParameter (slot::keys, 0.0f);
+    panel.refresh();
+    EXPECT_FLOAT_EQ (panel.getSmoothKnob().getValue(), 12.0f);
+    EXPECT_FALSE (panel.getSwitch (1).getToggleState());
+    EXPECT_TRUE (panel.getSwitch (2).getToggleState());
+}
+
+TEST_F (Editor, AHeldKeyLightsItsEngine)
+{
+    processor->setPluginParameter (slot::keys, 1.0f);
+    juce::AudioBuffer<float> buffer (2, 256);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, kFirstEngineKey + gaterEngine, (juce::uint8) 100), 10);
+    processor->processBlock (buffer, midi);
+    editor->timerCallback();
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ (editor->getModeButton (i).getToggleState(), i == gaterEngine) << i;
+
+    midi.clear();
+    midi.addEvent (juce::MidiMessage::noteOff (1, kFirstEngineKey + gaterEngine), 0);
+    processor->processBlock (buffer, midi);
+    editor->timerCallback();
+    for (int i = 0; i < 6; ++i)
+        EXPECT_FALSE (editor->getModeButton (i).getToggleState()) << i;
 }
 
 TEST_F (Editor, FilterFreezeAndReverseButtons)
