@@ -108,6 +108,7 @@ juce::AudioProcessorEditor* VexiloEditor::create (VexiloProcessor& processor)
 VexiloEditor::VexiloEditor (VexiloProcessor& p) : juce::AudioProcessorEditor (p), processor (p)
 {
     using namespace korrin;
+    tooltips.setLookAndFeel (&look);
     showLoadError = [] (const juce::String& message)
     { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Load error", message); };
 
@@ -289,6 +290,10 @@ VexiloEditor::VexiloEditor (VexiloProcessor& p) : juce::AudioProcessorEditor (p)
     addChildComponent (*noticeLabel);
 
     aboutOverlay = std::make_unique<AboutOverlay>();
+    for (int i = 0; i < HeldEngineKeys::numKeys; ++i)
+        aboutOverlay->keyMap.add (juce::String (kFirstEngineKey + i) + " " +
+                                  juce::MidiMessage::getMidiNoteName (kFirstEngineKey + i, true, true, 3) + "  " +
+                                  engineNames[(size_t) i]);
     addChildComponent (*aboutOverlay);
 
     // Our own corner rather than the wrapper's, so that it keeps 16 x 16 pixels; it is the
@@ -305,6 +310,7 @@ VexiloEditor::VexiloEditor (VexiloProcessor& p) : juce::AudioProcessorEditor (p)
 VexiloEditor::~VexiloEditor()
 {
     stopTimer();
+    juce::PopupMenu::dismissAllActiveMenus(); // before the look they are drawn with goes
 }
 
 void VexiloEditor::connectKnob (RotaryKnob& knob, int slot, bool updatesReadOuts)
@@ -517,6 +523,7 @@ void VexiloEditor::showPresetMenu()
 {
     presets.refresh();
     juce::PopupMenu menu;
+    menu.setLookAndFeel (&look);
     const auto& entries = presets.entries();
     for (size_t i = 0; i < entries.size(); ++i)
     {

@@ -10,6 +10,7 @@
 #include "RotaryKnob.h"
 #include "SpectrumAnalyzer.h"
 #include "TempoSyncBar.h"
+#include "ThemeLook.h"
 
 #include "ParameterTable.h"
 #include "PresetLibrary.h"
@@ -104,6 +105,8 @@ private:
     void showNotice (const juce::String& text);
 
     bool dragOver = false;
+    ThemeLook look; // the menus' and tooltips'
+    juce::TooltipWindow tooltips{ nullptr, 700 };
     korrin::theme::BackgroundCache background;
     VexiloProcessor& processor;
     std::unique_ptr<SpectrumAnalyzer> spectrum;

@@ -332,6 +332,15 @@ TEST_F (Editor, AHeldKeyLightsItsEngine)
         EXPECT_FALSE (editor->getModeButton (i).getToggleState()) << i;
 }
 
+TEST_F (Editor, AboutCardListsTheEngineKeys)
+{
+    const auto& keys = editor->getAboutOverlay().keyMap;
+    ASSERT_EQ (keys.size(), 6);
+    EXPECT_EQ (keys[0], "36 C1  STUTTER");
+    EXPECT_EQ (keys[3], "39 D#1  GATER");
+    EXPECT_EQ (keys[5], "41 F1  SCATTER");
+}
+
 TEST_F (Editor, FilterFreezeAndReverseButtons)
 {
     auto& filter = editor->getFilterButton();

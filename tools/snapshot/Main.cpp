@@ -94,5 +94,19 @@ int main (int argc, char* argv[])
     bar.setSize (80, 14);
     bar.selectedIndex = 2;
     snapshot (bar, dir.getChildFile ("tempo-bar.png"), 4.0f);
+
+    // The preset menu's look, item by item as a menu window draws them.
+    {
+        ThemeLook look;
+        juce::Image image (juce::Image::ARGB, 220, 130, true);
+        juce::Graphics g (image);
+        look.drawPopupMenuBackground (g, 220, 130);
+        look.drawPopupMenuSectionHeader (g, { 0, 4, 220, 22 }, "Factory presets");
+        const char* const names[] = { "Beat Loop", "Smooth Gate", "Grid Sixteenths", "Key Player" };
+        for (int i = 0; i < 4; ++i)
+            look.drawPopupMenuItem (g, { 0, 28 + 24 * i, 220, 24 }, false, true, i == 2, i == 1, false, names[i], {}, nullptr,
+                                    nullptr);
+        save (image.rescaled (440, 260), dir.getChildFile ("menu.png"));
+    }
     return 0;
 }
