@@ -39,6 +39,11 @@ juce::String checkValue (int slotIndex, double value)
 }
 } // namespace
 
+bool FactoryPreset::playsTheKeys() const
+{
+    return std::any_of (values.begin(), values.end(), [] (const auto& v) { return v.first == slot::keys && v.second > 0.5f; });
+}
+
 juce::String FactoryPreset::stem() const
 {
     return fileName.upToLastOccurrenceOf (".", false, false);
@@ -46,7 +51,10 @@ juce::String FactoryPreset::stem() const
 
 juce::MemoryBlock FactoryPreset::stateBlob() const
 {
-    const auto restore = state::wrap (*state::makeElement (values));
+    auto element = state::makeElement (values);
+    if (tempoDivision)
+        element->setAttribute (state::tempoDivisionAttribute, *tempoDivision);
+    const auto restore = state::wrap (*element);
     VexiloProcessor fresh;
     fresh.setStateInformation (restore.getData(), (int) restore.getSize());
     juce::MemoryBlock saved;
@@ -72,6 +80,8 @@ juce::String FactoryPreset::settingsText() const
         const auto word = slotWord (slotIndex);
         words.add ((word.isNotEmpty() ? word : state::slotAttribute (slotIndex)) + "=" + text);
     }
+    if (tempoDivision)
+        words.add (juce::String (state::tempoDivisionAttribute) + "=" + juce::String (*tempoDivision));
     return words.joinIntoString (" ");
 }
 
@@ -107,6 +117,13 @@ std::optional<FactoryPreset> parsePreset (const juce::String& text, const juce::
             if (value != "0" && value != "1")
                 return fail ("latch is \"" + value + "\", not 0 or 1");
             preset.latch = value == "1";
+        }
+        else if (attribute == state::tempoDivisionAttribute)
+        {
+            const auto number = strictNumber (value);
+            if (!number || *number != std::floor (*number) || *number < 0.0 || *number > 4.0)
+                return fail (attribute + " is \"" + value + "\", not a division from 0 (1/2) to 4 (1/32)");
+            preset.tempoDivision = (int) *number;
         }
         else
         {

@@ -19,6 +19,7 @@ struct FactoryPreset
     juce::String fileName;                     // the file it came from, e.g. "beat-loop.xml"
     std::vector<std::pair<int, float>> values; // (slot, value) in the file's order
     bool latch = false;
+    std::optional<int> tempoDivision; // the tempo bar's division (0 = 1/2 .. 4 = 1/32), if it sets one
 
     /** The file name without its extension: "beat-loop". */
     juce::String stem() const;
@@ -27,7 +28,10 @@ struct FactoryPreset
         every slot, the named ones as the preset gives them, the rest at their defaults. */
     juce::MemoryBlock stateBlob() const;
 
-    /** The named slots as "id=value" words (engine names for `mode`). */
+    /** Whether it switches KEYS on: it is played from the engine keys. */
+    bool playsTheKeys() const;
+
+    /** The named slots as "id=value" words (engine names for `mode`), and the division. */
     juce::String settingsText() const;
 };
 

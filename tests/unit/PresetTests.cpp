@@ -5,6 +5,7 @@
 #include "AnalysisTaps.h"
 #include "DemoLoop.h"
 #include "ParameterTable.h"
+#include "support/HostTimeline.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -24,11 +25,15 @@ std::vector<FactoryPreset> loadAll()
     return all;
 }
 
-/** The demo loop through a processor holding `state`, seeded alike, with the engine button
-    held for the presets made for it: what korrin-render --preset plays. */
-juce::AudioBuffer<float> renderDemo (const juce::MemoryBlock* state, bool latch)
+/** The demo loop through a processor holding `state`, seeded alike, on a host playing at the
+    loop's tempo, with the engine button held or the engine keys played for the presets made
+    for them: what korrin-render --preset-demos plays. */
+juce::AudioBuffer<float> renderDemo (const juce::MemoryBlock* state, bool latch, bool keys = false)
 {
+    test::HostTimeline head;
+    head.bpm = render::demoTempo;
     auto p = std::make_unique<VexiloProcessor>();
+    p->setPlayHead (&head);
     p->seedRandom (7);
     if (state != nullptr)
         p->setStateInformation (state->getData(), (int) state->getSize());
@@ -39,12 +44,25 @@ juce::AudioBuffer<float> renderDemo (const juce::MemoryBlock* state, bool latch)
         p->triggerRequest = true;
     }
     auto audio = render::makeDemoLoop (48000.0);
-    juce::MidiBuffer none;
+    juce::MidiBuffer notes;
+    for (const auto& note : render::demoKeyNotes())
+        if (keys)
+        {
+            notes.addEvent (juce::MidiMessage::noteOn (1, note.note, (juce::uint8) 100),
+                            (int) std::lround (note.seconds * 48000.0));
+            notes.addEvent (juce::MidiMessage::noteOff (1, note.note),
+                            (int) std::lround ((note.seconds + note.length) * 48000.0));
+        }
     for (int start = 0; start < audio.getNumSamples(); start += 512)
     {
-        juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start, std::min (512, audio.getNumSamples() - start));
-        p->processBlock (block, none);
+        const auto n = std::min (512, audio.getNumSamples() - start);
+        juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start, n);
+        juce::MidiBuffer midi;
+        midi.addEvents (notes, start, n, -start);
+        head.sample = start;
+        p->processBlock (block, midi);
     }
+    p->setPlayHead (nullptr);
     return audio;
 }
 
@@ -151,7 +169,7 @@ TEST (FactoryPresets, EachSoundsUnlikeTheDefaultAndEveryOther)
     for (const auto& preset : all)
     {
         const auto state = preset.stateBlob();
-        levels.push_back (bandLevels (renderDemo (&state, preset.latch)));
+        levels.push_back (bandLevels (renderDemo (&state, preset.latch, preset.playsTheKeys())));
     }
     auto closest = 1.0e9;
     juce::String closestPair;
@@ -204,6 +222,8 @@ TEST (FactoryPresets, ABadFileIsRefusedByName)
         { "<VexiloState name=\"A\" description=\"B\" p17=\"50\"/>", "outside -40 to 40" },
         { "<VexiloState name=\"A\" description=\"B\" p18=\"2.5\"/>", "not a whole number" },
         { "<VexiloState name=\"A\" description=\"B\" latch=\"yes\" p18=\"4\"/>", "not 0 or 1" },
+        { "<VexiloState name=\"A\" description=\"B\" tempoDivision=\"5\" p0=\"1\"/>", "not a division from 0" },
+        { "<VexiloState name=\"A\" description=\"B\" tempoDivision=\"-1\" p0=\"1\"/>", "not a division from 0" },
         { "<VexiloState description=\"B\" p0=\"1\"/>", "needs a name" },
         { "<VexiloState name=\"A\" description=\"B\"/>", "sets no parameter" },
         { "<VexiloState name=\"A\" description=\"B\" p0=\"1\"><x/></VexiloState>", "no child elements" },
@@ -219,4 +239,13 @@ TEST (FactoryPresets, ABadFileIsRefusedByName)
     const auto good = parsePreset ("<VexiloState name=\"A\" description=\"B\" p34=\"1\" p18=\"5\"/>", "good.xml", error);
     ASSERT_TRUE (good) << error;
     EXPECT_EQ (good->settingsText(), "autotrigger=1 mode=SCATTER");
+
+    // A division goes into the state as a saved project's does.
+    const auto synced = parsePreset ("<VexiloState name=\"A\" description=\"B\" p39=\"1\" tempoDivision=\"3\"/>", "s.xml", error);
+    ASSERT_TRUE (synced) << error;
+    EXPECT_EQ (synced->settingsText(), "grid=1 tempoDivision=3");
+    const auto blob = synced->stateBlob();
+    auto p = test::makePrepared();
+    p->setStateInformation (blob.getData(), (int) blob.getSize());
+    EXPECT_EQ (p->tempoSyncIndex.load(), 3);
 }

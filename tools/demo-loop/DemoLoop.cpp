@@ -1,5 +1,7 @@
 #include "DemoLoop.h"
 
+#include "ParameterTable.h"
+
 #include <cmath>
 
 namespace korrin::render
@@ -92,6 +94,14 @@ juce::AudioBuffer<float> makeDemoLoop (double rate)
     }
     out.applyGain (0.7f / std::max (0.001f, out.getMagnitude (0, out.getNumSamples()))); // peak at -3 dBFS
     return out;
+}
+
+std::vector<DemoNote> demoKeyNotes()
+{
+    std::vector<DemoNote> notes;
+    for (int key = 0; key < (int) engineNames.size(); ++key)
+        notes.push_back ({ 2.0 + key, 0.5, kFirstEngineKey + key });
+    return notes;
 }
 
 } // namespace korrin::render

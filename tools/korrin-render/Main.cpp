@@ -109,6 +109,13 @@ bool collectMidi (const RenderOptions& o, double rate, TimedMidi& events, juce::
 {
     for (auto t : o.noteTimes)
         events.emplace_back ((juce::int64) std::llround (t * rate), juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+    for (const auto& held : o.heldNotes)
+    {
+        events.emplace_back ((juce::int64) std::llround (held.seconds * rate),
+                             juce::MidiMessage::noteOn (1, held.note, (juce::uint8) 100));
+        events.emplace_back ((juce::int64) std::llround ((held.seconds + held.length) * rate),
+                             juce::MidiMessage::noteOff (1, held.note));
+    }
 
     if (o.midiFile)
     {
@@ -273,7 +280,8 @@ int render (RenderOptions o)
     PlayingTransport tempo (o.tempo, rate);
     if (o.tempo > 0.0)
         processor->setPlayHead (&tempo);
-    processor->tempoSyncIndex = o.syncIndex;
+    if (o.syncIndex >= 0) // else a preset's or a state's division stands
+        processor->tempoSyncIndex = o.syncIndex;
     if (o.latchEngine >= 0)
         processor->pressEngineButton (o.latchEngine, true); // held, as its lit button holds it
 
@@ -358,6 +366,10 @@ int renderPresetDemos (const juce::File& folder)
         o.seed = 7;
         o.tailSeconds = 1.0;
         o.quiet = true;
+        o.tempo = demoTempo; // a host playing the loop, so that presets on the grid lock to it
+        if (preset.playsTheKeys())
+            for (const auto& note : demoKeyNotes())
+                o.heldNotes.push_back ({ note.seconds, note.length, note.note });
         if (render (o) != 0)
             return 1;
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (o.output));

@@ -26,6 +26,12 @@ struct RenderOptions
     bool listPresets = false;
     std::optional<juce::File> presetDemos; // folder for the demo loop through every preset
     std::vector<double> noteTimes;
+    struct HeldNote
+    {
+        double seconds, length;
+        int note;
+    };
+    std::vector<HeldNote> heldNotes; // on at `seconds`, off `length` later (the keys preset's demo)
     std::optional<juce::File> midiFile;
     int latchEngine = -1;
     bool freeze = false;
