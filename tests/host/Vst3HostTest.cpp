@@ -53,6 +53,36 @@ bool setVstPreset (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& f
     return loader.loaded;
 }
 
+/** Sets attributes of the plug-in's own saved state, as a project file carries them,
+    through the host's state round trip: the component's part of JUCE's VST3 host state is
+    the plug-in's blob (a header, its XML and a zero byte), then what the wrapper adds. */
+void setPluginStateAttributes (juce::AudioPluginInstance& plugin,
+                               std::initializer_list<std::pair<const char*, const char*>> attributes)
+{
+    juce::MemoryBlock hostState;
+    plugin.getStateInformation (hostState);
+    auto host = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    ASSERT_NE (host, nullptr);
+    auto* component = host->getChildByName ("IComponent");
+    ASSERT_NE (component, nullptr);
+    juce::MemoryBlock blob;
+    ASSERT_TRUE (blob.fromBase64Encoding (component->getAllSubText()));
+    auto own = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+    ASSERT_NE (own, nullptr);
+    const auto ownSize = 9 + (size_t) static_cast<const juce::uint32*> (blob.getData())[1];
+    ASSERT_LE (ownSize, blob.getSize());
+
+    for (auto [name, value] : attributes)
+        own->setAttribute (name, value);
+    juce::MemoryBlock edited;
+    juce::AudioProcessor::copyXmlToBinary (*own, edited);
+    edited.append (static_cast<const char*> (blob.getData()) + ownSize, blob.getSize() - ownSize);
+    component->deleteAllTextElements();
+    component->addTextElement (edited.toBase64Encoding());
+    juce::AudioProcessor::copyXmlToBinary (*host, hostState);
+    plugin.setStateInformation (hostState.getData(), (int) hostState.getSize());
+}
+
 juce::AudioProcessor::BusesLayout layoutOf (juce::AudioChannelSet in, juce::AudioChannelSet out)
 {
     juce::AudioProcessor::BusesLayout layout;
@@ -242,15 +272,10 @@ TEST_F (HostedPlugin, GridPutsEventsOnTheHostsLines)
     constexpr int line = 6000, length = 4 * 48000; // sixteenths at 120 BPM, 48 kHz
     const auto configure = [&] (juce::AudioPluginInstance& plugin, bool autoTrigger)
     {
-        juce::MemoryBlock state;
-        plugin.getStateInformation (state);
-        auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
-        xml->setAttribute ("p0", 0.5);                      // amount
-        xml->setAttribute ("p34", autoTrigger ? 1.0 : 0.0); // the auto-trigger
-        xml->setAttribute ("p39", 1.0);                     // GRID
-        xml->setAttribute ("tempoDivision", 3);             // sixteenths
-        juce::AudioProcessor::copyXmlToBinary (*xml, state);
-        plugin.setStateInformation (state.getData(), (int) state.getSize());
+        setPluginStateAttributes (plugin, { { "p34", autoTrigger ? "1" : "0" }, // the auto-trigger
+                                            { "p39", "1" },                     // GRID
+                                            { "tempoDivision", "3" } });        // sixteenths
+        plugin.getParameters()[0]->setValueNotifyingHost (0.5f);                // amount, as automation sets it
     };
     juce::Random random (5);
     std::vector<float> input ((size_t) length);
