@@ -11,6 +11,7 @@
 #include <juce_events/juce_events.h>
 
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <unistd.h>
 
@@ -353,7 +354,7 @@ int renderPresetDemos (const juce::File& folder)
     if (!folder.createDirectory())
         return fail ("Cannot create " + folder.getFullPathName());
 
-    std::vector<PresetRow> rows;
+    std::vector<SheetRow> rows;
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     double rate = 48000.0;
@@ -376,19 +377,118 @@ int renderPresetDemos (const juce::File& folder)
         if (reader == nullptr)
             return fail ("Cannot read back " + o.output.getFullPathName());
         rate = reader->sampleRate;
-        PresetRow row{ preset.name, preset.description,
-                       juce::AudioBuffer<float> ((int) reader->numChannels, (int) reader->lengthInSamples) };
+        SheetRow row{ preset.name,
+                      preset.description,
+                      juce::AudioBuffer<float> ((int) reader->numChannels, (int) reader->lengthInSamples),
+                      {},
+                      {} };
         reader->read (&row.output, 0, row.output.getNumSamples(), 0, true, true);
         rows.push_back (std::move (row));
         std::printf ("%s\n", o.output.getFullPathName().toRawUTF8());
     }
     const auto picture = folder.getChildFile ("presets.png");
-    if (const auto message = writePresetSheet (picture, rows, rate); message.isNotEmpty())
+    if (const auto message = writeSheet (
+            picture, "Korrin Drift factory presets on the demo loop (waveform, spectrogram 30 Hz to 24 kHz)", rows, rate);
+        message.isNotEmpty())
         return fail (message);
     std::printf ("%s\n", picture.getFullPathName().toRawUTF8());
     return 0;
 }
 } // namespace
+
+/** `audio` through a processor set up by `setUp`, in 512-sample blocks on a host playing at
+    the demo's tempo. */
+juce::AudioBuffer<float> processOnTransport (juce::AudioBuffer<float> audio, double rate,
+                                             const std::function<void (VexiloProcessor&)>& setUp)
+{
+    auto p = std::make_unique<VexiloProcessor>();
+    p->seedRandom (7);
+    setUp (*p);
+    p->prepareToPlay (rate, 512);
+    PlayingTransport transport (demoTempo, rate);
+    p->setPlayHead (&transport);
+    juce::MidiBuffer none;
+    for (int start = 0; start < audio.getNumSamples(); start += 512)
+    {
+        juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), audio.getNumChannels(), start,
+                                        std::min (512, audio.getNumSamples() - start));
+        transport.sample = start;
+        p->processBlock (block, none);
+    }
+    p->setPlayHead (nullptr);
+    return audio;
+}
+
+/** The README's picture of the glitch timing settings: GATER on a sine with hard and with
+    soft edges, and STUTTER's random events off and on the host's sixteenth grid. */
+int renderFigures (const juce::File& folder)
+{
+    using namespace korrin;
+    if (!folder.createDirectory())
+        return fail ("Cannot create " + folder.getFullPathName());
+    constexpr double rate = 48000.0;
+    const auto two = (int) (2 * rate);
+    std::vector<SheetRow> rows;
+
+    juce::AudioBuffer<float> sine (2, two);
+    for (int i = 0; i < two; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            sine.setSample (ch, i, 0.316f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * i / rate));
+    for (const float smooth : { 0.0f, 5.0f })
+        rows.push_back ({ "GATER, SMOOTH " + juce::String (smooth) + " ms",
+                          "A 220 Hz sine, GATER held at amount 1, rate 0.5" +
+                              juce::String (smooth > 0.0f ? ": soft edges." : ": every step clicks."),
+                          processOnTransport (sine, rate,
+                                              [smooth] (VexiloProcessor& p)
+                                              {
+                                                  p.setPluginParameter (slot::mode, gaterEngine);
+                                                  p.setPluginParameter (slot::amount, 1.0f);
+                                                  p.setPluginParameter (slot::rate, 0.5f);
+                                                  p.setPluginParameter (slot::freeze, 1.0f);
+                                                  p.setPluginParameter (slot::smooth, smooth);
+                                              }),
+                          {},
+                          {} });
+
+    juce::AudioBuffer<float> loop (2, two);
+    loop.makeCopyOf (makeDemoLoop (rate));
+    loop.setSize (2, two, true);
+    const auto stutter = [] (bool autoTrigger, bool grid)
+    {
+        return [=] (VexiloProcessor& p)
+        {
+            p.setPluginParameter (slot::amount, 0.6f);
+            p.setPluginParameter (slot::autoTrigger, autoTrigger ? 1.0f : 0.0f);
+            p.setPluginParameter (slot::grid, grid ? 1.0f : 0.0f);
+            p.tempoSyncIndex = 3; // sixteenths
+        };
+    };
+    std::vector<double> sixteenths;
+    for (double t = 0.0; t < 2.0; t += 0.125)
+        sixteenths.push_back (t);
+    for (const bool grid : { false, true })
+    {
+        const auto dry = processOnTransport (loop, rate, stutter (false, grid));
+        SheetRow row{ grid ? "STUTTER on the grid" : "STUTTER, free timing",
+                      grid ? "Events start on the host's sixteenth lines and replay the sixteenth just played."
+                           : "The same chance per second, drawn every sample: events start anywhere.",
+                      processOnTransport (loop, rate, stutter (true, grid)),
+                      sixteenths,
+                      {} };
+        for (int i = 0; i < two; ++i) // the ticks: where an event starts changing the output
+            if (row.output.getSample (0, i) != dry.getSample (0, i) &&
+                (i == 0 || row.output.getSample (0, i - 1) == dry.getSample (0, i - 1)))
+                row.ticks.push_back (i / rate);
+        rows.push_back (std::move (row));
+    }
+    const auto picture = folder.getChildFile ("glitch-timing.png");
+    if (const auto message = writeSheet (
+            picture, "Tight glitches: SMOOTH on GATER's edges, and GRID on STUTTER's events (120 BPM, sixteenths)", rows, rate);
+        message.isNotEmpty())
+        return fail (message);
+    std::printf ("%s\n", picture.getFullPathName().toRawUTF8());
+    return 0;
+}
 
 int main (int argc, char* argv[])
 {
@@ -411,5 +511,7 @@ int main (int argc, char* argv[])
         return listPresets();
     if (options->presetDemos)
         return renderPresetDemos (*options->presetDemos);
+    if (options->figures)
+        return renderFigures (*options->figures);
     return render (*options);
 }

@@ -207,6 +207,8 @@ const Option options[] = {
       [] (RenderOptions& o, const juce::String&, juce::String&) { return setFlag (&RenderOptions::listPresets, o); } },
     { "--preset-demos", "DIR", "the demo loop through every preset: DIR/NAME.wav and DIR/presets.png",
       [] (RenderOptions& o, const juce::String& v, juce::String&) { o.presetDemos = fromWorkingDirectory (v); return true; } },
+    { "--figures", "DIR", "the README's picture of SMOOTH and GRID: DIR/glitch-timing.png",
+      [] (RenderOptions& o, const juce::String& v, juce::String&) { o.figures = fromWorkingDirectory (v); return true; } },
     { "--state", "FILE", "apply a saved state blob, or its XML, e.g. --state preset.xml",
       [] (RenderOptions& o, const juce::String& v, juce::String&) { o.stateFile = fromWorkingDirectory (v); return true; } },
     { "--notes", "T1,T2,...", "note-ons (note 60) at these times in seconds, e.g. --notes 0,0.5,1.25", readNotes },
@@ -301,7 +303,7 @@ std::optional<RenderOptions> parseOptions (const juce::StringArray& args, juce::
             return {};
     }
 
-    if (o.help || o.listPresets || o.presetDemos)
+    if (o.help || o.listPresets || o.presetDemos || o.figures)
         return o;
 
     if (positional.size() != (o.demo ? 1 : 2))

@@ -25,6 +25,7 @@ struct RenderOptions
     std::optional<juce::String> preset; // a factory preset's name or file stem
     bool listPresets = false;
     std::optional<juce::File> presetDemos; // folder for the demo loop through every preset
+    std::optional<juce::File> figures;     // folder for the README's picture of the timing settings
     std::vector<double> noteTimes;
     struct HeldNote
     {

@@ -164,7 +164,22 @@ juce::String writePicture (const juce::File& file, const juce::AudioBuffer<float
     return writePng (file, image);
 }
 
-juce::String writePresetSheet (const juce::File& file, const std::vector<PresetRow>& rows, double rate)
+namespace
+{
+/** `lines` faint and `ticks` bright over a waveform `seconds` long. */
+void drawTimes (juce::Graphics& g, juce::Rectangle<float> area, double seconds, const SheetRow& row)
+{
+    const auto x = [&] (double t) { return area.getX() + (float) (t / seconds) * area.getWidth(); };
+    g.setColour (juce::Colour (0x5590caf9));
+    for (const auto t : row.lines)
+        g.drawVerticalLine ((int) x (t), area.getY(), area.getBottom());
+    g.setColour (juce::Colour (0xffff5370));
+    for (const auto t : row.ticks)
+        g.fillRect (juce::Rectangle<float> (x (t) - 1.0f, area.getY(), 3.0f, 12.0f));
+}
+} // namespace
+
+juce::String writeSheet (const juce::File& file, const juce::String& title, const std::vector<SheetRow>& rows, double rate)
 {
     constexpr int width = 1400, rowHeight = 84, top = 50, textWidth = 330, waveWidth = 480;
     const auto height = top + rowHeight * (int) rows.size() + 40;
@@ -174,8 +189,7 @@ juce::String writePresetSheet (const juce::File& file, const std::vector<PresetR
         g.fillAll (background);
         g.setColour (text);
         g.setFont (20.0f);
-        g.drawText ("Korrin Drift factory presets on the demo loop (waveform, spectrogram 30 Hz to 24 kHz)", 20, 10, width - 40,
-                    30, juce::Justification::left);
+        g.drawText (title, 20, 10, width - 40, 30, juce::Justification::left);
         auto y = (float) top;
         for (const auto& row : rows)
         {
@@ -187,7 +201,9 @@ juce::String writePresetSheet (const juce::File& file, const std::vector<PresetR
             g.setColour (text.withAlpha (0.75f));
             g.drawFittedText (row.description, juce::Rectangle<int> (20, (int) y + 26, textWidth - 30, rowHeight - 32),
                               juce::Justification::topLeft, 3, 1.0f);
-            drawWaveform (g, { 20.0f + textWidth, y, (float) waveWidth, rowHeight - 6.0f }, row.output, length, outputColour, {});
+            const juce::Rectangle<float> waveArea{ 20.0f + textWidth, y, (float) waveWidth, rowHeight - 6.0f };
+            drawWaveform (g, waveArea, row.output, length, outputColour, {});
+            drawTimes (g, waveArea, length / rate, row);
             const auto spectrumX = 30.0f + textWidth + waveWidth;
             drawSpectrogram (g, { spectrumX, y, width - 20.0f - spectrumX, rowHeight - 6.0f }, row.output, length, rate, false);
             y += rowHeight;

@@ -13,14 +13,16 @@ namespace korrin::render
 juce::String writePicture (const juce::File& file, const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output,
                            double sampleRate, const juce::String& title);
 
-/** One preset's render for the comparison sheet. */
-struct PresetRow
+/** One render for a comparison sheet: what it is, the audio, and optionally times (seconds)
+    to show over its waveform: faint lines (a beat grid) and bright ticks (where events start). */
+struct SheetRow
 {
     juce::String name, description;
     juce::AudioBuffer<float> output;
+    std::vector<double> lines, ticks;
 };
 
 /** One picture of several renders, a row each: name and description, waveform, spectrogram. */
-juce::String writePresetSheet (const juce::File& file, const std::vector<PresetRow>& rows, double sampleRate);
+juce::String writeSheet (const juce::File& file, const juce::String& title, const std::vector<SheetRow>& rows, double sampleRate);
 
 } // namespace korrin::render
