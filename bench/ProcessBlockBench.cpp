@@ -30,6 +30,33 @@ struct Setup
 
     void set (int slot, float value) { processor->setPluginParameter (slot, value); }
 
+    /** SMOOTH 5 ms and GRID on a host playing at 120 BPM in sixteenths. */
+    void tighten()
+    {
+        set (korrin::slot::smooth, 5.0f);
+        set (korrin::slot::grid, 1.0f);
+        processor->tempoSyncIndex = 3;
+        processor->setPlayHead (&transport);
+    }
+
+    /** A host playing on at 120 BPM: the processor asks once a block, so each answer is a
+        block further on. */
+    struct Transport : juce::AudioPlayHead
+    {
+        mutable juce::int64 sample = 0;
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setIsPlaying (true);
+            info.setBpm (120.0);
+            info.setPpqPosition ((double) sample * 120.0 / (60.0 * sampleRate));
+            sample += blockSize;
+            return info;
+        }
+    } transport;
+
+    ~Setup() { processor->setPlayHead (nullptr); }
+
     void run (benchmark::State& state)
     {
         for (auto _ : state)
@@ -69,15 +96,34 @@ void BM_AllToneStages (benchmark::State& state)
     s.run (state);
 }
 
-/** Each engine with an event held by freeze. */
+/** The two above with SMOOTH 5 ms and GRID on, the host playing. */
+void BM_DefaultSettingsTight (benchmark::State& state)
+{
+    Setup s;
+    s.tighten();
+    s.run (state);
+}
+
+void BM_AllToneStagesTight (benchmark::State& state)
+{
+    Setup s;
+    allToneStages (s);
+    s.tighten();
+    s.run (state);
+}
+
+/** Each engine with an event held by freeze; with range (1) 1, SMOOTH and GRID on. */
 void BM_FrozenEngine (benchmark::State& state)
 {
     Setup s;
+    if (state.range (1) != 0)
+        s.tighten();
     s.set (18, (float) state.range (0));
     s.set (0, 0.7f);
     s.set (1, 4.0f);
     s.set (20, 1.0f);
-    state.SetLabel (std::array{ "STUTTER", "CRUSH", "MODULATOR", "GATER", "STRETCHER", "SCATTER" }[(size_t) state.range (0)]);
+    const auto* engine = std::array{ "STUTTER", "CRUSH", "MODULATOR", "GATER", "STRETCHER", "SCATTER" }[(size_t) state.range (0)];
+    state.SetLabel (std::string (engine) + (state.range (1) != 0 ? ", SMOOTH and GRID" : ""));
     s.run (state);
 }
 
@@ -163,7 +209,9 @@ double best (const std::vector<double>& v)
 #define KORRIN_BENCH(fn) BENCHMARK (fn)->Repetitions (5)->ReportAggregatesOnly (true)->ComputeStatistics ("best", best)
 KORRIN_BENCH (BM_DefaultSettings);
 KORRIN_BENCH (BM_AllToneStages);
-KORRIN_BENCH (BM_FrozenEngine)->DenseRange (0, 5);
+KORRIN_BENCH (BM_DefaultSettingsTight);
+KORRIN_BENCH (BM_AllToneStagesTight);
+KORRIN_BENCH (BM_FrozenEngine)->ArgsProduct ({ benchmark::CreateDenseRange (0, 5, 1), { 0, 1 } });
 KORRIN_BENCH (BM_StutterCaptureWorstBlock);
 KORRIN_BENCH (BM_ChainAgainstPlainPath);
 

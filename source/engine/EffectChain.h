@@ -70,7 +70,6 @@ public:
     AutoPanner panner;
     SampleSlot sampleSlot;
     juce::Random random{ 1 };
-    GlitchScheduler glitch;
     EnvelopeFollower envelopeFollower;
     MetaFilterModulation filterModulation;
     StereoField stereoField;
@@ -87,6 +86,14 @@ private:
     static constexpr float rampSeconds = 0.02f;
     LinearRamp gainRamp{ 1.0f, LinearRamp::Shape::multiplicative }, dryWetRamp{ 1.0f };
     bool rampsSet = false; // false until a block has set where the ramps stand
+
+public:
+    // Last: the largest member by far, so that it growing moves no other stage's memory. In
+    // the middle, a few dozen bytes more here cost the default settings about 6 % of their
+    // speed (the same instructions and cache misses: the stages after it had moved).
+    GlitchScheduler glitch;
+
+private:
     static_assert (StereoField::maxBlock >= chunkSize);
 
     void processSamples (float* left, float* right, int numSamples, int numChannels, const ChainValues& v) noexcept;
