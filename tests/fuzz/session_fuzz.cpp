@@ -1,6 +1,8 @@
 // A byte stream decoded into what hosts and users do to an instance: prepare at any rate,
-// blocks of any size with any MIDI, automation, the editor's parameter writes with any
-// float, state restores, sample loads, triggers and latches, release and prepare again.
+// blocks of any size with any MIDI (raw bytes, and notes on and off on the engine keys and
+// elsewhere), automation, the editor's parameter writes with any float, the glitch timing
+// settings, a host transport that plays, stops, loops and jumps, state restores, sample
+// loads, triggers and latches, release and prepare again.
 // After every block: no allocation in processBlock, finite output for finite input.
 #include "FuzzSupport.h"
 #include "support/AudioFiles.h"
@@ -67,7 +69,53 @@ enum Action : int
     loadSample,
     trigger,
     release,
+    transport,
+    settings,
     numActions
+};
+
+/** A host's play head under the fuzzer's control: it plays on by each block's length, and
+    the fuzzer stops it, changes the tempo (0, NaN and 1e9 too), moves it backwards or by
+    hours, or takes the position or the tempo away. */
+struct FuzzedTransport : juce::AudioPlayHead
+{
+    bool playing = false, hasPosition = true, hasTempo = true;
+    double bpm = 120.0, ppq = 0.0;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (playing);
+        if (hasTempo)
+            info.setBpm (bpm);
+        if (hasPosition)
+            info.setPpqPosition (ppq);
+        return info;
+    }
+
+    void advance (int samples, double rate)
+    {
+        if (playing)
+            ppq += samples * bpm / (60.0 * rate);
+    }
+
+    void change (FuzzedDataProvider& in)
+    {
+        playing = in.ConsumeBool();
+        hasPosition = in.ConsumeBool();
+        hasTempo = in.ConsumeBool();
+        const double tempos[] = { 120.0, 0.0, 1.0, 999.0, 1.0e9, std::numeric_limits<double>::quiet_NaN(), -60.0 };
+        bpm = in.ConsumeBool() ? tempos[in.ConsumeIntegralInRange (0, 6)] : in.ConsumeFloatingPoint<double>();
+        switch (in.ConsumeIntegralInRange (0, 3))
+        {
+            case 0: break;                                                    // plays on
+            case 1: ppq = in.ConsumeFloatingPointInRange (-8.0, 64.0); break; // a loop or a relocation
+            case 2: ppq += in.ConsumeBool() ? 7200.0 : -7200.0; break;        // an hour at 120 BPM
+            default: ppq = in.ConsumeFloatingPoint<double>(); break;
+        }
+        trace ("transport %s, bpm %g%s, ppq %g%s\n", playing ? "playing" : "stopped", bpm, hasTempo ? "" : " (not told)", ppq,
+               hasPosition ? "" : " (not told)");
+    }
 };
 
 void fillInput (FuzzedDataProvider& in, juce::AudioBuffer<float>& buffer)
@@ -102,6 +150,23 @@ void fillMidi (FuzzedDataProvider& in, juce::MidiBuffer& midi, int samples)
     const auto events = in.ConsumeIntegralInRange (0, 6);
     for (int e = 0; e < events; ++e)
     {
+        if (in.ConsumeBool())
+        {
+            // A note on or off (velocity 0 too), mostly on the engine keys, or all notes or
+            // all sound off; at the block's ends as often as anywhere.
+            const auto kind = in.ConsumeIntegralInRange (0, 4);
+            const auto note =
+                in.ConsumeBool() ? kFirstEngineKey + in.ConsumeIntegralInRange (0, 5) : in.ConsumeIntegralInRange (0, 127);
+            const auto at = in.ConsumeBool() ? (in.ConsumeBool() ? 0 : std::max (0, samples - 1))
+                                             : in.ConsumeIntegralInRange (0, std::max (0, samples - 1));
+            const juce::MidiMessage message = kind == 0   ? juce::MidiMessage::noteOff (1, note)
+                                              : kind == 1 ? juce::MidiMessage::noteOn (1, note, (juce::uint8) 0)
+                                              : kind == 2
+                                                  ? juce::MidiMessage::controllerEvent (1, in.ConsumeBool() ? 120 : 123, 0)
+                                                  : juce::MidiMessage::noteOn (1, note, (juce::uint8) 100);
+            midi.addEvent (message, at);
+            continue;
+        }
         // Raw bytes: notes, controllers, running status, truncated and long SysEx alike.
         const auto bytes = in.ConsumeBytes<std::uint8_t> (in.ConsumeIntegralInRange<std::size_t> (1, 40));
         if (!bytes.empty())
@@ -109,7 +174,7 @@ void fillMidi (FuzzedDataProvider& in, juce::MidiBuffer& midi, int samples)
     }
 }
 
-void processBlock (FuzzedDataProvider& in, VexiloProcessor& p, int& samplesLeft)
+void processBlock (FuzzedDataProvider& in, VexiloProcessor& p, int& samplesLeft, FuzzedTransport& head)
 {
     const auto samples = std::min (samplesLeft, in.ConsumeIntegralInRange (0, 8192));
     samplesLeft -= samples;
@@ -124,6 +189,7 @@ void processBlock (FuzzedDataProvider& in, VexiloProcessor& p, int& samplesLeft)
             trace ("  midi at %d: %s\n", event.samplePosition,
                    juce::String::toHexString (event.data, event.numBytes).toRawUTF8());
     fuzz::processChecked (p, buffer, midi);
+    head.advance (samples, p.getCurrentSampleRate());
 }
 } // namespace
 
@@ -148,6 +214,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     p.engineLatched = false;
     p.tempoSyncIndex = -1;
     p.hostBpm = 0.0f;
+    static FuzzedTransport head;
+    head = {};
+    p.setPlayHead (&head);
 
     auto& params = p.getParameters();
     int samplesLeft = 1 << 14; // bounds the work of one input: two of the largest blocks
@@ -170,7 +239,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
             }
             case block:
                 if (prepared) // hosts process only between prepare and release
-                    processBlock (in, p, samplesLeft);
+                    processBlock (in, p, samplesLeft, head);
                 break;
             case automate:
             {
@@ -182,7 +251,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
             }
             case editorWrite:
             {
-                const auto index = in.ConsumeIntegralInRange (-2, 38);
+                const auto index = in.ConsumeIntegralInRange (-2, kNumSlots + 1);
                 const auto value = in.ConsumeFloatingPoint<float>();
                 trace ("setPluginParameter %d %g\n", index, (double) value);
                 p.setPluginParameter (index, value);
@@ -216,6 +285,20 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
                     p.releaseResources();
                 prepared = false;
                 break;
+            case transport: head.change (in); break;
+            case settings:
+            {
+                // SMOOTH from the whole float range (NaN and infinities too), the switches on or off.
+                const auto smooth =
+                    in.ConsumeBool() ? in.ConsumeFloatingPointInRange (0.0f, 20.0f) : in.ConsumeFloatingPoint<float>();
+                const bool exact = in.ConsumeBool(), keys = in.ConsumeBool(), grid = in.ConsumeBool();
+                trace ("smooth %g, exact %d, keys %d, grid %d\n", (double) smooth, (int) exact, (int) keys, (int) grid);
+                p.setPluginParameter (slot::smooth, smooth);
+                p.setPluginParameter (slot::exact, exact ? 1.0f : 0.0f);
+                p.setPluginParameter (slot::keys, keys ? 1.0f : 0.0f);
+                p.setPluginParameter (slot::grid, grid ? 1.0f : 0.0f);
+                break;
+            }
             default: break;
         }
     }

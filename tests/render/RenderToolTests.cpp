@@ -64,6 +64,21 @@ struct RenderTool : ::testing::Test
         return audio;
     }
 
+    /** A MIDI file at 120 BPM, 960 ticks per quarter note, holding one note. */
+    juce::File writeNote (const juce::String& name, int note, double onTick, double offTick)
+    {
+        juce::MidiMessageSequence track;
+        track.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0.0);
+        track.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 90), onTick);
+        track.addEvent (juce::MidiMessage::noteOff (1, note), offTick);
+        juce::MidiFile midi;
+        midi.setTicksPerQuarterNote (960);
+        midi.addTrack (track);
+        juce::FileOutputStream stream (path (name));
+        EXPECT_TRUE (midi.writeTo (stream));
+        return path (name);
+    }
+
     bool onlyTheseFiles (std::initializer_list<juce::String> names)
     {
         const auto files = dir.findChildFiles (juce::File::findFilesAndDirectories, false, "*");
@@ -168,18 +183,8 @@ TEST_F (RenderTool, MonoStaysMonoAndFloatIsFloat)
 
 TEST_F (RenderTool, MidiNoteStartsAnEventAtItsTime)
 {
-    // One note at 0.5 s (120 BPM, 960 ticks per quarter note: beat 1).
-    juce::MidiMessageSequence track;
-    track.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0.0);
-    track.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90), 960.0);
-    track.addEvent (juce::MidiMessage::noteOff (1, 64), 1200.0);
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote (960);
-    midi.addTrack (track);
-    {
-        juce::FileOutputStream stream (path ("note.mid"));
-        ASSERT_TRUE (midi.writeTo (stream));
-    }
+    // One note at 0.5 s (beat 1).
+    writeNote ("note.mid", 64, 960.0, 1200.0);
 
     const auto in = writeWav ("in.wav", 2, 48000, 48000, noise);
     const auto result =
@@ -274,17 +279,7 @@ TEST_F (RenderTool, GridPutsEventsOnTheLinesAndKeysPlayFromAMidiFile)
 
     // The CRUSH key (37), held from just after beat 2 to beat 3: its event waits for the next
     // sixteenth and ends at the note-off.
-    juce::MidiMessageSequence track;
-    track.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0.0);
-    track.addEvent (juce::MidiMessage::noteOn (1, 37, (juce::uint8) 90), 965.0);
-    track.addEvent (juce::MidiMessage::noteOff (1, 37), 1920.0);
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote (960);
-    midi.addTrack (track);
-    {
-        juce::FileOutputStream stream (path ("keys.mid"));
-        ASSERT_TRUE (midi.writeTo (stream));
-    }
+    writeNote ("keys.mid", 37, 965.0, 1920.0);
     const auto dry = render ("dry.wav", { "--set", "keys=1" });
     const auto played = render ("keys.wav", { "--set", "keys=1", "--midi", path ("keys.mid").getFullPathName() });
     const auto changed = differences (dry, played);

@@ -343,6 +343,15 @@ int render (RenderOptions o)
                       seconds > 0.0 ? totalLength / rate / seconds : 0.0);
     return 0;
 }
+/** Writes a sheet of rows and prints its path; 0, or 1 after saying why not. */
+int saveSheet (const juce::File& picture, const juce::String& title, const std::vector<SheetRow>& rows, double rate)
+{
+    if (const auto message = writeSheet (picture, title, rows, rate); message.isNotEmpty())
+        return fail (message);
+    std::printf ("%s\n", picture.getFullPathName().toRawUTF8());
+    return 0;
+}
+
 /** The demo loop through each factory preset, seeded alike, into folder/STEM.wav, and one
     picture comparing them. */
 int renderPresetDemos (const juce::File& folder)
@@ -386,16 +395,9 @@ int renderPresetDemos (const juce::File& folder)
         rows.push_back (std::move (row));
         std::printf ("%s\n", o.output.getFullPathName().toRawUTF8());
     }
-    const auto picture = folder.getChildFile ("presets.png");
-    if (const auto message = writeSheet (
-            picture, "Korrin Drift factory presets on the demo loop (waveform, spectrogram 30 Hz to 24 kHz)", rows, rate);
-        message.isNotEmpty())
-        return fail (message);
-    std::printf ("%s\n", picture.getFullPathName().toRawUTF8());
-    return 0;
+    return saveSheet (folder.getChildFile ("presets.png"),
+                      "Korrin Drift factory presets on the demo loop (waveform, spectrogram 30 Hz to 24 kHz)", rows, rate);
 }
-} // namespace
-
 /** `audio` through a processor set up by `setUp`, in 512-sample blocks on a host playing at
     the demo's tempo. */
 juce::AudioBuffer<float> processOnTransport (juce::AudioBuffer<float> audio, double rate,
@@ -481,14 +483,11 @@ int renderFigures (const juce::File& folder)
                 row.ticks.push_back (i / rate);
         rows.push_back (std::move (row));
     }
-    const auto picture = folder.getChildFile ("glitch-timing.png");
-    if (const auto message = writeSheet (
-            picture, "Tight glitches: SMOOTH on GATER's edges, and GRID on STUTTER's events (120 BPM, sixteenths)", rows, rate);
-        message.isNotEmpty())
-        return fail (message);
-    std::printf ("%s\n", picture.getFullPathName().toRawUTF8());
-    return 0;
+    return saveSheet (folder.getChildFile ("glitch-timing.png"),
+                      "Tight glitches: SMOOTH on GATER's edges, and GRID on STUTTER's events (120 BPM, sixteenths)", rows, rate);
 }
+
+} // namespace
 
 int main (int argc, char* argv[])
 {
