@@ -36,14 +36,13 @@ void GlitchScheduler::beginBlock (const BlockValues& values, const GlitchCueList
     else if (eventActive && engine() != runningEngine)
         jumpsNext = true; // the engine changed during the event
     runningEngine = engine();
-    stutter.setBlock (sr, values.amount, values.rate, fadeLength);
-    if (grid.isActive())
-        stutter.setSliceToDivision (grid.spacing());
+    const auto division = grid.isActive() ? grid.spacing() : 0.0;
+    stutter.setBlock (sr, values.amount, values.rate, fadeLength, division);
     stretcher.setBlock (values.rate);
     if (mayRun (crushEngine)) // its table costs a hundred tanh calls
         crush.setBlock (values.amount);
     modulator.setBlock (sr, values.amount, values.rate);
-    gater.setBlock (sr, values.amount, values.rate, (float) fadeLength, grid.isActive() ? grid.spacing() : 0.0);
+    gater.setBlock (sr, values.amount, values.rate, (float) fadeLength, division);
     scatter.setBlock (values.amount, values.rate);
     autoTriggerChance = values.amount * values.rate / sr;
 }
@@ -170,7 +169,11 @@ void GlitchScheduler::applyCue (const GlitchCue& cue, RandomStream& random) noex
     }
     if (cue.kind == GlitchCue::Kind::end && cueWaits && waitingCue.kind == GlitchCue::Kind::startEngine)
         cueWaits = false; // its key went up before its line came
+    carryOut (cue, random);
+}
 
+void GlitchScheduler::carryOut (const GlitchCue& cue, RandomStream& random) noexcept
+{
     switch (cue.kind)
     {
         case GlitchCue::Kind::start:
@@ -199,9 +202,7 @@ void GlitchScheduler::onGridLine (std::int64_t line, RandomStream& random) noexc
                                       keyEngine == waitingCue.engine;
         if (keySoundsAlready)
             return;
-        keyHeld = waitingCue.kind == GlitchCue::Kind::startEngine;
-        keyEngine = std::clamp (waitingCue.engine, 0, (int) scatterEngine);
-        startEvent (random);
+        carryOut (waitingCue, random);
     }
     else if (!eventActive && !block.freeze && autoTriggerCanStart() && block.amount > random.nextFloat())
     {
@@ -273,7 +274,7 @@ void GlitchScheduler::processBlock (float* left, float* right, int numSamples, c
     if (cueWaits && !grid.isActive())
     {
         cueWaits = false; // the grid went away (a stop): what waited starts now
-        applyCue (waitingCue, stream);
+        carryOut (waitingCue, stream);
     }
     for (int done = 0; done < numSamples;)
     {

@@ -95,7 +95,10 @@ private:
     int engine() const noexcept { return keyHeld ? keyEngine : block.engine; }
     /** Whether engine `which` may run in this block: the block's, a held key's or a cue's. */
     bool mayRun (int which) const noexcept;
+    /** A cue at its sample: on the grid a start waits for the next line; else carryOut(). */
     void applyCue (const GlitchCue& cue, RandomStream& random) noexcept;
+    /** Does what a cue asks, now. */
+    void carryOut (const GlitchCue& cue, RandomStream& random) noexcept;
     void processPart (float* left, float* right, int numSamples, const std::atomic<bool>* latch, RandomStream& random) noexcept;
     void endEvent() noexcept;
     bool autoTriggerCanStart() const noexcept;
