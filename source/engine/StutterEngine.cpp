@@ -29,18 +29,13 @@ int StutterEngine::sliceLengthFor (float sampleRate, float rate) noexcept
     return s;
 }
 
-void StutterEngine::setBlock (float sampleRate, float amount, float rate, int fadeSamples) noexcept
+void StutterEngine::setBlock (float sampleRate, float amount, float rate, int fadeSamples, double gridDivision) noexcept
 {
-    sliceLength = sliceLengthFor (sampleRate, rate);
-    onGrid = false;
+    onGrid = gridDivision > 0.0;
+    sliceLength = onGrid ? (int) std::clamp (std::round (gridDivision), (double) minSlice, (double) maxSlice)
+                         : sliceLengthFor (sampleRate, rate);
     repeatLimit = (int) (7.0f * amount);
     fadeLength = std::clamp (fadeSamples, 0, maxFade);
-}
-
-void StutterEngine::setSliceToDivision (double samples) noexcept
-{
-    sliceLength = (int) std::clamp (std::round (samples), (double) minSlice, (double) maxSlice);
-    onGrid = true;
 }
 
 void StutterEngine::capture (const HistoryRing& history, int skip) noexcept

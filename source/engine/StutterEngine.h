@@ -54,11 +54,10 @@ struct StutterEngine
     /** Slice length S and repeat limit R for this block; with `fadeSamples` (SMOOTH), each
         loop point is a crossfade from the slice's end into the audio that led up to the
         next slice's start, so the loop keeps its length. */
-    void setBlock (float sampleRate, float amount, float rate, int fadeSamples = 0) noexcept;
-
-    /** On the grid the slice is one division (`samples`, limited as any slice), and an
-        event's first slice is the division that ended just before its first sample. */
-    void setSliceToDivision (double samples) noexcept;
+    /** With `gridDivision` (samples per division of the host's grid), the slice is one
+        division, limited as any slice, and an event's first slice is the division that ended
+        just before its first sample. */
+    void setBlock (float sampleRate, float amount, float rate, int fadeSamples = 0, double gridDivision = 0.0) noexcept;
 
     void process (const HistoryRing& history, bool freeze, bool reverse, float& left, float& right) noexcept;
 
@@ -75,7 +74,7 @@ struct StutterEngine
     int sliceLength = minSlice;
     int repeatLimit = 0;
     int fadeLength = 0;
-    bool onGrid = false; // set by setSliceToDivision() for its block
+    bool onGrid = false; // this block's slice is a division of the host's grid
 
 private:
     /** Takes the slice: the last `stutterLength` samples of the history but the last `skip`. */
