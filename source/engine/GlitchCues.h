@@ -55,6 +55,7 @@ class HeldEngineKeys
 {
 public:
     static constexpr int numKeys = 6;
+    static constexpr int none = -1; // no key held
 
     /** The engine that sounds after key `key` (0 .. 5) goes down. */
     int press (int key) noexcept
@@ -64,7 +65,7 @@ public:
         return key;
     }
 
-    /** The engine that sounds after key `key` comes up: -1 when none is held any more, or
+    /** The engine that sounds after key `key` comes up: `none` when none is held any more, or
         `unchanged` when the key was not the sounding one (or not held at all). */
     static constexpr int unchanged = -2;
     int release (int key) noexcept
@@ -83,8 +84,8 @@ public:
         return any;
     }
 
-    /** The sounding key's engine, or -1. */
-    int sounding() const noexcept { return count > 0 ? held[(std::size_t) count - 1] : -1; }
+    /** The sounding key's engine, or `none`. */
+    int sounding() const noexcept { return count > 0 ? held[(std::size_t) count - 1] : none; }
 
 private:
     bool remove (int key) noexcept

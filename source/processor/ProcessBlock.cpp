@@ -26,11 +26,17 @@ bool VexiloProcessor::readHostTempo() noexcept
     return stopped;
 }
 
+float VexiloProcessor::divisionsPerQuarter() const noexcept
+{
+    const auto division = tempoSyncIndex.load();
+    return division >= 0 && division < (int) kMult.size() ? kMult[(size_t) division] : 0.0f;
+}
+
 double VexiloProcessor::gridSpacingPpq() const noexcept
 {
     // The tempo bar's division, a quarter note when none is chosen.
-    const auto division = tempoSyncIndex.load();
-    return division >= 0 && division < (int) kMult.size() ? 1.0 / kMult[(size_t) division] : 1.0;
+    const auto perQuarter = divisionsPerQuarter();
+    return perQuarter > 0.0f ? 1.0 / perQuarter : 1.0;
 }
 
 void VexiloProcessor::snapshotParameters() noexcept
@@ -42,10 +48,10 @@ void VexiloProcessor::snapshotParameters() noexcept
     // A host may report any tempo: none, NaN or absurd values are no tempo, and beyond
     // 1000 BPM (no host's range goes further) the tempo is held there, which keeps the
     // synced rate, and the event lengths and engine phases drawn from it, finite.
-    const auto division = tempoSyncIndex.load();
+    const auto perQuarter = divisionsPerQuarter();
     const auto bpm = hostBpm.load();
-    if (division >= 0 && division < (int) kMult.size() && bpm > 0.0f && std::isfinite (bpm))
-        setSlot (rate, std::min (bpm, kMaxBpm) / 60.0f * kMult[(size_t) division]);
+    if (perQuarter > 0.0f && bpm > 0.0f && std::isfinite (bpm))
+        setSlot (rate, std::min (bpm, kMaxBpm) / 60.0f * perQuarter);
 
     setSlot (crush, crushParam->get());
     setSlot (pitch, pitchParam->get());
@@ -86,7 +92,7 @@ void VexiloProcessor::readMidi (const juce::MidiBuffer& midi, int numSamples, bo
             const auto engine = noteOn ? heldKeys.press (key) : heldKeys.release (key);
             if (engine >= 0)
                 cues.add ({ at, GlitchCue::Kind::startEngine, engine });
-            else if (engine == -1)
+            else if (engine == korrin::HeldEngineKeys::none)
                 cues.add ({ at, GlitchCue::Kind::end, 0 });
         }
         else if (noteOn)

@@ -123,6 +123,8 @@ private:
     /** Reads the tempo, whether the host plays and, with GRID on, the block's beat grid;
         true when the host stopped since the last block. */
     bool readHostTempo() noexcept;
+    /** The tempo bar's divisions per quarter note, or 0 when none is chosen. */
+    float divisionsPerQuarter() const noexcept;
     /** GRID's line spacing in quarter notes. */
     double gridSpacingPpq() const noexcept;
     void pushToHost (int index, float value);
