@@ -1,5 +1,6 @@
 // Realtime factor of processBlock: seconds of audio processed per second of CPU time.
 #include "VexiloProcessor.h"
+#include "support/HostTimeline.h"
 #include "support/PlainChain.h"
 
 #include <benchmark/benchmark.h>
@@ -39,21 +40,7 @@ struct Setup
         processor->setPlayHead (&transport);
     }
 
-    /** A host playing on at 120 BPM: the processor asks once a block, so each answer is a
-        block further on. */
-    struct Transport : juce::AudioPlayHead
-    {
-        mutable juce::int64 sample = 0;
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            info.setIsPlaying (true);
-            info.setBpm (120.0);
-            info.setPpqPosition ((double) sample * 120.0 / (60.0 * sampleRate));
-            sample += blockSize;
-            return info;
-        }
-    } transport;
+    korrin::test::HostTimeline transport; // playing at 120 BPM, a block further on each block
 
     ~Setup() { processor->setPlayHead (nullptr); }
 
@@ -63,6 +50,7 @@ struct Setup
         {
             processor->processBlock (buffer, midi);
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
+            transport.sample += blockSize;
         }
         state.counters["realtime"] =
             benchmark::Counter ((double) state.iterations() * blockSize / sampleRate, benchmark::Counter::kIsRate);

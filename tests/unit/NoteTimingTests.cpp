@@ -1,4 +1,5 @@
 // Notes at their own samples (EXACT) and keys that play the engines while held (KEYS).
+#include "support/HostTimeline.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -46,17 +47,6 @@ juce::MidiMessage off (int note)
 {
     return juce::MidiMessage::noteOff (1, note);
 }
-
-struct Transport : juce::AudioPlayHead
-{
-    bool playing = true;
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (playing);
-        return info;
-    }
-};
 } // namespace
 
 TEST (ExactTiming, AnEventStartsAtItsNotesOwnSample)
@@ -161,7 +151,7 @@ TEST (EngineKeys, StopsAndSwitchingKeysOffLetEveryKeyGo)
     for (const bool stop : { true, false })
     {
         auto p = makeGlitch (stutterEngine, false, true);
-        Transport head;
+        test::HostTimeline head;
         p->setPlayHead (&head);
         juce::AudioBuffer<float> buffer (2, 256);
         juce::MidiBuffer events;
