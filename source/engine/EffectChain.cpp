@@ -21,7 +21,6 @@ struct EffectChain::BlockConstants
     bool pitchOn;
     float pitchRatio;
     bool envelopeOn;
-    bool filterOn;
     bool grainOn;
     float grainMix, grainDelay, grainFeedback, grainRatio, grainSpray;
     bool wetOnly;
@@ -30,9 +29,8 @@ struct EffectChain::BlockConstants
 
     BlockConstants (const ChainValues& v) noexcept
         : crushOn (v.crush > 0.001f), crushSteps (std::exp2 (16.0f - 14.5f * v.crush)), pitchOn (std::abs (v.pitch) > 0.05f),
-          pitchRatio (std::exp2 (v.pitch / 12.0f)), envelopeOn (v.filter.envelopeAmount > 0.001f), filterOn (v.filterOn),
-          grainOn (v.grainMix > 0.001f), grainMix (v.grainMix),
-          grainDelay (std::clamp (v.grainTimeMs * 0.001f * v.glitch.sampleRate, 1.0f, 524284.0f)),
+          pitchRatio (std::exp2 (v.pitch / 12.0f)), envelopeOn (v.filter.envelopeAmount > 0.001f), grainOn (v.grainMix > 0.001f),
+          grainMix (v.grainMix), grainDelay (std::clamp (v.grainTimeMs * 0.001f * v.glitch.sampleRate, 1.0f, 524284.0f)),
           grainFeedback (std::clamp (v.grainFeedback, 0.0f, 0.95f)), grainRatio (std::exp2 (v.grainPitch / 12.0f)),
           grainSpray (std::clamp (v.grainSpray, 0.0f, 1.0f) * 0.05f * v.glitch.sampleRate), wetOnly (v.dryWet >= 0.999f),
           dryWet (v.dryWet), gainFactor (v.gainDb > -100.0f ? std::pow (10.0f, v.gainDb / 20.0f) : 0.0f)
@@ -47,8 +45,8 @@ void EffectChain::prepare (double sampleRate) noexcept
     pitchShifterR.prepare (sampleRate);
     grainDelayL.prepare (sampleRate);
     grainDelayR.prepare (sampleRate);
+    metaFilter.prepare (sampleRate);
     panner.autoPanPhase = 0.0f;
-    filterModulation.filterLfoPhase = 0.0f;
     envelopeFollower.envelope = 0.0f;
     envelopeFollower.setSampleRate ((float) sampleRate);
     glitch.prepare();
@@ -67,16 +65,9 @@ void EffectChain::release() noexcept
 
 void EffectChain::resetFilters() noexcept
 {
-    metaFilterL.reset();
-    metaFilterR.reset();
+    metaFilter.clear();
     for (auto& filter : sideEQFilters)
         filter.reset();
-}
-
-void EffectChain::setMetaFilter (const BiquadCoefficients& design) noexcept
-{
-    install (metaFilterL, design);
-    install (metaFilterR, design);
 }
 
 void EffectChain::setSideEQ (const std::array<BiquadCoefficients, 4>& designs) noexcept
@@ -85,12 +76,12 @@ void EffectChain::setSideEQ (const std::array<BiquadCoefficients, 4>& designs) n
         install (sideEQFilters[band], designs[band]);
 }
 
-void EffectChain::beginBlock (int numSamples, const ChainValues& v) noexcept
+void EffectChain::beginBlock (const ChainValues& v) noexcept
 {
     const auto sr = v.glitch.sampleRate;
     setSideEQ (v.sideEQ);
     sampleSlot.beginBlock ((double) sr);
-    setMetaFilter (filterModulation.advance (v.filter, sr, numSamples, envelopeFollower.envelope));
+    metaFilter.setBlock (v.filter, v.filterOn, !rampsSet || v.snapRamps);
 
     glitch.beginBlock (v.glitch, v.cues);
     if (v.startEvent)
@@ -99,7 +90,7 @@ void EffectChain::beginBlock (int numSamples, const ChainValues& v) noexcept
 
 void EffectChain::process (float* left, float* right, int numSamples, int numChannels, const ChainValues& v) noexcept
 {
-    beginBlock (numSamples, v);
+    beginBlock (v);
     if (numSamples > 0)
         processSamples (left, right, numSamples, numChannels, v);
     endBlock();
@@ -178,9 +169,14 @@ void EffectChain::processChunk (float* left, float* right, int numSamples, int n
     if (sampleSlot.playsThisBlock())
         for (int n = 0; n < numSamples; ++n)
             sampleSlot.addNext (xL[n], xR[n], numChannels);
+    // The envelope after each sample, for the filter's cutoff at its own grid points.
+    float envelope[chunkSize];
     if (k.envelopeOn)
         for (int n = 0; n < numSamples; ++n)
+        {
             envelopeFollower.process (xL[n], xR[n]);
+            envelope[n] = envelopeFollower.envelope;
+        }
 
     std::copy (xL, xL + numSamples, yL);
     std::copy (xR, xR + numSamples, yR);
@@ -196,12 +192,7 @@ void EffectChain::processChunk (float* left, float* right, int numSamples, int n
     if (k.pitchOn)
         PitchShifter::processPair (pitchShifterL, pitchShifterR, yL, yR, numSamples, k.pitchRatio);
 
-    if (k.filterOn)
-        for (int n = 0; n < numSamples; ++n)
-        {
-            yL[n] = metaFilterL.processSample (yL[n]);
-            yR[n] = metaFilterR.processSample (yR[n]);
-        }
+    metaFilter.process (yL, yR, numSamples, k.envelopeOn ? envelope : nullptr, envelopeFollower.envelope);
 
     if (numChannels >= 2)
         stereoField.processBlock (yL, yR, numSamples);

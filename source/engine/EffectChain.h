@@ -4,6 +4,7 @@
 #include "FilterDesign.h"
 #include "GlitchScheduler.h"
 #include "GrainDelay.h"
+#include "MetaFilter.h"
 #include "PitchShifter.h"
 #include "SampleSlot.h"
 #include "ToneStages.h"
@@ -19,7 +20,7 @@ namespace korrin
 struct ChainValues
 {
     GlitchScheduler::BlockValues glitch;      // sample rate, amount, rate, engine, switches
-    MetaFilterModulation::Values filter{};    // cutoff, resonance, LFO, mode, envelope amount
+    MetaFilterSettings filter;                // cutoff, resonance, LFO, mode, envelope amount
     std::array<BiquadCoefficients, 4> sideEQ; // the four side-EQ band designs
     std::array<float, 4> widths{ { 0.5f, 0.5f, 0.5f, 0.5f } };
     std::array<float, 4> sideFrequencies{ { 200.0f, 800.0f, 3000.0f, 8000.0f } }; // for designs while widths ramp
@@ -54,16 +55,15 @@ public:
     void process (float* left, float* right, int numSamples, int numChannels, const ChainValues& values) noexcept;
 
     /** The block's designs, modulation, sample hand-over and event start. */
-    void beginBlock (int numSamples, const ChainValues& values) noexcept;
+    void beginBlock (const ChainValues& values) noexcept;
     void endBlock() noexcept { sampleSlot.endBlock(); }
 
     /** Installs designs, keeping filter states. */
-    void setMetaFilter (const BiquadCoefficients& design) noexcept;
     void setSideEQ (const std::array<BiquadCoefficients, 4>& designs) noexcept;
 
     void resetFilters() noexcept;
 
-    Biquad metaFilterL, metaFilterR;
+    MetaFilter metaFilter;
     std::array<Biquad, 4> sideEQFilters;
     PitchShifter pitchShifterL, pitchShifterR;
     GrainDelay grainDelayL, grainDelayR;
@@ -71,7 +71,6 @@ public:
     SampleSlot sampleSlot;
     juce::Random random{ 1 };
     EnvelopeFollower envelopeFollower;
-    MetaFilterModulation filterModulation;
     StereoField stereoField;
     AnalysisTaps taps;
 

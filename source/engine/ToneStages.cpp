@@ -7,31 +7,10 @@
 
 namespace korrin
 {
-namespace
-{
-constexpr float twoPi = juce::MathConstants<float>::twoPi;
-}
-
 void EnvelopeFollower::setSampleRate (float sr) noexcept
 {
     attack = std::exp (-1.0f / (0.005f * sr));
     release = std::exp (-1.0f / (0.08f * sr));
-}
-
-float MetaFilterModulation::modulatedCutoff (const Values& v, float lfo, float envelope) noexcept
-{
-    return (1.0f + v.lfoDepth * lfo) * v.cutoff * std::exp2 (4.0f * v.envelopeAmount * envelope);
-}
-
-BiquadCoefficients MetaFilterModulation::advance (const Values& v, float sr, int numSamples, float envelope) noexcept
-{
-    filterLfoPhase += (float) numSamples * v.lfoRate / sr;
-    while (filterLfoPhase > 1.0f)
-        filterLfoPhase -= 1.0f;
-
-    const auto lfo = std::sin (twoPi * filterLfoPhase);
-    const auto cutoff = modulatedCutoff (v, lfo, envelope);
-    return designMetaFilter (sr, cutoff, v.resonance, metaFilterModeFor (v.mode));
 }
 
 void AutoPanner::panGains (float position, float& gainL, float& gainR) noexcept

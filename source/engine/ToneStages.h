@@ -28,23 +28,6 @@ struct EnvelopeFollower
     float release = 0.0f;
 };
 
-/** The block-rate LFO of the meta filter and the modulated design it gives. */
-struct MetaFilterModulation
-{
-    struct Values
-    {
-        float cutoff, resonance, lfoRate, lfoDepth, mode, envelopeAmount;
-    };
-
-    /** Advances the LFO by one block of `numSamples` and returns the modulated design. */
-    BiquadCoefficients advance (const Values& v, float sampleRate, int numSamples, float envelope) noexcept;
-
-    /** Cutoff before the design limits: LFO swing times up to four octaves of envelope. */
-    static float modulatedCutoff (const Values& v, float lfo, float envelope) noexcept;
-
-    float filterLfoPhase = 0.0f;
-};
-
 /** Mid/side width: the side signal through the four peak bands, then scaled by twice
     the mean band width. */
 struct StereoField

@@ -157,9 +157,7 @@ void VexiloProcessor::setPluginParameter (int index, float value)
 
     if (!isPrepared.load())
         return;
-    if (index == korrin::slot::mfreq || index == korrin::slot::mres || index == korrin::slot::mtype)
-        updateMetaFilter();
-    else if (index >= korrin::slot::sfreq1 && index <= korrin::slot::swid1 + 3)
+    if (index >= korrin::slot::sfreq1 && index <= korrin::slot::swid1 + 3)
         updateSideEQ();
 }
 
@@ -199,13 +197,6 @@ void VexiloProcessor::pressEngineButton (int engine, bool lit)
         triggerRequest.store (true);
 }
 
-korrin::BiquadCoefficients VexiloProcessor::metaFilterDesign() const noexcept
-{
-    using namespace korrin::slot;
-    const auto sr = (float) currentSampleRate;
-    return korrin::designMetaFilter (sr, slotValue (mfreq), slotValue (mres), korrin::metaFilterModeFor (slotValue (mtype)));
-}
-
 std::array<korrin::BiquadCoefficients, 4> VexiloProcessor::sideEQDesigns() const noexcept
 {
     const auto sr = (float) currentSampleRate;
@@ -216,12 +207,6 @@ std::array<korrin::BiquadCoefficients, 4> VexiloProcessor::sideEQDesigns() const
     return designs;
 }
 
-void VexiloProcessor::updateMetaFilter()
-{
-    if (isPrepared.load())
-        metaFilterMailbox.post ({ metaFilterDesign() });
-}
-
 void VexiloProcessor::updateSideEQ()
 {
     if (isPrepared.load())
@@ -230,18 +215,9 @@ void VexiloProcessor::updateSideEQ()
 
 void VexiloProcessor::installPendingDesigns() noexcept
 {
-    std::array<korrin::BiquadCoefficients, 1> meta;
-    if (metaFilterMailbox.take (meta))
-        chain.setMetaFilter (meta[0]);
-
     std::array<korrin::BiquadCoefficients, 4> side;
     if (sideEQMailbox.take (side))
         chain.setSideEQ (side);
-}
-
-korrin::BiquadCoefficients VexiloProcessor::getMetaFilterCoefficients (int channel) const noexcept
-{
-    return (channel == 0 ? chain.metaFilterL : chain.metaFilterR).c;
 }
 
 korrin::BiquadCoefficients VexiloProcessor::getSideEQCoefficients (int band) const noexcept
@@ -258,9 +234,9 @@ void VexiloProcessor::prepareToPlay (double sampleRate, int)
     isPrepared.store (true);
 
     // Nothing is processing now, so the designs go straight into the filters.
-    metaFilterMailbox.discard();
     sideEQMailbox.discard();
-    chain.setMetaFilter (metaFilterDesign());
+    const auto values = chainValues (false);
+    chain.metaFilter.setBlock (values.filter, values.filterOn, true);
     chain.setSideEQ (sideEQDesigns());
 }
 

@@ -50,11 +50,9 @@ public:
     /** Mirror value of a slot (0 for an index outside 0..35). */
     float getPluginParameter (int index) const noexcept;
 
-    /** Computes the unmodulated meta-filter design; installed at the next block start, or
-        at once from preparation. Does nothing unless prepared. */
-    void updateMetaFilter();
-
-    /** Computes the four side-EQ bands from the mirror; same hand-over as updateMetaFilter. */
+    /** Computes the four side-EQ bands from the mirror; installed at the next block start,
+        or at once from preparation. Does nothing unless prepared. (The meta filter needs no
+        such hand-over: the audio thread designs it from the mirror on its own grid.) */
     void updateSideEQ();
 
     /** Decodes a file into the sample slot. Returns the message for the user, or an empty
@@ -106,12 +104,12 @@ public:
     {
         return channel == 0 ? chain.grainDelayL : chain.grainDelayR;
     }
-    korrin::BiquadCoefficients getMetaFilterCoefficients (int channel) const noexcept;
+    /** The meta filter's still design (no LFO or envelope) where its controls stand. */
+    korrin::BiquadCoefficients getMetaFilterDesign() const noexcept { return chain.metaFilter.targetDesign(); }
     korrin::BiquadCoefficients getSideEQCoefficients (int band) const noexcept;
-    bool metaFilterDesignPending() const noexcept { return metaFilterMailbox.hasPending(); }
     bool sideEQDesignPending() const noexcept { return sideEQMailbox.hasPending(); }
     float getEnvelope() const noexcept { return chain.envelopeFollower.envelope; }
-    float getFilterLfoPhase() const noexcept { return chain.filterModulation.filterLfoPhase; }
+    float getFilterLfoPhase() const noexcept { return chain.metaFilter.filterLfoPhase; }
     float getAutoPanPhase() const noexcept { return chain.panner.autoPanPhase; }
 
     juce::RangedAudioParameter* getHostParameter (int slot) const noexcept;
@@ -129,7 +127,6 @@ private:
     double gridSpacingPpq() const noexcept;
     void pushToHost (int index, float value);
     void installPendingDesigns() noexcept;
-    korrin::BiquadCoefficients metaFilterDesign() const noexcept;
     std::array<korrin::BiquadCoefficients, 4> sideEQDesigns() const noexcept;
     korrin::ChainValues chainValues (bool startEvent) const noexcept;
     float slotValue (int index) const noexcept { return paramValues[(size_t) index].load (std::memory_order_relaxed); }
@@ -140,7 +137,6 @@ private:
     void clearSample();
 
     korrin::EffectChain chain;
-    korrin::DesignMailbox<1> metaFilterMailbox;
     korrin::DesignMailbox<4> sideEQMailbox;
 
     EditorFactory editorFactory = nullptr;

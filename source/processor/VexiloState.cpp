@@ -44,8 +44,5 @@ void VexiloProcessor::setStateInformation (const void* data, int sizeInBytes)
     snapRampsRequest.store (true); // a restored state is heard at once, not ramped into
 
     if (isPrepared.load())
-    {
-        updateMetaFilter();
         updateSideEQ();
-    }
 }

@@ -65,7 +65,7 @@ void processChecked (VexiloProcessor& p, juce::AudioBuffer<float>& buffer, juce:
         std::fprintf (stderr, "korrin fuzz: slots");
         for (int slot = 0; slot < kNumSlots; ++slot)
             std::fprintf (stderr, " %d=%g", slot, (double) p.getPluginParameter (slot));
-        const auto meta = p.getMetaFilterCoefficients (0);
+        const auto meta = p.getMetaFilterDesign();
         std::fprintf (stderr, "\nkorrin fuzz: meta filter %g %g %g %g %g, envelope %g\n", (double) meta.b0, (double) meta.b1,
                       (double) meta.b2, (double) meta.a1, (double) meta.a2, (double) p.getEnvelope());
         for (int band = 0; band < 4; ++band)

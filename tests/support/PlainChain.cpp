@@ -10,7 +10,7 @@ PlainChain::PlainChain() : chain (std::make_unique<EffectChain>()) {}
 void PlainChain::process (float* left, float* right, int numSamples, int numChannels, const ChainValues& v) noexcept
 {
     auto& c = *chain;
-    c.beginBlock (numSamples, v);
+    c.beginBlock (v);
 
     const auto sr = v.glitch.sampleRate;
     const auto crushOn = v.crush > 0.001f;
@@ -33,8 +33,10 @@ void PlainChain::process (float* left, float* right, int numSamples, int numChan
         float xR = right != nullptr ? right[n] : xL;
         if (c.sampleSlot.playsThisBlock())
             c.sampleSlot.addNext (xL, xR, numChannels);
-        if (v.filter.envelopeAmount > 0.001f)
+        const auto envelopeOn = v.filter.envelopeAmount > 0.001f;
+        if (envelopeOn)
             c.envelopeFollower.process (xL, xR);
+        const auto envelope = c.envelopeFollower.envelope;
 
         float yL = xL, yR = xR;
         c.glitch.process (yL, yR, v.latched != nullptr && v.latched->load(), c.random);
@@ -48,11 +50,7 @@ void PlainChain::process (float* left, float* right, int numSamples, int numChan
             yL = c.pitchShifterL.process (yL, pitchRatio);
             yR = c.pitchShifterR.process (yR, pitchRatio);
         }
-        if (v.filterOn)
-        {
-            yL = c.metaFilterL.processSample (yL);
-            yR = c.metaFilterR.processSample (yR);
-        }
+        c.metaFilter.process (&yL, &yR, 1, envelopeOn ? &envelope : nullptr, envelope);
         if (numChannels >= 2)
             c.stereoField.process (yL, yR);
         if (grainOn)

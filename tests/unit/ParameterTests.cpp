@@ -94,7 +94,6 @@ TEST (SetPluginParameter, IgnoresValuesThatAreNotFinite)
         for (const auto value : { nan, inf, -inf })
             p->setPluginParameter (entry.slot, value);
     EXPECT_TRUE (host.changed.empty());
-    EXPECT_FALSE (p->metaFilterDesignPending());
     EXPECT_FALSE (p->sideEQDesignPending());
     for (const auto& entry : parameterTable())
         EXPECT_FLOAT_EQ (p->getPluginParameter (entry.slot), entry.defaultValue) << entry.slot;
@@ -166,16 +165,14 @@ TEST (SetPluginParameter, RecomputesOnlyTheDesignsItsSlotFeeds)
     struct Case
     {
         int slot;
-        bool meta, side;
+        bool side;
     };
-    const Case cases[] = { { 14, false, false }, { 15, false, false }, { 13, true, false }, { 12, true, false },
-                           { 16, true, false },  { 9, false, true },   { 4, false, true },  { 11, false, true },
-                           { 33, false, false }, { 0, false, false } };
+    const Case cases[] = { { 14, false }, { 15, false }, { 13, false }, { 12, false }, { 16, false },
+                           { 9, true },   { 4, true },   { 11, true },  { 33, false }, { 0, false } };
     for (const auto& c : cases)
     {
         auto p = test::makePrepared();
         p->setPluginParameter (c.slot, 0.6f);
-        EXPECT_EQ (p->metaFilterDesignPending(), c.meta) << c.slot;
         EXPECT_EQ (p->sideEQDesignPending(), c.side) << c.slot;
     }
 }
@@ -188,8 +185,8 @@ TEST (SetPluginParameter, PostedDesignReachesTheFiltersAtTheNextBlock)
     processEmptyBlock (*p);
     const auto meta = designMetaFilter (48000.0f, 500.0f, 0.707f, MetaFilterMode::lowPass);
     const auto side = designSidePeak (48000.0f, 3000.0f, 1.0f);
-    EXPECT_FLOAT_EQ (p->getMetaFilterCoefficients (0).b0, meta.b0);
-    EXPECT_FLOAT_EQ (p->getMetaFilterCoefficients (1).a2, meta.a2);
+    EXPECT_FLOAT_EQ (p->getMetaFilterDesign().b0, meta.b0);
+    EXPECT_FLOAT_EQ (p->getMetaFilterDesign().a2, meta.a2);
     EXPECT_FLOAT_EQ (p->getSideEQCoefficients (2).b0, side.b0);
     EXPECT_FLOAT_EQ (p->getSideEQCoefficients (0).b0, 1.0f); // untouched bands stay flat
 }
@@ -198,14 +195,14 @@ TEST (SetPluginParameter, WhileReleasedOnlyValuesChange)
 {
     auto p = test::makePrepared();
     p->releaseResources();
-    const auto before = p->getMetaFilterCoefficients (0);
+    const auto before = p->getMetaFilterDesign();
     p->setPluginParameter (12, 500.0f);
-    EXPECT_FLOAT_EQ (p->getMetaFilterCoefficients (0).b0, before.b0);
+    EXPECT_FLOAT_EQ (p->getMetaFilterDesign().b0, before.b0);
     EXPECT_NEAR (hostValue (*p, 12), 500.0f, 1e-3);
 
     p->prepareToPlay (48000.0, 512);
     const auto expected = designMetaFilter (48000.0f, 500.0f, 0.707f, MetaFilterMode::lowPass);
-    EXPECT_NEAR (p->getMetaFilterCoefficients (0).b0, expected.b0, 1e-7);
+    EXPECT_NEAR (p->getMetaFilterDesign().b0, expected.b0, 1e-7);
 }
 
 TEST (Shell, IdentityProgramsAndTail)

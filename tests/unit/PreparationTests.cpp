@@ -56,7 +56,7 @@ TEST (Preparation, SecondPrepareActsAsIfItWereTheOnlyOne)
     EXPECT_FALSE (twice->getScheduler().eventActive);
     EXPECT_EQ (twice->getScheduler().history.historyWritePos, 0);
     EXPECT_EQ (twice->getTaps().fftFifoIndex, 0);
-    EXPECT_EQ (twice->getMetaFilterCoefficients (0).b0, once->getMetaFilterCoefficients (0).b0);
+    EXPECT_EQ (twice->getMetaFilterDesign().b0, once->getMetaFilterDesign().b0);
 
     // The same input now gives the same output from both.
     const auto input = test::noise (2048, 9);

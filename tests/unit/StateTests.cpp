@@ -288,10 +288,9 @@ TEST (State, RestoreWhilePreparedRecomputesTheDesigns)
 {
     auto p = test::makePrepared();
     restore (*p, blobWithText ("<VexiloState p12=\"300\" p8=\"1\"/>"));
-    EXPECT_TRUE (p->metaFilterDesignPending());
     EXPECT_TRUE (p->sideEQDesignPending());
 
     VexiloProcessor idle;
-    restore (idle, blobWithText ("<VexiloState p12=\"300\"/>"));
-    EXPECT_FALSE (idle.metaFilterDesignPending());
+    restore (idle, blobWithText ("<VexiloState p8=\"1\"/>"));
+    EXPECT_FALSE (idle.sideEQDesignPending());
 }

@@ -235,18 +235,21 @@ TEST (StereoStages, AutoPanSwingsAroundTheCentre)
     EXPECT_NEAR ((double) heldRight / 48000.0, 1.0 / 3.0, 0.01); // the upper third of the swing is held
 }
 
-TEST (MetaFilterModulation, LfoAndEnvelopeMoveTheCutoff)
+TEST (MetaFilterModulation, LfoStepsOnTheGridAndTheEnvelopeMovesTheCutoff)
 {
-    MetaFilterModulation::Values v{ 1000.0f, 0.707f, 1.0f, 1.0f, 0.0f, 1.0f };
-    EXPECT_FLOAT_EQ (MetaFilterModulation::modulatedCutoff (v, -1.0f, 0.0f), 0.0f); // limited to 20 by the design
-    EXPECT_FLOAT_EQ (MetaFilterModulation::modulatedCutoff (v, 0.0f, 1.0f), 16000.0f);
-    EXPECT_FLOAT_EQ (MetaFilterModulation::modulatedCutoff (v, 1.0f, 0.0f), 2000.0f);
-
-    MetaFilterModulation m;
-    const auto c = m.advance (v, 48000.0f, 12000, 0.0f); // a quarter of a 1 Hz cycle: lfo = 1
-    EXPECT_FLOAT_EQ (m.filterLfoPhase, 0.25f);
-    const auto expected = designMetaFilter (48000.0f, 2000.0f, 0.707f, MetaFilterMode::lowPass);
-    EXPECT_NEAR (c.b0, expected.b0, 1e-6f);
+    // The envelope at 1 with full amount lifts the cutoff by four octaves: 1 kHz sounds as 16 kHz.
+    MetaFilter moved, still;
+    moved.prepare (48000.0);
+    still.prepare (48000.0);
+    moved.setBlock ({ 1000.0f, 0.707f, 1.0f, 0.0f, 0.0f, 1.0f }, true, true);
+    still.setBlock ({ 16000.0f, 0.707f, 1.0f, 0.0f, 0.0f, 0.0f }, true, true);
+    auto a = test::noise (12000, 4), b = a, c = a, d = a;
+    const std::vector<float> envelope (a.size(), 1.0f);
+    moved.process (a.data(), b.data(), (int) a.size(), envelope.data(), 0.0f);
+    still.process (c.data(), d.data(), (int) c.size(), nullptr, 0.0f);
+    EXPECT_EQ (a, c);
+    // 375 grid points of 32 samples at 1 Hz: a quarter cycle.
+    EXPECT_NEAR (moved.filterLfoPhase, 0.25f, 1e-5f);
 }
 
 TEST (MetaFilterModulation, EnvelopeFollowerAttackAndRelease)

@@ -1,0 +1,166 @@
+#include "MetaFilter.h"
+
+#include "FastTrig.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace korrin
+{
+
+float prewarpedGain (float frequency, float sr) noexcept
+{
+    // tan x = sin x / cos x with x = 2h, h at most pi / 4 below half the rate.
+    const auto h = 0.5f * juce::MathConstants<float>::pi * frequency / sr;
+    float s, c;
+    fasttrig::sinCosQuarter (h, s, c);
+    return 2.0f * s * c / ((c - s) * (c + s));
+}
+
+float exp2Fast (float x) noexcept
+{
+    x = std::clamp (x, -60.0f, 60.0f);
+    const auto whole = fasttrig::roundEven (x);
+    const auto t = (x - whole) * 0.6931471805599453f; // |t| <= ln 2 / 2
+    const auto p =
+        1.0f + t * (1.0f + t * (0.5f + t * (1.0f / 6.0f + t * (1.0f / 24.0f + t * (1.0f / 120.0f + t * (1.0f / 720.0f))))));
+    return std::ldexp (p, (int) whole);
+}
+
+void MetaFilter::prepare (double rate) noexcept
+{
+    sampleRate = (float) rate;
+    glideSteps = std::max (1, (int) std::lround (0.02 * rate / updateInterval));
+    filterLfoPhase = 0.0f;
+    untilUpdate = 0;
+    controlsSet = false;
+    running = false;
+    clear();
+}
+
+void MetaFilter::clear() noexcept
+{
+    stateL = stateR = {};
+}
+
+void MetaFilter::setBlock (const MetaFilterSettings& s, bool filterOn, bool snap) noexcept
+{
+    const auto finiteOr = [] (float v, float otherwise) { return std::isfinite (v) ? v : otherwise; };
+    target = s;
+    target.cutoff = std::clamp (finiteOr (s.cutoff, 1000.0f), 20.0f, 20000.0f);
+    target.resonance = std::clamp (finiteOr (s.resonance, 0.707f), 0.1f, 20.0f);
+    target.lfoRate = std::clamp (finiteOr (s.lfoRate, 0.0f), 0.0f, 1000.0f);
+    target.lfoDepth = finiteOr (s.lfoDepth, 0.0f);
+    target.envelopeAmount = finiteOr (s.envelopeAmount, 0.0f);
+    on = filterOn;
+
+    const auto mode = metaFilterModeFor (s.mode);
+    const auto weights =
+        std::array<float, 3>{ mode == MetaFilterMode::lowPass ? 1.0f : 0.0f, mode == MetaFilterMode::bandPass ? 1.0f : 0.0f,
+                              mode == MetaFilterMode::highPass ? 1.0f : 0.0f };
+    const auto length = snap || !controlsSet ? 0 : glideSteps;
+    cutoff.setTarget (target.cutoff, length);
+    resonance.setTarget (target.resonance, length);
+    lowWeight.setTarget (weights[0], length);
+    bandWeight.setTarget (weights[1], length);
+    highWeight.setTarget (weights[2], length);
+    wet.setTarget (on ? 1.0f : 0.0f, length);
+    if (length == 0)
+        snapMix = true;
+    controlsSet = true;
+    running = running || on;
+}
+
+SvfMix MetaFilter::mixFor (float k, float w) const noexcept
+{
+    const auto low = lowWeight.current, band = bandWeight.current, high = highWeight.current;
+    return { 1.0f - w + w * high, w * k * (band - high), w * (low - high) };
+}
+
+void MetaFilter::update (float envelope) noexcept
+{
+    filterLfoPhase += (float) updateInterval * target.lfoRate / sampleRate;
+    while (filterLfoPhase > 1.0f)
+        filterLfoPhase -= 1.0f;
+    if (!running)
+        return;
+
+    mix = mixTarget; // the last stretch's straight line lands here exactly
+    const auto w = wet.next();
+    if (!on && w == 0.0f && mix.x == 1.0f && mix.band == 0.0f && mix.low == 0.0f)
+    {
+        // Faded out: the input passes, and the filter starts from silence next time.
+        running = false;
+        clear();
+        mixStep = {};
+        return;
+    }
+
+    const auto lfo = fasttrig::sinCycles (filterLfoPhase);
+    auto frequency = (1.0f + target.lfoDepth * lfo) * cutoff.next();
+    const auto octaves = 4.0f * target.envelopeAmount * envelope;
+    if (octaves != 0.0f)
+        frequency *= exp2Fast (octaves);
+    frequency = frequency >= 20.0f ? limitDesignFrequency (frequency, sampleRate) : 20.0f; // NaN too
+
+    const auto k = 1.0f / resonance.next();
+    lowWeight.next();
+    bandWeight.next();
+    highWeight.next();
+    coefficients = SvfCoefficients::make (prewarpedGain (frequency, sampleRate), k);
+
+    mixTarget = mixFor (k, w);
+    if (snapMix)
+        mix = mixTarget;
+    snapMix = false;
+    constexpr auto n = (float) updateInterval;
+    mixStep = { (mixTarget.x - mix.x) / n, (mixTarget.band - mix.band) / n, (mixTarget.low - mix.low) / n };
+}
+
+void MetaFilter::process (float* left, float* right, int numSamples, const float* envelope, float heldEnvelope) noexcept
+{
+    for (int done = 0; done < numSamples;)
+    {
+        if (untilUpdate == 0)
+        {
+            update (envelope != nullptr ? envelope[done] : heldEnvelope);
+            untilUpdate = updateInterval;
+        }
+        const auto length = std::min (untilUpdate, numSamples - done);
+        if (running)
+            filterStretch (left + done, right + done, length);
+        untilUpdate -= length;
+        done += length;
+    }
+}
+
+void MetaFilter::filterStretch (float* left, float* right, int numSamples) noexcept
+{
+    const auto c = coefficients;
+    const auto d = mixStep;
+    auto m = mix;
+    auto l = stateL, r = stateR;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        m = { m.x + d.x, m.band + d.band, m.low + d.low };
+
+        const auto xl = left[i], xr = right[i];
+        const auto v3l = xl - l.ic2, v3r = xr - r.ic2;
+        const auto v1l = c.a1 * l.ic1 + c.a2 * v3l, v1r = c.a1 * r.ic1 + c.a2 * v3r;
+        const auto v2l = l.ic2 + c.a2 * l.ic1 + c.a3 * v3l, v2r = r.ic2 + c.a2 * r.ic1 + c.a3 * v3r;
+        l = { 2.0f * v1l - l.ic1, 2.0f * v2l - l.ic2 };
+        r = { 2.0f * v1r - r.ic1, 2.0f * v2r - r.ic2 };
+        left[i] = m.x * xl + m.band * v1l + m.low * v2l;
+        right[i] = m.x * xr + m.band * v1r + m.low * v2r;
+    }
+    mix = m;
+    stateL = l;
+    stateR = r;
+}
+
+BiquadCoefficients MetaFilter::targetDesign() const noexcept
+{
+    return designMetaFilter (sampleRate, target.cutoff, target.resonance, metaFilterModeFor (target.mode));
+}
+
+} // namespace korrin

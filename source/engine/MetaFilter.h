@@ -1,0 +1,106 @@
+#pragma once
+
+#include "FilterDesign.h"
+#include "LinearRamp.h"
+
+#include <array>
+
+namespace korrin
+{
+
+/** The meta filter's controls, as the parameters give them. */
+struct MetaFilterSettings
+{
+    float cutoff = 1000.0f, resonance = 0.707f, lfoRate = 0.5f, lfoDepth = 0.0f, mode = 0.0f, envelopeAmount = 0.0f;
+};
+
+/** One channel of a state-variable filter in trapezoidal (topology-preserving) form. With
+    g = tan (pi f / sr) and k = 1 / Q its low-pass output is the bilinear low-pass of
+    designMetaFilter, its band-pass output times k the band-pass, and x - k band - low the
+    high-pass. Unlike a direct-form biquad its two states are the integrators' own, so they
+    stay meaningful when the coefficients move, even by octaves from one update to the next. */
+struct SvfState
+{
+    float ic1 = 0.0f, ic2 = 0.0f;
+};
+
+struct SvfCoefficients
+{
+    float a1 = 1.0f, a2 = 0.0f, a3 = 0.0f;
+
+    static SvfCoefficients make (float g, float k) noexcept
+    {
+        const auto a1 = 1.0f / (1.0f + g * (g + k));
+        return { a1, g * a1, g * g * a1 };
+    }
+};
+
+/** The output as a mix of the input, the band-pass and the low-pass state: low-pass
+    (0, 0, 1), band-pass (0, k, 0), high-pass (1, -k, -1). A mix of mixes is a crossfade. */
+struct SvfMix
+{
+    float x = 0.0f, band = 0.0f, low = 1.0f;
+};
+
+/** tan (pi f / sr) from the half-angle sine and cosine (polynomials, no library call), for
+    f up to just under half the rate. */
+float prewarpedGain (float frequency, float sampleRate) noexcept;
+
+/** 2^x for |x| <= 60 from a polynomial and an exact power of two: the same value on every
+    platform's C library. */
+float exp2Fast (float x) noexcept;
+
+/** The multimode meta filter with its LFO and envelope modulation.
+
+    The cutoff is worked out on a fixed grid of samples counted from preparation, every
+    `updateInterval` samples, from the LFO stepped by that much and the envelope at that
+    sample, so the output is the same whatever the host's block size. Control changes glide
+    over 20 ms (cutoff and resonance by equal ratios, a mode change and switching the filter
+    on or off as a crossfade of the outputs); the output mix moves in straight lines between
+    grid points. Switched off, only the LFO runs, and the filter starts from silence when it
+    comes back. */
+class MetaFilter
+{
+public:
+    static constexpr int updateInterval = 32;
+
+    void prepare (double sampleRate) noexcept;
+
+    /** Silent states; the controls stay where they are. */
+    void clear() noexcept;
+
+    /** The block's controls. `snap` takes them at once (after preparation or a restore). */
+    void setBlock (const MetaFilterSettings& settings, bool on, bool snap) noexcept;
+
+    /** Both channels of a stretch of samples in place. `envelope` holds the envelope after
+        each sample, or is null when it holds still at `heldEnvelope`. */
+    void process (float* left, float* right, int numSamples, const float* envelope, float heldEnvelope) noexcept;
+
+    /** The static design the controls stand at, as a bilinear biquad. */
+    BiquadCoefficients targetDesign() const noexcept;
+
+    float filterLfoPhase = 0.0f;
+
+private:
+    void update (float envelope) noexcept;
+    void filterStretch (float* left, float* right, int numSamples) noexcept;
+    SvfMix mixFor (float k, float wetShare) const noexcept;
+
+    float sampleRate = 48000.0f;
+    MetaFilterSettings target;
+    bool on = false, running = false, controlsSet = false;
+    int untilUpdate = 0; // samples until the next grid point
+    int glideSteps = 30; // grid points in 20 ms
+
+    LinearRamp cutoff{ 1000.0f, LinearRamp::Shape::multiplicative }, resonance{ 0.707f, LinearRamp::Shape::multiplicative };
+    LinearRamp lowWeight{ 1.0f }, bandWeight{ 0.0f }, highWeight{ 0.0f }, wet{ 0.0f };
+
+    SvfCoefficients coefficients;
+    SvfState stateL, stateR;
+    // The output mix now, where it lands at the next grid point and its step per sample;
+    // the input alone while the filter is off.
+    SvfMix mix{ 1.0f, 0.0f, 0.0f }, mixTarget{ 1.0f, 0.0f, 0.0f }, mixStep{ 0.0f, 0.0f, 0.0f };
+    bool snapMix = true;
+};
+
+} // namespace korrin
