@@ -18,38 +18,39 @@ struct EffectChain::BlockConstants
 {
     bool crushOn;
     float crushSteps;
-    bool pitchOn;
-    float pitchRatio;
     bool envelopeOn;
-    bool grainOn;
-    float grainMix, grainDelay, grainFeedback, grainRatio, grainSpray;
+    float grainDelay, grainFeedback, grainSpray;
     bool wetOnly;
     float dryWet;
     float gainFactor;
 
     BlockConstants (const ChainValues& v) noexcept
-        : crushOn (v.crush > 0.001f), crushSteps (std::exp2 (16.0f - 14.5f * v.crush)), pitchOn (std::abs (v.pitch) > 0.05f),
-          pitchRatio (std::exp2 (v.pitch / 12.0f)), envelopeOn (v.filter.envelopeAmount > 0.001f), grainOn (v.grainMix > 0.001f),
-          grainMix (v.grainMix), grainDelay (std::clamp (v.grainTimeMs * 0.001f * v.glitch.sampleRate, 1.0f, 524284.0f)),
-          grainFeedback (std::clamp (v.grainFeedback, 0.0f, 0.95f)), grainRatio (std::exp2 (v.grainPitch / 12.0f)),
-          grainSpray (std::clamp (v.grainSpray, 0.0f, 1.0f) * 0.05f * v.glitch.sampleRate), wetOnly (v.dryWet >= 0.999f),
+        : crushOn (v.crush > 0.001f), crushSteps (std::exp2 (16.0f - 14.5f * v.crush)),
+          envelopeOn (v.filter.envelopeAmount > 0.001f), grainDelay (std::clamp (v.grainTimeMs * 0.001f * v.glitch.sampleRate, 1.0f, 524284.0f)),
+          grainFeedback (std::clamp (v.grainFeedback, 0.0f, 0.95f)), grainSpray (std::clamp (v.grainSpray, 0.0f, 1.0f) * 0.05f * v.glitch.sampleRate), wetOnly (v.dryWet >= 0.999f),
           dryWet (v.dryWet), gainFactor (v.gainDb > -100.0f ? std::pow (10.0f, v.gainDb / 20.0f) : 0.0f)
     {
     }
 };
 
-void EffectChain::prepare (double sampleRate) noexcept
+void EffectChain::prepare (double sampleRate)
 {
     resetFilters();
     pitchShifterL.prepare (sampleRate);
     pitchShifterR.prepare (sampleRate);
     grainDelayL.prepare (sampleRate);
     grainDelayR.prepare (sampleRate);
+    // Each delay draws its spray from a stream of its own, so that what it draws does not
+    // depend on how a block is split.
+    grainRandomL.setSeed (2);
+    grainRandomR.setSeed (3);
+    pitchStage.reset();
+    grainStage.reset();
     metaFilter.prepare (sampleRate);
     panner.autoPanPhase = 0.0f;
     envelopeFollower.envelope = 0.0f;
     envelopeFollower.setSampleRate ((float) sampleRate);
-    glitch.prepare();
+    glitch.prepare (sampleRate);
     taps.prepare();
     rampsSet = false;
 }
@@ -96,9 +97,38 @@ void EffectChain::process (float* left, float* right, int numSamples, int numCha
     endBlock();
 }
 
+void EffectChain::setStageTargets (const ChainValues& v, int length, bool snap) noexcept
+{
+    // A stage heard again starts from the input as it is now; while it glides in or out it
+    // is crossfaded with what it would replace, and its pitch ratio glides.
+    const auto pitchOn = std::abs (v.pitch) > 0.05f;
+    const auto toPitch = std::exp2 (v.pitch / 12.0f);
+    if (pitchStage.set (pitchOn ? 1.0f : 0.0f, length, snap))
+    {
+        pitchRatio.snapTo (toPitch);
+        pitchShifterL.restart (toPitch);
+        pitchShifterR.restart (toPitch);
+    }
+    else if (pitchOn)
+        pitchRatio.setTarget (toPitch, snap ? 0 : length);
+
+    const auto grainOn = v.grainMix > 0.001f;
+    const auto toGrainPitch = std::exp2 (v.grainPitch / 12.0f);
+    if (grainStage.set (grainOn ? v.grainMix : 0.0f, length, snap))
+    {
+        grainRatio.snapTo (toGrainPitch);
+        grainDelayL.restart();
+        grainDelayR.restart();
+    }
+    else if (grainOn)
+        grainRatio.setTarget (toGrainPitch, snap ? 0 : length);
+}
+
 void EffectChain::setRampTargets (const ChainValues& v, const BlockConstants& k) noexcept
 {
     const auto sr = v.glitch.sampleRate;
+    const auto length = (int) (rampSeconds * sr + 0.5f);
+    setStageTargets (v, length, !rampsSet || v.snapRamps);
     if (!rampsSet || v.snapRamps)
     {
         // After preparation and a state restore the values start where they are set.
@@ -110,7 +140,6 @@ void EffectChain::setRampTargets (const ChainValues& v, const BlockConstants& k)
         rampsSet = true;
         return;
     }
-    const auto length = (int) (rampSeconds * sr + 0.5f);
     gainRamp.setTarget (k.gainFactor, length);
     dryWetRamp.setTarget (k.dryWet, length);
     stereoField.rampWidths (v.widths, length);
@@ -189,19 +218,21 @@ void EffectChain::processChunk (float* left, float* right, int numSamples, int n
             yR[n] = quantise (yR[n], k.crushSteps);
         }
 
-    if (k.pitchOn)
-        PitchShifter::processPair (pitchShifterL, pitchShifterR, yL, yR, numSamples, k.pitchRatio);
+    if (pitchStage.isRunning())
+        processPitch (yL, yR, numSamples);
+    else
+    {
+        pitchShifterL.feed (yL, numSamples);
+        pitchShifterR.feed (yR, numSamples);
+    }
 
     metaFilter.process (yL, yR, numSamples, k.envelopeOn ? envelope : nullptr, envelopeFollower.envelope);
 
     if (numChannels >= 2)
         stereoField.processBlock (yL, yR, numSamples);
 
-    if (k.grainOn)
-    {
-        grainDelayL.processBlock (yL, numSamples, k.grainDelay, k.grainFeedback, k.grainRatio, k.grainSpray, k.grainMix, random);
-        grainDelayR.processBlock (yR, numSamples, k.grainDelay, k.grainFeedback, k.grainRatio, k.grainSpray, k.grainMix, random);
-    }
+    if (grainStage.isRunning())
+        processGrains (yL, yR, numSamples, k);
 
     panner.processBlock (yL, yR, numSamples);
 
@@ -238,6 +269,50 @@ void EffectChain::processChunk (float* left, float* right, int numSamples, int n
     if (right != nullptr)
         std::copy (yR, yR + numSamples, right);
     taps.pushBlock (yL, yR, numSamples);
+}
+
+void EffectChain::processPitch (float* yL, float* yR, int numSamples) noexcept
+{
+    float ratios[chunkSize];
+    const float* perSample = nullptr;
+    if (pitchRatio.isRamping())
+    {
+        for (int n = 0; n < numSamples; ++n)
+            ratios[n] = pitchRatio.next();
+        perSample = ratios;
+    }
+    if (!pitchStage.isGliding())
+    {
+        PitchShifter::processPair (pitchShifterL, pitchShifterR, yL, yR, numSamples, pitchRatio.current, perSample);
+        return;
+    }
+    float dryL[chunkSize], dryR[chunkSize], shares[chunkSize];
+    std::copy (yL, yL + numSamples, dryL);
+    std::copy (yR, yR + numSamples, dryR);
+    PitchShifter::processPair (pitchShifterL, pitchShifterR, yL, yR, numSamples, pitchRatio.current, perSample);
+    pitchStage.next (shares, numSamples);
+    for (int n = 0; n < numSamples; ++n)
+    {
+        yL[n] = dryL[n] + shares[n] * (yL[n] - dryL[n]);
+        yR[n] = dryR[n] + shares[n] * (yR[n] - dryR[n]);
+    }
+    pitchStage.settle();
+}
+
+void EffectChain::processGrains (float* yL, float* yR, int numSamples, const BlockConstants& k) noexcept
+{
+    float mixes[chunkSize];
+    grainStage.next (mixes, numSamples);
+    // While the grain pitch glides, the ratio moves on a step at a time.
+    const auto step = grainRatio.isRamping() ? grainGlideStep : numSamples;
+    for (int start = 0; start < numSamples; start += step)
+    {
+        const auto n = std::min (step, numSamples - start);
+        const auto ratio = grainRatio.isRamping() ? grainRatio.skip (n) : grainRatio.current;
+        grainDelayL.processBlock (yL + start, n, k.grainDelay, k.grainFeedback, ratio, k.grainSpray, mixes + start, grainRandomL);
+        grainDelayR.processBlock (yR + start, n, k.grainDelay, k.grainFeedback, ratio, k.grainSpray, mixes + start, grainRandomR);
+    }
+    grainStage.settle();
 }
 
 } // namespace korrin

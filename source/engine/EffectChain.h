@@ -7,6 +7,7 @@
 #include "MetaFilter.h"
 #include "PitchShifter.h"
 #include "SampleSlot.h"
+#include "StageSwitch.h"
 #include "ToneStages.h"
 
 #include <array>
@@ -44,8 +45,9 @@ struct ChainValues
 class EffectChain
 {
 public:
-    /** Clears every stage and sizes the windows for `sampleRate`. */
-    void prepare (double sampleRate) noexcept;
+    /** Clears every stage and sizes the windows and recordings for `sampleRate`: the only
+        place that allocates sample memory after construction. */
+    void prepare (double sampleRate);
 
     /** Clears the filters, shifters and delay lines (the host stopped playing). */
     void release() noexcept;
@@ -69,7 +71,8 @@ public:
     GrainDelay grainDelayL, grainDelayR;
     AutoPanner panner;
     SampleSlot sampleSlot;
-    juce::Random random{ 1 };
+    juce::Random random{ 1 };                         // the glitch engines'
+    juce::Random grainRandomL{ 2 }, grainRandomR{ 3 }; // each grain delay's spray
     EnvelopeFollower envelopeFollower;
     StereoField stereoField;
     AnalysisTaps taps;
@@ -86,6 +89,11 @@ private:
     LinearRamp gainRamp{ 1.0f, LinearRamp::Shape::multiplicative }, dryWetRamp{ 1.0f };
     bool rampsSet = false; // false until a block has set where the ramps stand
 
+    // The pitch shifter and the grain delay: how much of each is heard, and their ratios.
+    StageSwitch pitchStage, grainStage;
+    LinearRamp pitchRatio{ 1.0f, LinearRamp::Shape::multiplicative }, grainRatio{ 1.0f, LinearRamp::Shape::multiplicative };
+    static constexpr int grainGlideStep = 32;
+
 public:
     // Last: the largest member by far, so that it growing moves no other stage's memory. In
     // the middle, a few dozen bytes more here cost the default settings about 6 % of their
@@ -97,6 +105,9 @@ private:
 
     void processSamples (float* left, float* right, int numSamples, int numChannels, const ChainValues& v) noexcept;
     void setRampTargets (const ChainValues& v, const BlockConstants& k) noexcept;
+    void setStageTargets (const ChainValues& v, int length, bool snap) noexcept;
+    void processPitch (float* yL, float* yR, int numSamples) noexcept;
+    void processGrains (float* yL, float* yR, int numSamples, const BlockConstants& k) noexcept;
     void processChunk (float* left, float* right, int numSamples, int numChannels, const BlockConstants& k,
                        const std::atomic<bool>* latched) noexcept;
 };

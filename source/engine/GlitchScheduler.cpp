@@ -1,12 +1,17 @@
 #include "GlitchScheduler.h"
 
+#include "TimeScale.h"
+
 #include <algorithm>
 
 namespace korrin
 {
 
-void GlitchScheduler::prepare() noexcept
+void GlitchScheduler::prepare (double sampleRate)
 {
+    history.allocate (sampleRate);
+    stutter.allocate (sampleRate);
+    stretcher.allocate (sampleRate);
     history.historyWritePos = 0;
     stutter.stutterCaptured = false;
     eventActive = false;
@@ -43,7 +48,7 @@ void GlitchScheduler::beginBlock (const BlockValues& values, const GlitchCueList
         crush.setBlock (values.amount);
     modulator.setBlock (sr, values.amount, values.rate);
     gater.setBlock (sr, values.amount, values.rate, (float) fadeLength, division);
-    scatter.setBlock (values.amount, values.rate);
+    scatter.setBlock (values.amount, values.rate, timeScaleFor (sr));
     autoTriggerChance = values.amount * values.rate / sr;
 }
 

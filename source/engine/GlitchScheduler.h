@@ -44,8 +44,9 @@ public:
         BeatGrid grid;         // GRID: the host's beat grid, when it plays; inactive otherwise
     };
 
-    /** History position and capture flag back to the start, no event running. */
-    void prepare() noexcept;
+    /** Sizes the history and the engines' recordings for the rate (allocates), history
+        position and capture flag back to the start, no event running. */
+    void prepare (double sampleRate);
 
     /** Fixes the block's values and the engines' per-block constants. `cues`, when given,
         lists what the block's notes ask for at their own samples; processBlock() carries

@@ -1,5 +1,7 @@
 #include "GrainDelay.h"
 
+#include "TimeScale.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -10,17 +12,17 @@ namespace
 constexpr int mask = GrainDelay::lineSize - 1;
 }
 
-GrainDelay::GrainDelay() noexcept
+GrainDelay::GrainDelay()
 {
     window.build (grainLength);
 }
 
 int GrainDelay::grainLengthFor (double rate) noexcept
 {
-    return std::clamp ((int) (0.06 * rate), 256, maxGrainLength);
+    return std::clamp ((int) (0.06 * rate), 256, scaledLength (baseMaxGrainLength, timeScaleFor (rate)));
 }
 
-void GrainDelay::prepare (double rate) noexcept
+void GrainDelay::prepare (double rate)
 {
     sampleRate = rate;
     grainLength = grainLengthFor (rate);
@@ -36,7 +38,16 @@ void GrainDelay::clear() noexcept
     grains = {};
     writePos = 0;
     written = 0;
+    fresh = lineSize;
     spawnCountdown = 0;
+}
+
+void GrainDelay::restart() noexcept
+{
+    if (written == 0)
+        return; // silent since the last clear: nothing old to keep out
+    grains = {};
+    fresh = 0;
 }
 
 float GrainDelay::process (float input, float delaySamples, float feedback, float ratio, float spraySamples,
@@ -52,11 +63,11 @@ float GrainDelay::process (float input, float delaySamples, float feedback, floa
 
         const auto p = grain.position;
         const auto i = (int) p;
-        const auto f = p - (float) i;
+        const auto f = (float) (p - (double) i);
         const auto a = buffer[i & mask];
         const auto b = buffer[(i + 1) & mask];
         sum += (a + f * (b - a)) * window (grain.age);
-        grain.position = p + ratio;
+        grain.position = p + (double) ratio;
         grain.age += 1.0f;
         if (grain.age >= length)
             grain.active = false;
@@ -69,6 +80,7 @@ float GrainDelay::process (float input, float delaySamples, float feedback, floa
 
     writePos = (writePos + 1) & mask;
     written += written < lineSize ? 1 : 0;
+    fresh += fresh < lineSize ? 1 : 0;
     return sum;
 }
 
@@ -78,11 +90,15 @@ void GrainDelay::spawn (float delaySamples, float spraySamples, juce::Random& ra
 
     if (slot != grains.end())
     {
-        slot->active = true;
-        slot->age = 0.0f;
         const auto u = random.nextFloat();
         const auto jitter = spraySamples * (2.0f * u - 1.0f);
-        slot->position = (float) ((writePos - ((int) delaySamples + grainLength) + (int) jitter) & mask);
+        const auto back = (int) delaySamples + grainLength - (int) jitter;
+        // A grain that starts on fresh audio stays on it (it falls back at most one sample a
+        // sample while the fresh stretch grows by one); one that would start on older audio
+        // does not start.
+        slot->active = back <= fresh;
+        slot->age = 0.0f;
+        slot->position = (double) ((writePos - back) & mask);
     }
 
     const auto half = grainLength / 2;
@@ -90,7 +106,7 @@ void GrainDelay::spawn (float delaySamples, float spraySamples, juce::Random& ra
 }
 
 void GrainDelay::processBlock (float* samples, int numSamples, float delaySamples, float feedback, float ratio,
-                               float spraySamples, float mix, juce::Random& random) noexcept
+                               float spraySamples, const float* mixes, juce::Random& random) noexcept
 {
     float wet[maxSegment];
     for (int start = 0; start < numSamples;)
@@ -99,6 +115,7 @@ void GrainDelay::processBlock (float* samples, int numSamples, float delaySample
         const auto untilSpawn = std::max (spawnCountdown, 1);
         const auto count = std::min ({ untilSpawn, numSamples - start, maxSegment });
         auto* x = samples + start;
+        const auto* mix = mixes + start;
 
         std::fill (wet, wet + count, 0.0f);
         if (processSegment (x, wet, count, feedback, ratio) != count)
@@ -107,7 +124,7 @@ void GrainDelay::processBlock (float* samples, int numSamples, float delaySample
             for (int n = 0; n < count; ++n)
             {
                 const auto sum = process (x[n], delaySamples, feedback, ratio, spraySamples, random);
-                x[n] = x[n] * (1.0f - mix) + sum * mix;
+                x[n] = x[n] * (1.0f - mix[n]) + sum * mix[n];
             }
         }
         else
@@ -120,8 +137,9 @@ void GrainDelay::processBlock (float* samples, int numSamples, float delaySample
                 spawnCountdown -= count;
             writePos = (writePos + 1) & mask;
             written = std::min (written + count, lineSize);
+            fresh = std::min (fresh + count, lineSize);
             for (int n = 0; n < count; ++n)
-                x[n] = x[n] * (1.0f - mix) + wet[n] * mix;
+                x[n] = x[n] * (1.0f - mix[n]) + wet[n] * mix[n];
         }
         start += count;
     }
@@ -129,8 +147,7 @@ void GrainDelay::processBlock (float* samples, int numSamples, float delaySample
 
 bool GrainDelay::readsWhatItWrites (const Grain& grain, int numSamples, float ratio) const noexcept
 {
-    // Indices read: from (int) position to one past the last position. The running sum of
-    // positions below 2^20 rounds by at most 1/16 per step: count / 8 covers it twice over.
+    // Indices read: from (int) position to one past the last position, with a margin.
     const auto first = (int) grain.position;
     const auto span = (int) ((float) numSamples * ratio) + numSamples / 8 + 3;
     const auto ahead = (first - writePos) & mask;  // from the first write to the first read
@@ -141,7 +158,7 @@ bool GrainDelay::readsWhatItWrites (const Grain& grain, int numSamples, float ra
 /** Adds the first numSamples samples of G grains, in their slot order, to wet. */
 template <int G> void GrainDelay::sumGrains (Grain* const* active, float* wet, int numSamples, float ratio) const noexcept
 {
-    float p[static_cast<size_t> (G)];
+    double p[static_cast<size_t> (G)];
     const float* gains[static_cast<size_t> (G)];
     for (int g = 0; g < G; ++g)
     {
@@ -154,11 +171,11 @@ template <int G> void GrainDelay::sumGrains (Grain* const* active, float* wet, i
         for (int g = 0; g < G; ++g)
         {
             const auto i = (int) p[g];
-            const auto f = p[g] - (float) i;
+            const auto f = (float) (p[g] - (double) i);
             const auto a = buffer[i & mask];
             const auto b = buffer[(i + 1) & mask];
             sum += (a + f * (b - a)) * gains[g][n];
-            p[g] += ratio;
+            p[g] += (double) ratio;
         }
         wet[n] = sum;
     }

@@ -15,33 +15,40 @@ namespace korrin
 class GrainDelay
 {
 public:
-    static constexpr int lineSize = 1 << 19;
-    static constexpr int maxGrainLength = 8192;
+    static constexpr int lineSize = 1 << 19;    // 10.9 s at 48 kHz, 1.36 s at 384 kHz: past 1 s of delay and a grain
+    static constexpr int baseMaxGrainLength = 8192; // up to 48 kHz; above, as many seconds
 
     struct Grain
     {
         bool active = false;
-        float position = 0.0f; // read position in the line, not wrapped; reads are masked
+        // Read position in the line, not wrapped (reads are masked); in double, since a float
+        // this far from zero rounds each step, which puts the grains out of tune.
+        double position = 0.0;
         float age = 0.0f;
     };
 
-    GrainDelay() noexcept;
+    GrainDelay();
 
-    /** Grain length of 60 ms at this rate (256..8192 samples), then clear(). */
-    void prepare (double sampleRate) noexcept;
+    /** Grain length of 60 ms at this rate (256 samples at least), then clear(). */
+    void prepare (double sampleRate);
 
     /** Silent line, no grains, countdown 0; grain length and rate kept. */
     void clear() noexcept;
+
+    /** The delay heard again after a time unheard: what the line holds from before is
+        never read, so the repeats start from the input as it is now. No grain starts
+        where it would read what was written before this call. */
+    void restart() noexcept;
 
     /** One sample; returns the grain sum without the input. */
     float process (float input, float delaySamples, float feedback, float ratio, float spraySamples,
                    juce::Random& random) noexcept;
 
-    /** process() over a block, the wet sum mixed in: y = y (1 - mix) + wet mix. The same
-        values, computed grain by grain between spawns where no grain reads what the block
-        writes. */
+    /** process() over a block, the wet sum mixed in: y = y (1 - mix) + wet mix, with each
+        sample's own mix. The same values, computed grain by grain between spawns where no
+        grain reads what the block writes. */
     void processBlock (float* samples, int numSamples, float delaySamples, float feedback, float ratio, float spraySamples,
-                       float mix, juce::Random& random) noexcept;
+                       const float* mixes, juce::Random& random) noexcept;
 
     static int grainLengthFor (double sampleRate) noexcept;
 
@@ -49,6 +56,7 @@ public:
     std::array<Grain, 4> grains{};
     int writePos = 0;
     int written = 0; // samples written since construction or the last clear, at most lineSize
+    int fresh = lineSize; // samples written since the last restart, at most lineSize
     int spawnCountdown = 0;
     int grainLength = 2048;
     double sampleRate = 44100.0;
@@ -61,7 +69,7 @@ private:
     bool readsWhatItWrites (const Grain& grain, int numSamples, float ratio) const noexcept;
     template <int G> void sumGrains (Grain* const* active, float* wet, int numSamples, float ratio) const noexcept;
 
-    HannTable<maxGrainLength> window;
+    HannTable window;
 };
 
 } // namespace korrin

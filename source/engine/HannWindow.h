@@ -1,7 +1,7 @@
 #pragma once
 
 #include <algorithm>
-#include <array>
+#include <vector>
 #include <cmath>
 
 namespace korrin
@@ -20,21 +20,21 @@ inline float hannGain (float position, int length) noexcept
 
 /** The Hann gains of a grain of `length` samples at integer ages, built once per length
     with hannGain itself, so a lookup gives exactly the value the formula gives. */
-template <size_t MaxLength> class HannTable
+class HannTable
 {
 public:
-    void build (int newLength) noexcept
+    /** Allocates when the length grows (preparation only). */
+    void build (int newLength)
     {
         if (newLength == length)
             return; // prepared again at the same rate: the table already holds these gains
-        length = newLength;
+        length = std::max (newLength, 1);
+        gains.resize ((size_t) length);
         // Through the raw pointer: every rate change rebuilds the tables, and the fuzzing
         // build left operator[] an instrumented call of its own per entry.
         auto* gain = gains.data();
-        const auto used = std::clamp (length, 0, (int) MaxLength);
-        for (int i = 0; i < used; ++i)
+        for (int i = 0; i < length; ++i)
             gain[i] = hannGain ((float) i, length);
-        std::fill (gain + used, gain + MaxLength, 0.0f);
     }
 
     /** Gain at `age` samples into a grain. Ages count whole samples from 0 and a grain ends
@@ -49,7 +49,7 @@ public:
     const float* from (int age) const noexcept { return gains.data() + age; }
 
 private:
-    std::array<float, MaxLength> gains{};
+    std::vector<float> gains;
     int length = 0;
 };
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace korrin
 {
@@ -24,7 +26,11 @@ float exp2Fast (float x) noexcept
     const auto t = (x - whole) * 0.6931471805599453f; // |t| <= ln 2 / 2
     const auto p =
         1.0f + t * (1.0f + t * (0.5f + t * (1.0f / 6.0f + t * (1.0f / 24.0f + t * (1.0f / 120.0f + t * (1.0f / 720.0f))))));
-    return std::ldexp (p, (int) whole);
+    // Times 2^whole, |whole| <= 60: built as a float's exponent bits, exact.
+    const auto bits = (std::uint32_t) ((int) whole + 127) << 23;
+    float power;
+    std::memcpy (&power, &bits, sizeof power);
+    return p * power;
 }
 
 void MetaFilter::prepare (double rate) noexcept
@@ -74,7 +80,7 @@ void MetaFilter::setBlock (const MetaFilterSettings& s, bool filterOn, bool snap
 SvfMix MetaFilter::mixFor (float k, float w) const noexcept
 {
     const auto low = lowWeight.current, band = bandWeight.current, high = highWeight.current;
-    return { 1.0f - w + w * high, w * k * (band - high), w * (low - high) };
+    return { 1.0f - w + w * high, 0.5f * w * k * (band - high), 0.5f * w * (low - high) };
 }
 
 void MetaFilter::update (float envelope) noexcept
@@ -145,13 +151,13 @@ void MetaFilter::filterStretch (float* left, float* right, int numSamples) noexc
         m = { m.x + d.x, m.band + d.band, m.low + d.low };
 
         const auto xl = left[i], xr = right[i];
-        const auto v3l = xl - l.ic2, v3r = xr - r.ic2;
-        const auto v1l = c.a1 * l.ic1 + c.a2 * v3l, v1r = c.a1 * r.ic1 + c.a2 * v3r;
-        const auto v2l = l.ic2 + c.a2 * l.ic1 + c.a3 * v3l, v2r = r.ic2 + c.a2 * r.ic1 + c.a3 * v3r;
-        l = { 2.0f * v1l - l.ic1, 2.0f * v2l - l.ic2 };
-        r = { 2.0f * v1r - r.ic1, 2.0f * v2r - r.ic2 };
-        left[i] = m.x * xl + m.band * v1l + m.low * v2l;
-        right[i] = m.x * xr + m.band * v1r + m.low * v2r;
+        const auto dl = xl - l.ic2, dr = xr - r.ic2;
+        const SvfState nl{ (l.ic1 + c.damp * l.ic1) + c.band * dl, (l.ic2 + c.band * l.ic1) + c.low * dl };
+        const SvfState nr{ (r.ic1 + c.damp * r.ic1) + c.band * dr, (r.ic2 + c.band * r.ic1) + c.low * dr };
+        left[i] = m.x * xl + m.band * (l.ic1 + nl.ic1) + m.low * (l.ic2 + nl.ic2);
+        right[i] = m.x * xr + m.band * (r.ic1 + nr.ic1) + m.low * (r.ic2 + nr.ic2);
+        l = nl;
+        r = nr;
     }
     mix = m;
     stateL = l;

@@ -14,32 +14,40 @@ struct MetaFilterSettings
     float cutoff = 1000.0f, resonance = 0.707f, lfoRate = 0.5f, lfoDepth = 0.0f, mode = 0.0f, envelopeAmount = 0.0f;
 };
 
-/** One channel of a state-variable filter in trapezoidal (topology-preserving) form. With
-    g = tan (pi f / sr) and k = 1 / Q its low-pass output is the bilinear low-pass of
-    designMetaFilter, its band-pass output times k the band-pass, and x - k band - low the
-    high-pass. Unlike a direct-form biquad its two states are the integrators' own, so they
-    stay meaningful when the coefficients move, even by octaves from one update to the next. */
+/** One channel of a state-variable filter in trapezoidal (topology-preserving) form, its two
+    integrator states. With g = tan (pi f / sr) and k = 1 / Q the low-pass output is the
+    bilinear low-pass of designMetaFilter, the band-pass output times k its band-pass, and
+    x - k band - low its high-pass. Unlike a direct-form biquad's, these states are the
+    integrators' own, so they stay meaningful when the coefficients move, even by octaves
+    from one update to the next. */
 struct SvfState
 {
     float ic1 = 0.0f, ic2 = 0.0f;
 };
 
+/** The update ic1' = 2 v1 - ic1, ic2' = 2 v2 - ic2 written as increments of the states,
+    two multiply-adds deep from either state (the textbook order is three), and without a
+    coefficient of 1 minus something small, which would lose low cutoffs to rounding:
+      ic1' = ic1 + damp ic1 + band (x - ic2),   ic2' = ic2 + band ic1 + low (x - ic2),
+    with a1 = 1 / (1 + g (g + k)): damp = -2 g (g + k) a1, band = 2 g a1, low = 2 g^2 a1. */
 struct SvfCoefficients
 {
-    float a1 = 1.0f, a2 = 0.0f, a3 = 0.0f;
+    float damp = 0.0f, band = 0.0f, low = 0.0f;
 
     static SvfCoefficients make (float g, float k) noexcept
     {
         const auto a1 = 1.0f / (1.0f + g * (g + k));
-        return { a1, g * a1, g * g * a1 };
+        return { -2.0f * g * (g + k) * a1, 2.0f * g * a1, 2.0f * g * g * a1 };
     }
 };
 
-/** The output as a mix of the input, the band-pass and the low-pass state: low-pass
-    (0, 0, 1), band-pass (0, k, 0), high-pass (1, -k, -1). A mix of mixes is a crossfade. */
+/** The output as a mix of the input and the two states before and after the sample
+    (v1 = (ic1 + ic1') / 2 is the band-pass, v2 = (ic2 + ic2') / 2 the low-pass), each
+    weight halved: low-pass (0, 0, 1/2), band-pass (0, k/2, 0), high-pass (1, -k/2, -1/2).
+    A mix of mixes is a crossfade. */
 struct SvfMix
 {
-    float x = 0.0f, band = 0.0f, low = 1.0f;
+    float x = 0.0f, band = 0.0f, low = 0.5f;
 };
 
 /** tan (pi f / sr) from the half-angle sine and cosine (polynomials, no library call), for

@@ -1,51 +1,80 @@
 #include "PitchShifter.h"
 
+#include "TimeScale.h"
+
 #include <algorithm>
-#include <cstring>
 
 namespace korrin
 {
 
-PitchShifter::PitchShifter() noexcept
+PitchShifter::PitchShifter() : buffer ((size_t) baseRingSize)
 {
     window.build (windowLength);
 }
 
 int PitchShifter::windowLengthFor (double sampleRate) noexcept
 {
-    return std::clamp ((int) (0.04 * sampleRate), 256, maxWindow);
+    return std::clamp ((int) (0.04 * sampleRate), 256, scaledLength (baseMaxWindow, timeScaleFor (sampleRate)));
 }
 
-void PitchShifter::prepare (double sampleRate) noexcept
+void PitchShifter::prepare (double sampleRate)
 {
     windowLength = windowLengthFor (sampleRate);
     window.build (windowLength);
+    ringSize = powerOfTwoAtLeast (scaledLength (baseRingSize, timeScaleFor (sampleRate)));
+    buffer.resize ((size_t) ringSize);
     clear();
 }
 
 void PitchShifter::clear() noexcept
 {
-    std::memset (buffer, 0, sizeof (buffer));
+    std::fill (buffer.begin(), buffer.end(), 0.0f);
     writePos = 0;
-    readPosA = 0.0f;
+    readPosA = 0.0;
     ageA = 0.0f;
-    readPosB = (float) (windowLength / 2);
+    readPosB = (double) (windowLength / 2);
     ageB = (float) (windowLength / 2);
+    untouched = true;
 }
 
-void PitchShifter::advanceHead (float& readPos, float& age, float ratio, float restart, int& index, float& fraction,
+void PitchShifter::feed (const float* samples, int numSamples) noexcept
+{
+    const auto mask = ringSize - 1;
+    untouched = untouched && numSamples == 0;
+    for (int n = 0; n < numSamples; ++n)
+    {
+        buffer[(size_t) writePos] = samples[n];
+        writePos = (writePos + 1) & mask;
+    }
+}
+
+void PitchShifter::restart (float ratio) noexcept
+{
+    if (untouched)
+        return;
+    // Head A starts a grain now, one window behind the next write; head B is half a grain in.
+    const auto ring = (double) ringSize;
+    const auto wrap = [ring] (double p) { return p - ring * std::floor (p / ring); };
+    const auto half = windowLength / 2;
+    readPosA = wrap ((double) (writePos - windowLength));
+    ageA = 0.0f;
+    readPosB = wrap ((double) (writePos - windowLength - half) + (double) half * (double) ratio);
+    ageB = (float) half;
+}
+
+void PitchShifter::advanceHead (double& readPos, float& age, float ratio, double restart, int& index, float& fraction,
                                 float& gain) const noexcept
 {
     const auto p = readPos;
     index = (int) p;
-    fraction = p - (float) index;
+    fraction = (float) (p - (double) index);
     const auto startAge = age;
 
-    auto next = p + ratio;
-    if (next >= (float) ringSize)
-        next -= (float) ringSize;
-    if (next < 0.0f)
-        next += (float) ringSize;
+    auto next = p + (double) ratio;
+    if (next >= (double) ringSize)
+        next -= (double) ringSize;
+    if (next < 0.0)
+        next += (double) ringSize;
     readPos = next;
     age = startAge + 1.0f;
 
@@ -60,18 +89,19 @@ void PitchShifter::advanceHead (float& readPos, float& age, float ratio, float r
 
 float PitchShifter::readAt (int index, float fraction) const noexcept
 {
-    constexpr int mask = ringSize - 1;
-    const auto a = buffer[index & mask];
-    const auto b = buffer[(index + 1) & mask];
+    const auto mask = ringSize - 1;
+    const auto a = buffer[(size_t) (index & mask)];
+    const auto b = buffer[(size_t) ((index + 1) & mask)];
     return a + fraction * (b - a);
 }
 
 float PitchShifter::process (float input, float ratio) noexcept
 {
-    constexpr int mask = ringSize - 1;
-    buffer[writePos] = input;
+    const auto mask = ringSize - 1;
+    untouched = false;
+    buffer[(size_t) writePos] = input;
     const auto w = writePos;
-    const auto restart = (float) ((w - windowLength) & mask);
+    const auto restart = (double) ((w - windowLength) & mask);
 
     int indexA = 0, indexB = 0;
     float fractionA = 0.0f, fractionB = 0.0f, gainA = 0.0f, gainB = 0.0f;
@@ -83,21 +113,23 @@ float PitchShifter::process (float input, float ratio) noexcept
 }
 
 void PitchShifter::processPair (PitchShifter& left, PitchShifter& right, float* leftSamples, float* rightSamples, int numSamples,
-                                float ratio) noexcept
+                                float ratio, const float* ratios) noexcept
 {
-    constexpr int mask = ringSize - 1;
     auto& heads = left; // both shifters' heads are where the left one's are
+    const auto mask = heads.ringSize - 1;
+    left.untouched = right.untouched = left.untouched && numSamples == 0;
     for (int n = 0; n < numSamples; ++n)
     {
+        const auto r = ratios != nullptr ? ratios[n] : ratio;
         const auto w = heads.writePos;
-        left.buffer[w] = leftSamples[n];
-        right.buffer[w] = rightSamples[n];
-        const auto restart = (float) ((w - heads.windowLength) & mask);
+        left.buffer[(size_t) w] = leftSamples[n];
+        right.buffer[(size_t) w] = rightSamples[n];
+        const auto restart = (double) ((w - heads.windowLength) & mask);
 
         int indexA = 0, indexB = 0;
         float fractionA = 0.0f, fractionB = 0.0f, gainA = 0.0f, gainB = 0.0f;
-        heads.advanceHead (heads.readPosA, heads.ageA, ratio, restart, indexA, fractionA, gainA);
-        heads.advanceHead (heads.readPosB, heads.ageB, ratio, restart, indexB, fractionB, gainB);
+        heads.advanceHead (heads.readPosA, heads.ageA, r, restart, indexA, fractionA, gainA);
+        heads.advanceHead (heads.readPosB, heads.ageB, r, restart, indexB, fractionB, gainB);
         heads.writePos = (w + 1) & mask;
 
         leftSamples[n] = gainA * left.readAt (indexA, fractionA) + gainB * left.readAt (indexB, fractionB);

@@ -2,6 +2,8 @@
 
 #include "HannWindow.h"
 
+#include <vector>
+
 namespace korrin
 {
 
@@ -11,43 +13,58 @@ namespace korrin
 class PitchShifter
 {
 public:
-    static constexpr int ringSize = 8192;
-    static constexpr int maxWindow = 4096;
+    /** Ring and longest window up to 48 kHz; above, as many seconds. */
+    static constexpr int baseRingSize = 8192;
+    static constexpr int baseMaxWindow = 4096;
 
-    PitchShifter() noexcept;
+    PitchShifter();
 
-    /** Window of 40 ms at this rate (256..4096 samples), then clear(). */
-    void prepare (double sampleRate) noexcept;
+    /** Window of 40 ms at this rate (256 samples at least), the ring sized for it
+        (allocates), then clear(). */
+    void prepare (double sampleRate);
 
     /** Silent ring, heads at 0 and half a window, window length kept. */
     void clear() noexcept;
+
+    /** Writes samples into the ring without reading it, while the shifter is not heard, so
+        that when it is again its heads read the input as it is then. */
+    void feed (const float* samples, int numSamples) noexcept;
+
+    /** Heads placed as though they had been reading the ring at `ratio` all along, their
+        grains half a window apart: the shifter heard again after feed(). Nothing to do
+        straight after clear(). */
+    void restart (float ratio) noexcept;
 
     /** One sample through the shifter; ratio > 0 (2 is an octave up). */
     float process (float input, float ratio) noexcept;
 
     /** A block through a left and a right shifter that were prepared, cleared and fed
         together, so that their heads move alike: the head arithmetic is done once for both.
-        The same samples as process() on each. */
+        The same samples as process() on each. `ratios`, when given, holds each sample's
+        ratio (a glide) in place of `ratio`. */
     static void processPair (PitchShifter& left, PitchShifter& right, float* leftSamples, float* rightSamples, int numSamples,
-                             float ratio) noexcept;
+                             float ratio, const float* ratios = nullptr) noexcept;
 
     static int windowLengthFor (double sampleRate) noexcept;
 
-    float buffer[ringSize]{};
+    std::vector<float> buffer;
+    int ringSize = baseRingSize;
     int writePos = 0;
-    float readPosA = 0.0f;
-    float readPosB = 512.0f;
+    // Read positions in double: a float rounds each step of a head far into the ring.
+    double readPosA = 0.0;
+    double readPosB = 512.0;
     float ageA = 0.0f;
     float ageB = 512.0f;
     int windowLength = 1024;
+    bool untouched = true; // nothing written since clear()
 
 private:
     /** Moves a head one sample on; gives the index and fraction to read and the gain. */
-    void advanceHead (float& readPos, float& age, float ratio, float restart, int& index, float& fraction,
+    void advanceHead (double& readPos, float& age, float ratio, double restart, int& index, float& fraction,
                       float& gain) const noexcept;
     float readAt (int index, float fraction) const noexcept;
 
-    HannTable<maxWindow> window;
+    HannTable window;
 };
 
 } // namespace korrin

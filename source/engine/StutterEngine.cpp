@@ -1,6 +1,7 @@
 #include "StutterEngine.h"
 
 #include "SCurve.h"
+#include "TimeScale.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,30 +10,64 @@
 namespace korrin
 {
 
+void HistoryRing::allocate (double sampleRate)
+{
+    const auto newSize = powerOfTwoAtLeast (scaledLength (65536, timeScaleFor (sampleRate)));
+    if (newSize == size)
+        return;
+    size = newSize;
+    mask = size - 1;
+    historyL.assign ((size_t) size, 0.0f);
+    historyR.assign ((size_t) size, 0.0f);
+    historyWritePos = 0;
+}
+
 void HistoryRing::copyLast (int count, float* destL, float* destR, int skip) const noexcept
 {
     const auto start = (historyWritePos - count - skip) & mask;
     const auto first = std::min (count, size - start);
-    std::memcpy (destL, historyL + start, sizeof (float) * (size_t) first);
-    std::memcpy (destR, historyR + start, sizeof (float) * (size_t) first);
-    std::memcpy (destL + first, historyL, sizeof (float) * (size_t) (count - first));
-    std::memcpy (destR + first, historyR, sizeof (float) * (size_t) (count - first));
+    std::memcpy (destL, historyL.data() + start, sizeof (float) * (size_t) first);
+    std::memcpy (destR, historyR.data() + start, sizeof (float) * (size_t) first);
+    std::memcpy (destL + first, historyL.data(), sizeof (float) * (size_t) (count - first));
+    std::memcpy (destR + first, historyR.data(), sizeof (float) * (size_t) (count - first));
+}
+
+int StutterEngine::minSliceFor (float sampleRate) noexcept
+{
+    return scaledLength (1024, timeScaleFor (sampleRate));
+}
+
+int StutterEngine::maxSliceFor (float sampleRate) noexcept
+{
+    return scaledLength (32768, timeScaleFor (sampleRate));
+}
+
+void StutterEngine::allocate (double sampleRate)
+{
+    const auto size = (size_t) maxSliceFor ((float) sampleRate);
+    if (stutterBufL.size() == size)
+        return;
+    stutterBufL.assign (size, 0.0f);
+    stutterBufR.assign (size, 0.0f);
+    stutterCaptured = false;
 }
 
 int StutterEngine::sliceLengthFor (float sampleRate, float rate) noexcept
 {
+    const auto shortest = minSliceFor (sampleRate), longest = maxSliceFor (sampleRate);
     auto s = (int) (sampleRate / std::max (rate, 0.5f));
-    if (s < minSlice + 1)
-        s = minSlice;
-    if (s >= maxSlice)
-        s = maxSlice;
+    if (s < shortest + 1)
+        s = shortest;
+    if (s >= longest)
+        s = longest;
     return s;
 }
 
 void StutterEngine::setBlock (float sampleRate, float amount, float rate, int fadeSamples, double gridDivision) noexcept
 {
     onGrid = gridDivision > 0.0;
-    sliceLength = onGrid ? (int) std::clamp (std::round (gridDivision), (double) minSlice, (double) maxSlice)
+    sliceLength = onGrid ? (int) std::clamp (std::round (gridDivision), (double) minSliceFor (sampleRate),
+                                             (double) maxSliceFor (sampleRate))
                          : sliceLengthFor (sampleRate, rate);
     repeatLimit = (int) (7.0f * amount);
     fadeLength = std::clamp (fadeSamples, 0, maxFade);
@@ -40,7 +75,7 @@ void StutterEngine::setBlock (float sampleRate, float amount, float rate, int fa
 
 void StutterEngine::capture (const HistoryRing& history, int skip) noexcept
 {
-    history.copyLast (stutterLength, stutterBufL, stutterBufR, skip);
+    history.copyLast (stutterLength, stutterBufL.data(), stutterBufR.data(), skip);
     if (fadeLength == 0)
     {
         fade = 0;
@@ -105,8 +140,8 @@ void StutterEngine::process (const HistoryRing& history, bool freeze, bool rever
     }
 
     const auto i = reverse ? stutterLength - 1 - stutterPos : stutterPos;
-    left = stutterBufL[i];
-    right = stutterBufR[i];
+    left = stutterBufL[(size_t) i];
+    right = stutterBufR[(size_t) i];
     if (fadeLength > 0)
         crossfadeLoopPoint (history, freeze, reverse, left, right);
 
@@ -131,28 +166,40 @@ void StutterEngine::process (const HistoryRing& history, bool freeze, bool rever
     }
 }
 
-void StretcherEngine::start (float sampleRate) noexcept
+void StretcherEngine::allocate (double sampleRate)
 {
-    stretchLength = std::clamp ((int) (1.2f * sampleRate), 64, 65535);
+    const auto size = (size_t) std::max (65535, (int) (1.2f * (float) sampleRate)) + 1;
+    if (stretchBufL.size() == size)
+        return;
+    stretchBufL.assign (size, 0.0f);
+    stretchBufR.assign (size, 0.0f);
+    stretchLength = std::min (stretchLength, (int) size - 1);
     stretchWriteCount = 0;
     stretchCaptured = false;
-    stretchReadPos = 0.0f;
+}
+
+void StretcherEngine::start (float sampleRate) noexcept
+{
+    stretchLength = std::clamp ((int) (1.2f * sampleRate), 64, (int) stretchBufL.size() - 1);
+    stretchWriteCount = 0;
+    stretchCaptured = false;
+    stretchReadPos = 0.0;
 }
 
 void StretcherEngine::process (float& left, float& right) noexcept
 {
-    jumped = stretchCaptured && stretchReadPos == 0.0f;
+    jumped = stretchCaptured && stretchReadPos == 0.0;
     if (!stretchCaptured)
     {
-        if (stretchWriteCount < stretchLength && stretchWriteCount < bufferSize)
+        if (stretchWriteCount < stretchLength && stretchWriteCount < (int) stretchBufL.size())
         {
-            stretchBufL[stretchWriteCount] = left;
-            stretchBufR[stretchWriteCount] = right;
+            stretchBufL[(size_t) stretchWriteCount] = left;
+            stretchBufR[(size_t) stretchWriteCount] = right;
         }
         if (++stretchWriteCount >= stretchLength)
         {
             stretchCaptured = true;
-            stretchReadPos = 0.0f;
+            stretchReadPos = 0.0;
         }
         return; // the input passes unchanged while recording
     }
@@ -160,14 +207,14 @@ void StretcherEngine::process (float& left, float& right) noexcept
     if (stretchLength <= 0)
         return;
 
-    const auto i = ((int) stretchReadPos) % stretchLength;
+    const auto i = (size_t) (((int) stretchReadPos) % stretchLength);
     left = stretchBufL[i];
     right = stretchBufR[i];
-    // Kept inside the capture so that a long freeze does not lose the float's fraction
-    // and stall the read head; the index sequence is the same as without the wrap.
-    stretchReadPos += speed;
-    if (stretchReadPos >= (float) stretchLength)
-        stretchReadPos -= (float) stretchLength;
+    // Kept inside the capture, so that hours of freeze keep the same precision; the index
+    // sequence is the same as without the wrap.
+    stretchReadPos += (double) speed;
+    if (stretchReadPos >= (double) stretchLength)
+        stretchReadPos -= (double) stretchLength;
 }
 
 void StretcherEngine::processBlock (float* left, float* right, int numSamples) noexcept

@@ -1,28 +1,36 @@
 #pragma once
 
+#include <cstddef>
+#include <vector>
+
 namespace korrin
 {
 
-/** The last 65536 input pairs, written every sample whether or not an event runs. */
+/** The last input pairs, written every sample whether or not an event runs: 65536 of them
+    up to 48 kHz, and as many seconds' worth above. */
 struct HistoryRing
 {
-    static constexpr int size = 65536;
-    static constexpr int mask = size - 1;
+    HistoryRing() { allocate (48000.0); }
+
+    /** Sizes the ring for a rate (allocates; the contents are kept while the size is). */
+    void allocate (double sampleRate);
 
     void write (float left, float right) noexcept
     {
-        historyL[historyWritePos] = left;
-        historyR[historyWritePos] = right;
+        historyL[(std::size_t) historyWritePos] = left;
+        historyR[(std::size_t) historyWritePos] = right;
         historyWritePos = (historyWritePos + 1) & mask;
     }
 
     /** write() for each pair of a block. */
     void writeBlock (const float* left, const float* right, int count) noexcept
     {
+        auto* l = historyL.data();
+        auto* r = historyR.data();
         for (int i = 0; i < count; ++i)
         {
-            historyL[historyWritePos] = left[i];
-            historyR[historyWritePos] = right[i];
+            l[historyWritePos] = left[i];
+            r[historyWritePos] = right[i];
             historyWritePos = (historyWritePos + 1) & mask;
         }
     }
@@ -32,11 +40,11 @@ struct HistoryRing
     void copyLast (int count, float* destL, float* destR, int skip = 0) const noexcept;
 
     /** The pair `back` samples before the most recent one (0: the most recent). */
-    float leftAt (int back) const noexcept { return historyL[(historyWritePos - 1 - back) & mask]; }
-    float rightAt (int back) const noexcept { return historyR[(historyWritePos - 1 - back) & mask]; }
+    float leftAt (int back) const noexcept { return historyL[(std::size_t) ((historyWritePos - 1 - back) & mask)]; }
+    float rightAt (int back) const noexcept { return historyR[(std::size_t) ((historyWritePos - 1 - back) & mask)]; }
 
-    float historyL[size]{};
-    float historyR[size]{};
+    std::vector<float> historyL, historyR;
+    int size = 0, mask = 0;
     int historyWritePos = 0;
 };
 
@@ -44,9 +52,15 @@ struct HistoryRing
     before taking a fresh slice; with freeze on the slice loops unchanged. */
 struct StutterEngine
 {
-    static constexpr int bufferSize = 65536;
-    static constexpr int minSlice = 1024;
-    static constexpr int maxSlice = 32768;
+    StutterEngine() { allocate (48000.0); }
+
+    /** Sizes the slice buffers for the longest slice at this rate (allocates). */
+    void allocate (double sampleRate);
+
+    /** The shortest and longest slices: 1024 and 32768 samples up to 48 kHz, as many
+        seconds above. */
+    static int minSliceFor (float sampleRate) noexcept;
+    static int maxSliceFor (float sampleRate) noexcept;
 
     /** The longest crossfade at a loop point: 20 ms at 192 kHz. */
     static constexpr int maxFade = 4096;
@@ -63,15 +77,14 @@ struct StutterEngine
 
     static int sliceLengthFor (float sampleRate, float rate) noexcept;
 
-    float stutterBufL[bufferSize]{};
-    float stutterBufR[bufferSize]{};
+    std::vector<float> stutterBufL, stutterBufR;
     int stutterLength = 0;
     int stutterPos = 0;
     int stutterRepeats = 0;
     bool stutterCaptured = false;
     bool jumped = false; // this output does not follow on from the last (a recapture mid-slice)
 
-    int sliceLength = minSlice;
+    int sliceLength = 1024;
     int repeatLimit = 0;
     int fadeLength = 0;
     bool onGrid = false; // this block's slice is a division of the host's grid
@@ -95,7 +108,10 @@ private:
 /** STRETCHER: records 1.2 s of input (passing it through), then plays it back slowed. */
 struct StretcherEngine
 {
-    static constexpr int bufferSize = 65536;
+    StretcherEngine() { allocate (48000.0); }
+
+    /** Sizes the recording for 1.2 s at this rate, and at least 65535 samples (allocates). */
+    void allocate (double sampleRate);
 
     /** Arms a fresh recording at an event start. */
     void start (float sampleRate) noexcept;
@@ -106,12 +122,13 @@ struct StretcherEngine
     void process (float& left, float& right) noexcept;
     void processBlock (float* left, float* right, int numSamples) noexcept;
 
-    float stretchBufL[bufferSize]{};
-    float stretchBufR[bufferSize]{};
+    std::vector<float> stretchBufL, stretchBufR;
     int stretchLength = 0;
     int stretchWriteCount = 0;
     bool stretchCaptured = false;
-    float stretchReadPos = 0.0f;
+    // In double: a float this far from zero rounds each step of a slow playback to 1/256
+    // of a sample, which puts the pitch out of tune by tens of cents.
+    double stretchReadPos = 0.0;
     bool jumped = false; // this output is the first of the playback
 
     float speed = 0.145f;

@@ -120,14 +120,20 @@ void GaterEngine::process (float& left, float& right) noexcept
     right *= g;
 }
 
-void ScatterEngine::setBlock (float amount, float rate) noexcept
+void ScatterEngine::setBlock (float amount, float rate, double timeScale) noexcept
 {
     interval = (int) (20.0f / std::max (rate, 0.1f));
     if (interval < 2)
         interval = 1;
+    flipProbability = 0.15f * amount * rate;
+    if (timeScale > 1.0)
+    {
+        interval = std::max (1, (int) std::lround (interval * timeScale));
+        // A chance of 1 or more flips every sample at 48 kHz.
+        flipProbability = (float) (std::min (flipProbability, 1.0f) / timeScale);
+    }
     untilBoost = interval - (int) (scatterCounter % interval);
     boost = 5.0f * amount;
-    flipProbability = 0.15f * amount * rate;
 }
 
 namespace

@@ -84,10 +84,12 @@ private:
     float smoothGain() const noexcept;
 };
 
-/** SCATTER: a random gain burst every N samples and random polarity flips. */
+/** SCATTER: a random gain burst every N samples and random polarity flips. Above 48 kHz
+    (a `timeScale` above 1) the spacing and the chance per sample are scaled so that the
+    bursts and flips per second stay those of 48 kHz. */
 struct ScatterEngine
 {
-    void setBlock (float amount, float rate) noexcept;
+    void setBlock (float amount, float rate, double timeScale = 1.0) noexcept;
     void process (float& left, float& right, RandomStream& random) noexcept;
     void processBlock (float* left, float* right, int numSamples, RandomStream& random) noexcept;
 

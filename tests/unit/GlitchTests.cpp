@@ -189,12 +189,14 @@ TEST_F (Glitch, StretcherRecordsThenPlaysSlowed)
         ASSERT_EQ (recording[(size_t) i], start + (float) i); // the input passes while recording
     ASSERT_TRUE (g->stretcher.stretchCaptured);
 
+    // The read position moves on by exactly the speed each sample (counted in double: a float
+    // that far from zero would round every step).
     const auto played = run (20000, true);
-    float pos = 0.0f;
+    double pos = 0.0;
     for (int i = 0; i < 20000; ++i)
     {
         ASSERT_EQ (played[(size_t) i], start + (float) ((int) pos % 57600)) << i;
-        pos += 0.05f + 0.095f * 1.0f;
+        pos += (double) (0.05f + 0.095f * 1.0f);
     }
 
     begin (stretcherEngine, 0.0f, 1.0f);

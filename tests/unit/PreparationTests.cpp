@@ -11,8 +11,9 @@ TEST (Preparation, GrainSizesFollowTheSampleRate)
         double rate;
         int window, grain;
     };
-    const Case cases[] = { { 44100, 1764, 2646 },  { 48000, 1920, 2880 }, { 96000, 3840, 5760 },
-                           { 192000, 4096, 8192 }, { 4000, 256, 256 },    { 8000, 320, 480 } };
+    // 40 and 60 ms at every rate (the shortest 256 samples), 192 kHz included.
+    const Case cases[] = { { 44100, 1764, 2646 },   { 48000, 1920, 2880 }, { 96000, 3840, 5760 },
+                           { 192000, 7680, 11520 }, { 4000, 256, 256 },    { 8000, 320, 480 } };
     for (const auto& c : cases)
     {
         auto p = test::makePrepared (c.rate);
@@ -20,7 +21,7 @@ TEST (Preparation, GrainSizesFollowTheSampleRate)
         {
             const auto& shifter = p->getPitchShifter (ch);
             EXPECT_EQ (shifter.windowLength, c.window) << c.rate;
-            EXPECT_FLOAT_EQ (shifter.readPosB, (float) (c.window / 2));
+            EXPECT_EQ (shifter.readPosB, (double) (c.window / 2));
             EXPECT_FLOAT_EQ (shifter.ageB, (float) (c.window / 2));
             EXPECT_EQ (p->getGrainDelay (ch).grainLength, c.grain) << c.rate;
             EXPECT_EQ (p->getGrainDelay (ch).sampleRate, c.rate);

@@ -62,9 +62,9 @@ TEST (PitchShifter, HeadsStayInsideTheRing)
             for (int i = 0; i < 30000; ++i)
             {
                 shifter->process (0.1f, ratio);
-                ASSERT_GE (shifter->readPosA, 0.0f);
-                ASSERT_LT (shifter->readPosA, 8192.0f);
-                ASSERT_LT (shifter->readPosB, 8192.0f);
+                ASSERT_GE (shifter->readPosA, 0.0);
+                ASSERT_LT (shifter->readPosA, (double) shifter->ringSize);
+                ASSERT_LT (shifter->readPosB, (double) shifter->ringSize);
             }
         }
 }
@@ -142,13 +142,14 @@ TEST (GrainDelay, ClearLeavesTheWholeLineSilent)
             auto delay = std::make_unique<GrainDelay>();
             delay->prepare (48000.0);
             juce::Random random (1);
+            const std::vector<float> mixes (512, 0.5f);
             for (const auto run : { length, 3000 })
             {
                 std::vector<float> x ((size_t) run, 1.0f);
                 if (blocks)
                     for (int start = 0; start < run; start += 512)
-                        delay->processBlock (x.data() + start, std::min (512, run - start), 4800.0f, 0.5f, 1.0f, 0.0f, 0.5f,
-                                             random);
+                        delay->processBlock (x.data() + start, std::min (512, run - start), 4800.0f, 0.5f, 1.0f, 0.0f,
+                                             mixes.data(), random);
                 else
                     for (auto v : x)
                         delay->process (v, 4800.0f, 0.5f, 1.0f, 0.0f, random);
