@@ -26,8 +26,10 @@ struct EffectChain::BlockConstants
 
     BlockConstants (const ChainValues& v) noexcept
         : crushOn (v.crush > 0.001f), crushSteps (std::exp2 (16.0f - 14.5f * v.crush)),
-          envelopeOn (v.filter.envelopeAmount > 0.001f), grainDelay (std::clamp (v.grainTimeMs * 0.001f * v.glitch.sampleRate, 1.0f, 524284.0f)),
-          grainFeedback (std::clamp (v.grainFeedback, 0.0f, 0.95f)), grainSpray (std::clamp (v.grainSpray, 0.0f, 1.0f) * 0.05f * v.glitch.sampleRate), wetOnly (v.dryWet >= 0.999f),
+          envelopeOn (v.filter.envelopeAmount > 0.001f),
+          grainDelay (std::clamp (v.grainTimeMs * 0.001f * v.glitch.sampleRate, 1.0f, 524284.0f)),
+          grainFeedback (std::clamp (v.grainFeedback, 0.0f, 0.95f)),
+          grainSpray (std::clamp (v.grainSpray, 0.0f, 1.0f) * 0.05f * v.glitch.sampleRate), wetOnly (v.dryWet >= 0.999f),
           dryWet (v.dryWet), gainFactor (v.gainDb > -100.0f ? std::pow (10.0f, v.gainDb / 20.0f) : 0.0f)
     {
     }

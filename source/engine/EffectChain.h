@@ -71,7 +71,7 @@ public:
     GrainDelay grainDelayL, grainDelayR;
     AutoPanner panner;
     SampleSlot sampleSlot;
-    juce::Random random{ 1 };                         // the glitch engines'
+    juce::Random random{ 1 };                          // the glitch engines'
     juce::Random grainRandomL{ 2 }, grainRandomR{ 3 }; // each grain delay's spray
     EnvelopeFollower envelopeFollower;
     StereoField stereoField;

@@ -15,7 +15,7 @@ namespace korrin
 class GrainDelay
 {
 public:
-    static constexpr int lineSize = 1 << 19;    // 10.9 s at 48 kHz, 1.36 s at 384 kHz: past 1 s of delay and a grain
+    static constexpr int lineSize = 1 << 19;        // 10.9 s at 48 kHz, 1.36 s at 384 kHz: past 1 s of delay and a grain
     static constexpr int baseMaxGrainLength = 8192; // up to 48 kHz; above, as many seconds
 
     struct Grain
@@ -55,7 +55,7 @@ public:
     float buffer[lineSize]{};
     std::array<Grain, 4> grains{};
     int writePos = 0;
-    int written = 0; // samples written since construction or the last clear, at most lineSize
+    int written = 0;      // samples written since construction or the last clear, at most lineSize
     int fresh = lineSize; // samples written since the last restart, at most lineSize
     int spawnCountdown = 0;
     int grainLength = 2048;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <complex>
+#include <cstdio>
 #include <functional>
 
 using namespace korrin;
@@ -89,4 +91,202 @@ TEST (SameSound, ModulatedFilterIsSafeAndTheSameAtEveryBlockSize)
                 EXPECT_LE (differenceDb (out, reference), -100.0) << "Q " << q << ", blocks of " << block;
         }
     }
+}
+
+namespace
+{
+/** Where the input repeats: the smallest lag at which `length` samples from `from` come
+    back exactly, up to `maxLag`; 0 when none does. */
+int repeatLag (const std::vector<float>& x, int from, int length, int maxLag)
+{
+    for (int lag = 1; lag <= maxLag && from + lag + length <= (int) x.size(); ++lag)
+    {
+        int i = 0;
+        while (i < length && x[(size_t) (from + i)] == x[(size_t) (from + lag + i)])
+            ++i;
+        if (i == length)
+            return lag;
+    }
+    return 0;
+}
+
+struct ScatterCounts
+{
+    double boostsPerSecond, flipsPerSecond;
+};
+
+/** SCATTER held by freeze at AMOUNT 1 and RATE 1 on a steady 0.1: a flip makes a sample
+    negative, a burst makes it larger. */
+ScatterCounts scatterCounts (double rate)
+{
+    auto p = makeWith (rate, { { slot::mode, 5.0f }, { slot::amount, 1.0f }, { slot::rate, 1.0f }, { slot::freeze, 1.0f } });
+    const auto seconds = 2;
+    const auto out = run (*p, test::constant ((int) rate * seconds, 0.1f), 512);
+    int boosts = 0, flips = 0;
+    for (auto v : out)
+    {
+        flips += v < 0.0f;
+        boosts += std::abs (v) > 0.1001f;
+    }
+    return { boosts / (double) seconds, flips / (double) seconds };
+}
+} // namespace
+
+TEST (SameSound, TimesAreInSecondsAtEveryRate)
+{
+    const auto reference = scatterCounts (48000.0);
+    for (const auto rate : { 48000.0, 88200.0, 96000.0, 192000.0 })
+    {
+        const auto second = (int) rate;
+        const auto noise = test::noise (4 * second, 5);
+
+        // A frozen STUTTER at RATE 1 loops its longest slice: 0.683 s.
+        auto stutter = makeWith (rate, { { slot::rate, 1.0f } });
+        const auto looped = run (*stutter, noise, 512, { { second, slot::freeze, 1.0f } });
+        const auto lag = repeatLag (looped, second + 1000, 2000, 2 * second);
+        EXPECT_NEAR (lag / rate, 32768.0 / 48000.0, 0.0005) << rate;
+
+        // STRETCHER records 1.2 s (passing it through) before it plays back.
+        auto stretcher = test::makePrepared (rate);
+        stretcher->pressEngineButton (stretcherEngine, true);
+        const auto stretched = run (*stretcher, noise, 512);
+        int recorded = 0;
+        while (recorded < (int) noise.size() && stretched[(size_t) recorded] == noise[(size_t) recorded])
+            ++recorded;
+        EXPECT_NEAR (recorded / rate, 1.2, 0.0005) << rate;
+
+        const auto counts = scatterCounts (rate);
+        EXPECT_NEAR (counts.boostsPerSecond / reference.boostsPerSecond, 1.0, 0.1) << rate;
+        EXPECT_NEAR (counts.flipsPerSecond / reference.flipsPerSecond, 1.0, 0.1) << rate;
+    }
+}
+
+namespace
+{
+/** How far in cents the line nearest `expected` Hz in x[from..from+length) lies from it,
+    within +-5 cents: a golden-section search for the peak of a Hann-windowed DFT. */
+double centsOff (const std::vector<float>& x, double rate, double expected, int from, int length)
+{
+    std::vector<double> window ((size_t) length);
+    for (int i = 0; i < length; ++i)
+        window[(size_t) i] = 0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / (length - 1));
+    const auto level = [&] (double cents)
+    {
+        const auto w = 2.0 * juce::MathConstants<double>::pi * expected * std::exp2 (cents / 1200.0) / rate;
+        const auto step = std::polar (1.0, -w);
+        std::complex<double> z = 1.0, sum;
+        for (int i = 0; i < length; ++i)
+        {
+            sum += window[(size_t) i] * (double) x[(size_t) (from + i)] * z;
+            z *= step;
+        }
+        return std::abs (sum);
+    };
+    constexpr auto golden = 0.6180339887498949;
+    auto lo = -5.0, hi = 5.0;
+    auto a = hi - golden * (hi - lo), b = lo + golden * (hi - lo);
+    auto la = level (a), lb = level (b);
+    for (int i = 0; i < 24; ++i)
+    {
+        if (la < lb)
+            lo = a, a = b, la = lb, b = lo + golden * (hi - lo), lb = level (b);
+        else
+            hi = b, b = a, lb = la, a = hi - golden * (hi - lo), la = level (a);
+    }
+    return 0.5 * (lo + hi);
+}
+
+/** The worst pitch error in cents over a minute, in half-second windows every five seconds. */
+double worstCentsOverAMinute (const std::vector<float>& y, double expected)
+{
+    double worst = 0.0;
+    for (int second = 1; second < 60; second += 5)
+        worst = std::max (worst, std::abs (centsOff (y, 48000.0, expected, second * 48000, 24000)));
+    return worst;
+}
+
+/** A sine of amplitude 0.5 from a rotating phasor in double (a minute of std::sin calls
+    per case would take seconds), renormalised every block. */
+void steadySine (std::vector<float>& x, double frequency, double rate)
+{
+    const auto length = (int) x.size();
+    const auto step = std::polar (1.0, 2.0 * juce::MathConstants<double>::pi * frequency / rate);
+    std::complex<double> z = 1.0;
+    for (int i = 0; i < length; ++i)
+    {
+        x[(size_t) i] = (float) (0.5 * z.imag());
+        z *= step;
+        if ((i & 1023) == 0)
+            z /= std::abs (z);
+    }
+}
+
+/** A tone near 440 Hz whose grains, restarting every `restartSpacing` samples, start in
+    phase with each other at this ratio, so that a shifter that reads at exactly the ratio
+    gives one steady tone: the frequency shift times the spacing is a whole number of cycles. */
+double phaseAlignedTone (double rate, int restartSpacing, double ratio)
+{
+    if (ratio == 1.0)
+        return 440.0;
+    const auto g = rate / restartSpacing, shift = std::abs (ratio - 1.0);
+    return g * std::max (1.0, std::round (440.0 * shift / g)) / shift;
+}
+} // namespace
+
+TEST (SameSound, InTuneOverAMinute)
+{
+    constexpr double rate = 48000.0;
+    constexpr int length = 60 * (int) rate + 48000;
+    double worstShifter = 0.0, worstGrains = 0.0;
+    auto shifter = std::make_unique<PitchShifter>();
+    auto grains = std::make_unique<GrainDelay>();
+    std::vector<float> shifted ((size_t) length), grained ((size_t) length);
+    const std::vector<float> wetOnly (512, 1.0f);
+    for (int semitones = -12; semitones <= 12; ++semitones)
+    {
+        const auto ratio = (float) std::exp2 (semitones / 12.0);
+        shifter->prepare (rate);
+        grains->prepare (rate);
+        // The shifter's heads restart every half window between them; grains start every half grain.
+        const auto shifterTone = phaseAlignedTone (rate, shifter->windowLength / 2, (double) ratio);
+        const auto grainTone = phaseAlignedTone (rate, grains->grainLength / 2, (double) ratio);
+        steadySine (shifted, shifterTone, rate);
+        steadySine (grained, grainTone, rate);
+        juce::Random random (1);
+        for (auto& v : shifted)
+            v = shifter->process (v, ratio);
+        for (int start = 0; start < length; start += 512)
+            grains->processBlock (grained.data() + start, std::min (512, length - start), 12000.0f, 0.0f, ratio, 0.0f,
+                                  wetOnly.data(), random);
+        const auto s = worstCentsOverAMinute (shifted, shifterTone * (double) ratio);
+        const auto g = worstCentsOverAMinute (grained, grainTone * (double) ratio);
+        EXPECT_LE (s, 1.0) << "PITCH " << semitones;
+        EXPECT_LE (g, 1.0) << "GRAIN PITCH " << semitones;
+        worstShifter = std::max (worstShifter, s);
+        worstGrains = std::max (worstGrains, g);
+    }
+
+    // STRETCHER plays 1.2 s of a 2 kHz tone back at its speed, sample and hold.
+    double worstStretch = 0.0;
+    for (const auto rateKnob : { 0.1f, 0.5f, 1.0f, 4.0f, 10.0f })
+    {
+        StretcherEngine stretcher;
+        stretcher.allocate (rate);
+        stretcher.start ((float) rate);
+        stretcher.setBlock (rateKnob);
+        std::vector<float> high (60 * (int) rate + 48000 + 57600), played;
+        steadySine (high, 2000.0, rate);
+        for (auto v : high)
+        {
+            auto l = v, r = v;
+            stretcher.process (l, r);
+            if (stretcher.stretchCaptured)
+                played.push_back (l);
+        }
+        const auto s = worstCentsOverAMinute (played, 2000.0 * (double) stretcher.speed);
+        EXPECT_LE (s, 1.0) << "STRETCHER at RATE " << rateKnob;
+        worstStretch = std::max (worstStretch, s);
+    }
+    std::printf ("worst over a minute: PITCH %.3f cents, GRAIN PITCH %.3f cents, STRETCHER %.3f cents\n", worstShifter,
+                 worstGrains, worstStretch);
 }
