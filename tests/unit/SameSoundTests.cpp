@@ -290,3 +290,103 @@ TEST (SameSound, InTuneOverAMinute)
     std::printf ("worst over a minute: PITCH %.3f cents, GRAIN PITCH %.3f cents, STRETCHER %.3f cents\n", worstShifter,
                  worstGrains, worstStretch);
 }
+
+TEST (SameSound, AStageSwitchedBackOnNeverReplaysWhatItHeardBefore)
+{
+    // 440 Hz for a second, then silence; the stage goes off at 0.5 s and on again at 2 s.
+    constexpr int second = 48000;
+    auto input = test::sine (440.0, 48000.0, 3 * second);
+    std::fill (input.begin() + second, input.end(), 0.0f);
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<int, float>> settings;
+        int slot;
+        float off, on;
+    };
+    const Case cases[] = {
+        { "GRAIN MIX", { { slot::gmix, 0.5f }, { slot::gfb, 0.6f } }, slot::gmix, 0.0f, 0.5f },
+        { "PITCH", { { slot::pitch, 7.0f } }, slot::pitch, 0.0f, 7.0f },
+        { "FILTER", { { slot::filterOn, 1.0f }, { slot::mfreq, 440.0f }, { slot::mres, 10.0f } }, slot::filterOn, 0.0f, 1.0f },
+    };
+    for (const auto& c : cases)
+        for (const int block : { 64, 512 })
+        {
+            auto p = makeWith (48000.0, c.settings);
+            const auto out = run (*p, input, block, { { second / 2, c.slot, c.off }, { 2 * second, c.slot, c.on } });
+            EXPECT_GT (test::peak (out, second / 4, second / 2), 0.1f) << c.name; // it was heard
+            const auto old = std::count_if (out.begin() + 2 * second, out.end(), [] (float v) { return v != 0.0f; });
+            EXPECT_EQ (old, 0) << c.name << ", blocks of " << block;
+        }
+}
+
+namespace
+{
+/** The largest spectral line above 6 kHz in dB below the largest line of all, in the 4096
+    samples around sample `at` (short enough that one click stands out of the tone). */
+double highLinesDbc (const std::vector<float>& signal, int at)
+{
+    const std::vector<float> x (signal.begin() + at - 2048, signal.begin() + at + 2048);
+    const auto lines = test::kaiserSpectrum (x);
+    const auto hz = 48000.0 / (2.0 * (double) lines.size());
+    double top = 0.0, high = 0.0;
+    for (size_t k = 1; k < lines.size(); ++k)
+    {
+        top = std::max (top, (double) lines[k]);
+        if ((double) k * hz >= 6000.0)
+            high = std::max (high, (double) lines[k]);
+    }
+    return toDb (high / top);
+}
+} // namespace
+
+TEST (SameSound, ControlJumpsGlideWithoutClicks)
+{
+    // A jump of each control halfway through 65536 samples of a 220 Hz sine at -10 dBFS.
+    constexpr int length = 65536;
+    const auto tone = test::sine (220.0, 48000.0, length, 0.316f);
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<int, float>> settings;
+        std::vector<std::pair<int, float>> jump;
+    };
+    const auto filter = std::pair{ slot::filterOn, 1.0f };
+    const Case cases[] = {
+        { "CUTOFF 500 to 4000 Hz", { filter, { slot::mfreq, 500.0f } }, { { slot::mfreq, 4000.0f } } },
+        { "RESONANCE 0.707 to 8", { filter, { slot::mfreq, 700.0f } }, { { slot::mres, 8.0f } } },
+        { "MODE low-pass to high-pass", { filter, { slot::mfreq, 300.0f } }, { { slot::mtype, 0.5f } } },
+        { "MODE to band-pass", { filter, { slot::mfreq, 300.0f } }, { { slot::mtype, 1.0f } } },
+        { "FILTER on", { { slot::mfreq, 500.0f } }, { filter } },
+        { "FILTER off", { filter, { slot::mfreq, 500.0f } }, { { slot::filterOn, 0.0f } } },
+        { "PITCH 0 to 0.06", {}, { { slot::pitch, 0.06f } } },
+        { "PITCH 0 to 7", {}, { { slot::pitch, 7.0f } } },
+        { "PITCH 7 to 5", { { slot::pitch, 7.0f } }, { { slot::pitch, 5.0f } } },
+        { "GRAIN PITCH 0 to 5", { { slot::gmix, 0.5f } }, { { slot::gpitch, 5.0f } } },
+        { "GRAIN MIX 0 to 0.3", {}, { { slot::gmix, 0.3f } } },
+        { "GRAIN MIX 0.3 to 0", { { slot::gmix, 0.3f } }, { { slot::gmix, 0.0f } } },
+        { "four widths 0.5 to 1",
+          {},
+          { { slot::swid1, 1.0f }, { slot::swid1 + 1, 1.0f }, { slot::swid1 + 2, 1.0f }, { slot::swid1 + 3, 1.0f } } },
+    };
+    // The measure hears a click: the tone halved at once, halfway.
+    auto stepped = tone;
+    for (int i = length / 2; i < length; ++i)
+        stepped[(size_t) i] *= 0.5f;
+    const auto click = highLinesDbc (stepped, length / 2);
+    EXPECT_GT (click, -60.0);
+    std::printf ("the tone halved at once: %.1f dBc above 6 kHz\n", click);
+
+    for (const auto& c : cases)
+    {
+        auto p = makeWith (48000.0, c.settings);
+        run (*p, tone, 512); // settled
+        std::vector<Change> changes;
+        for (const auto& [slot, value] : c.jump)
+            changes.push_back ({ length / 2, slot, value });
+        // Centred on the 20 ms glide that starts with the block of the jump.
+        const auto dbc = highLinesDbc (run (*p, tone, 512, changes), length / 2 + 480);
+        EXPECT_LE (dbc, -60.0) << c.name;
+        std::printf ("%s: %.1f dBc above 6 kHz\n", c.name, dbc);
+    }
+}
