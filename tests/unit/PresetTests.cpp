@@ -27,8 +27,9 @@ std::vector<FactoryPreset> loadAll()
 
 /** The demo loop through a processor holding `state`, seeded alike, on a host playing at the
     loop's tempo, with the engine button held or the engine keys played for the presets made
-    for them: what korrin-render --preset-demos plays. */
-juce::AudioBuffer<float> renderDemo (const juce::MemoryBlock* state, bool latch, bool keys = false)
+    for them: what korrin-render --preset-demos plays (in blocks of 512, EXACT as saved). */
+juce::AudioBuffer<float> renderDemo (const juce::MemoryBlock* state, bool latch, bool keys = false, int blockSize = 512,
+                                     bool exact = false)
 {
     test::HostTimeline head;
     head.bpm = render::demoTempo;
@@ -37,7 +38,9 @@ juce::AudioBuffer<float> renderDemo (const juce::MemoryBlock* state, bool latch,
     p->seedRandom (7);
     if (state != nullptr)
         p->setStateInformation (state->getData(), (int) state->getSize());
-    p->prepareToPlay (48000.0, 512);
+    if (exact)
+        p->setPluginParameter (slot::exact, 1.0f);
+    p->prepareToPlay (48000.0, blockSize);
     if (latch)
     {
         p->engineLatched = true;
@@ -53,9 +56,9 @@ juce::AudioBuffer<float> renderDemo (const juce::MemoryBlock* state, bool latch,
             notes.addEvent (juce::MidiMessage::noteOff (1, note.note),
                             (int) std::lround ((note.seconds + note.length) * 48000.0));
         }
-    for (int start = 0; start < audio.getNumSamples(); start += 512)
+    for (int start = 0; start < audio.getNumSamples(); start += blockSize)
     {
-        const auto n = std::min (512, audio.getNumSamples() - start);
+        const auto n = std::min (blockSize, audio.getNumSamples() - start);
         juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start, n);
         juce::MidiBuffer midi;
         midi.addEvents (notes, start, n, -start);
@@ -185,6 +188,27 @@ TEST (FactoryPresets, EachSoundsUnlikeTheDefaultAndEveryOther)
                 closest = distance, closestPair = nameA + " / " + all[b - 1].name;
         }
     std::printf ("closest pair: %s, %.2f dB\n", closestPair.toRawUTF8(), closest);
+}
+
+TEST (FactoryPresets, SoundTheSameAtEveryBlockSize)
+{
+    // With EXACT on, notes and keys start at their own samples: every preset's demo in blocks
+    // of 64, 512 and 2048 is its demo sample by sample.
+    for (const auto& preset : loadAll())
+    {
+        const auto state = preset.stateBlob();
+        const auto one = renderDemo (&state, preset.latch, preset.playsTheKeys(), 1, true);
+        const auto peak = one.getMagnitude (0, one.getNumSamples());
+        for (const int block : { 64, 512, 2048 })
+        {
+            const auto other = renderDemo (&state, preset.latch, preset.playsTheKeys(), block, true);
+            float worst = 0.0f;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < one.getNumSamples(); ++i)
+                    worst = std::max (worst, std::abs (other.getSample (ch, i) - one.getSample (ch, i)));
+            EXPECT_LE (juce::Decibels::gainToDecibels (worst / peak, -400.0f), -90.0f) << preset.name << ", blocks of " << block;
+        }
+    }
 }
 
 TEST (FactoryPresets, GeneratedVstPresetsCarryExactlyTheState)
