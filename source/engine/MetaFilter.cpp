@@ -92,8 +92,18 @@ void MetaFilter::update (float envelope) noexcept
         return;
 
     mix = mixTarget; // the last stretch's straight line lands here exactly
-    const auto w = wet.next();
-    if (!on && w == 0.0f && mix.x == 1.0f && mix.band == 0.0f && mix.low == 0.0f)
+    const auto controlsMove = snapMix || cutoff.isRamping() || resonance.isRamping() || lowWeight.isRamping() ||
+                              bandWeight.isRamping() || highWeight.isRamping() || wet.isRamping();
+    if (controlsMove)
+    {
+        cutoff.next();
+        k = 1.0f / resonance.next();
+        lowWeight.next();
+        bandWeight.next();
+        highWeight.next();
+        mixTarget = mixFor (k, wet.next());
+    }
+    if (!on && !wet.isRamping() && wet.current == 0.0f && mix.x == 1.0f && mix.band == 0.0f && mix.low == 0.0f)
     {
         // Faded out: the input passes, and the filter starts from silence next time.
         running = false;
@@ -102,20 +112,18 @@ void MetaFilter::update (float envelope) noexcept
         return;
     }
 
-    const auto lfo = fasttrig::sinCycles (filterLfoPhase);
-    auto frequency = (1.0f + target.lfoDepth * lfo) * cutoff.next();
-    const auto octaves = 4.0f * target.envelopeAmount * envelope;
-    if (octaves != 0.0f)
+    auto frequency = cutoff.current;
+    if (target.lfoDepth != 0.0f)
+        frequency *= 1.0f + target.lfoDepth * fasttrig::sinCyclesBranchless (filterLfoPhase);
+    if (const auto octaves = 4.0f * target.envelopeAmount * envelope; octaves != 0.0f)
         frequency *= exp2Fast (octaves);
     frequency = frequency >= 20.0f ? limitDesignFrequency (frequency, sampleRate) : 20.0f; // NaN too
+    if (controlsMove || frequency != designedFrequency)
+    {
+        coefficients = SvfCoefficients::make (prewarpedGain (frequency, sampleRate), k);
+        designedFrequency = frequency;
+    }
 
-    const auto k = 1.0f / resonance.next();
-    lowWeight.next();
-    bandWeight.next();
-    highWeight.next();
-    coefficients = SvfCoefficients::make (prewarpedGain (frequency, sampleRate), k);
-
-    mixTarget = mixFor (k, w);
     if (snapMix)
         mix = mixTarget;
     snapMix = false;
@@ -134,13 +142,22 @@ void MetaFilter::process (float* left, float* right, int numSamples, const float
         }
         const auto length = std::min (untilUpdate, numSamples - done);
         if (running)
-            filterStretch (left + done, right + done, length);
+        {
+            // A settled low-pass (the usual case) needs only the low-pass state: the other
+            // terms are zero times something, which changes no sample.
+            const auto lowOnly =
+                mix.x == 0.0f && mix.band == 0.0f && mixStep.x == 0.0f && mixStep.band == 0.0f && mixStep.low == 0.0f;
+            if (lowOnly)
+                filterStretch<true> (left + done, right + done, length);
+            else
+                filterStretch<false> (left + done, right + done, length);
+        }
         untilUpdate -= length;
         done += length;
     }
 }
 
-void MetaFilter::filterStretch (float* left, float* right, int numSamples) noexcept
+template <bool lowOnly> void MetaFilter::filterStretch (float* left, float* right, int numSamples) noexcept
 {
     const auto c = coefficients;
     const auto d = mixStep;
@@ -148,14 +165,21 @@ void MetaFilter::filterStretch (float* left, float* right, int numSamples) noexc
     auto l = stateL, r = stateR;
     for (int i = 0; i < numSamples; ++i)
     {
-        m = { m.x + d.x, m.band + d.band, m.low + d.low };
-
         const auto xl = left[i], xr = right[i];
         const auto dl = xl - l.ic2, dr = xr - r.ic2;
-        const SvfState nl{ (l.ic1 + c.damp * l.ic1) + c.band * dl, (l.ic2 + c.band * l.ic1) + c.low * dl };
-        const SvfState nr{ (r.ic1 + c.damp * r.ic1) + c.band * dr, (r.ic2 + c.band * r.ic1) + c.low * dr };
-        left[i] = m.x * xl + m.band * (l.ic1 + nl.ic1) + m.low * (l.ic2 + nl.ic2);
-        right[i] = m.x * xr + m.band * (r.ic1 + nr.ic1) + m.low * (r.ic2 + nr.ic2);
+        const SvfState nl{ c.keep * l.ic1 + c.band * dl, (l.ic2 + c.band * l.ic1) + c.low * dl };
+        const SvfState nr{ c.keep * r.ic1 + c.band * dr, (r.ic2 + c.band * r.ic1) + c.low * dr };
+        if constexpr (lowOnly)
+        {
+            left[i] = m.low * (l.ic2 + nl.ic2);
+            right[i] = m.low * (r.ic2 + nr.ic2);
+        }
+        else
+        {
+            m = { m.x + d.x, m.band + d.band, m.low + d.low };
+            left[i] = m.x * xl + m.band * (l.ic1 + nl.ic1) + m.low * (l.ic2 + nl.ic2);
+            right[i] = m.x * xr + m.band * (r.ic1 + nr.ic1) + m.low * (r.ic2 + nr.ic2);
+        }
         l = nl;
         r = nr;
     }

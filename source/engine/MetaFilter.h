@@ -25,19 +25,20 @@ struct SvfState
     float ic1 = 0.0f, ic2 = 0.0f;
 };
 
-/** The update ic1' = 2 v1 - ic1, ic2' = 2 v2 - ic2 written as increments of the states,
-    two multiply-adds deep from either state (the textbook order is three), and without a
-    coefficient of 1 minus something small, which would lose low cutoffs to rounding:
-      ic1' = ic1 + damp ic1 + band (x - ic2),   ic2' = ic2 + band ic1 + low (x - ic2),
-    with a1 = 1 / (1 + g (g + k)): damp = -2 g (g + k) a1, band = 2 g a1, low = 2 g^2 a1. */
+/** The update ic1' = 2 v1 - ic1, ic2' = 2 v2 - ic2 written in fewer steps than the
+    textbook's (the filter's cost is the length of its recursion), and with the low state's
+    as an increment, since a coefficient of 1 minus something tiny would lose low cutoffs to
+    rounding:
+      ic1' = keep ic1 + band (x - ic2),   ic2' = ic2 + band ic1 + low (x - ic2),
+    with a1 = 1 / (1 + g (g + k)): keep = 1 - 2 g (g + k) a1, band = 2 g a1, low = 2 g^2 a1. */
 struct SvfCoefficients
 {
-    float damp = 0.0f, band = 0.0f, low = 0.0f;
+    float keep = 1.0f, band = 0.0f, low = 0.0f;
 
     static SvfCoefficients make (float g, float k) noexcept
     {
         const auto a1 = 1.0f / (1.0f + g * (g + k));
-        return { -2.0f * g * (g + k) * a1, 2.0f * g * a1, 2.0f * g * g * a1 };
+        return { 1.0f - 2.0f * g * (g + k) * a1, 2.0f * g * a1, 2.0f * g * g * a1 };
     }
 };
 
@@ -91,7 +92,7 @@ public:
 
 private:
     void update (float envelope) noexcept;
-    void filterStretch (float* left, float* right, int numSamples) noexcept;
+    template <bool lowOnly> void filterStretch (float* left, float* right, int numSamples) noexcept;
     SvfMix mixFor (float k, float wetShare) const noexcept;
 
     float sampleRate = 48000.0f;
@@ -104,6 +105,8 @@ private:
     LinearRamp lowWeight{ 1.0f }, bandWeight{ 0.0f }, highWeight{ 0.0f }, wet{ 0.0f };
 
     SvfCoefficients coefficients;
+    float k = 1.0f / 0.707f;         // 1 / Q where the resonance stands
+    float designedFrequency = -1.0f; // the cutoff `coefficients` were made for
     SvfState stateL, stateR;
     // The output mix now, where it lands at the next grid point and its step per sample;
     // the input alone while the filter is off.

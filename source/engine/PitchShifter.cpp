@@ -39,12 +39,14 @@ void PitchShifter::clear() noexcept
 
 void PitchShifter::feed (const float* samples, int numSamples) noexcept
 {
-    const auto mask = ringSize - 1;
     untouched = untouched && numSamples == 0;
-    for (int n = 0; n < numSamples; ++n)
+    // In at most two copies, around the ring's end.
+    for (int done = 0; done < numSamples;)
     {
-        buffer[(size_t) writePos] = samples[n];
-        writePos = (writePos + 1) & mask;
+        const auto count = std::min (numSamples - done, ringSize - writePos);
+        std::copy (samples + done, samples + done + count, buffer.begin() + writePos);
+        writePos = (writePos + count) & (ringSize - 1);
+        done += count;
     }
 }
 
