@@ -33,9 +33,15 @@ float exp2Fast (float x) noexcept
     return p * power;
 }
 
+int MetaFilter::updateIntervalFor (double rate) noexcept
+{
+    return std::isfinite (rate) ? std::clamp ((int) std::lround (rate / 1500.0), 8, 32) : 32;
+}
+
 void MetaFilter::prepare (double rate) noexcept
 {
     sampleRate = (float) rate;
+    updateInterval = updateIntervalFor (rate);
     glideSteps = std::max (1, (int) std::lround (0.02 * rate / updateInterval));
     filterLfoPhase = 0.0f;
     untilUpdate = 0;
@@ -77,10 +83,10 @@ void MetaFilter::setBlock (const MetaFilterSettings& s, bool filterOn, bool snap
     running = running || on;
 }
 
-SvfMix MetaFilter::mixFor (float k, float w) const noexcept
+SvfMix MetaFilter::mixFor (float damping, float w) const noexcept
 {
     const auto low = lowWeight.current, band = bandWeight.current, high = highWeight.current;
-    return { 1.0f - w + w * high, 0.5f * w * k * (band - high), 0.5f * w * (low - high) };
+    return { 1.0f - w + w * high, 0.5f * w * damping * (band - high), 0.5f * w * (low - high) };
 }
 
 void MetaFilter::update (float envelope) noexcept
@@ -109,6 +115,7 @@ void MetaFilter::update (float envelope) noexcept
         running = false;
         clear();
         mixStep = {};
+        designedFrequency = -1.0f;
         return;
     }
 
@@ -118,6 +125,11 @@ void MetaFilter::update (float envelope) noexcept
     if (const auto octaves = 4.0f * target.envelopeAmount * envelope; octaves != 0.0f)
         frequency *= exp2Fast (octaves);
     frequency = frequency >= 20.0f ? limitDesignFrequency (frequency, sampleRate) : 20.0f; // NaN too
+    // At most half an octave a grid point: a resonance whose frequency leaps by octaves
+    // while it rings gains energy (a low rate, an LFO through zero, a cutoff thrown across
+    // the range).
+    if (designedFrequency > 0.0f)
+        frequency = std::clamp (frequency, designedFrequency * (1.0f / 1.4142135f), designedFrequency * 1.4142135f);
     if (controlsMove || frequency != designedFrequency)
     {
         coefficients = SvfCoefficients::make (prewarpedGain (frequency, sampleRate), k);
@@ -127,7 +139,7 @@ void MetaFilter::update (float envelope) noexcept
     if (snapMix)
         mix = mixTarget;
     snapMix = false;
-    constexpr auto n = (float) updateInterval;
+    const auto n = (float) updateInterval;
     mixStep = { (mixTarget.x - mix.x) / n, (mixTarget.band - mix.band) / n, (mixTarget.low - mix.low) / n };
 }
 

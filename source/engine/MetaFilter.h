@@ -62,7 +62,7 @@ float exp2Fast (float x) noexcept;
 /** The multimode meta filter with its LFO and envelope modulation.
 
     The cutoff is worked out on a fixed grid of samples counted from preparation, every
-    `updateInterval` samples, from the LFO stepped by that much and the envelope at that
+    `updateIntervalFor` samples, from the LFO stepped by that much and the envelope at that
     sample, so the output is the same whatever the host's block size. Control changes glide
     over 20 ms (cutoff and resonance by equal ratios, a mode change and switching the filter
     on or off as a crossfade of the outputs); the output mix moves in straight lines between
@@ -71,7 +71,10 @@ float exp2Fast (float x) noexcept;
 class MetaFilter
 {
 public:
-    static constexpr int updateInterval = 32;
+    /** Samples between grid points: 32 (two thirds of a millisecond at 48 kHz), fewer at
+        low rates, where 32 samples are long enough for a cutoff gliding over the whole range
+        to move by octaves at a time and set the resonance ringing. */
+    static int updateIntervalFor (double sampleRate) noexcept;
 
     void prepare (double sampleRate) noexcept;
 
@@ -98,6 +101,7 @@ private:
     float sampleRate = 48000.0f;
     MetaFilterSettings target;
     bool on = false, running = false, controlsSet = false;
+    int updateInterval = 32;
     int untilUpdate = 0; // samples until the next grid point
     int glideSteps = 30; // grid points in 20 ms
 

@@ -230,7 +230,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
             {
                 if (prepared)
                     p.releaseResources();
-                const auto rate = in.ConsumeIntegralInRange (8000, 192000);
+                const auto rate = in.ConsumeIntegralInRange (8000, 384000);
                 const auto maxBlock = in.ConsumeIntegralInRange (1, 8192);
                 trace ("prepare %d Hz, block %d\n", rate, maxBlock);
                 p.prepareToPlay (rate, maxBlock);

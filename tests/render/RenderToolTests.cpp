@@ -181,6 +181,26 @@ TEST_F (RenderTool, MonoStaysMonoAndFloatIsFloat)
     EXPECT_TRUE (reader->usesFloatingPointData);
 }
 
+TEST_F (RenderTool, SaysWhatA24BitFileClipsAndFloatKeepsIt)
+{
+    // MASTER +20 dB on a tone at half scale: every peak beyond full scale.
+    const auto in = writeWav ("loud.wav", 2, 4800, 48000, [] (int, int i) { return 0.5f * std::sin ((float) i * 0.05f); });
+    const auto fixed = run ({ in.getFullPathName(), path ("out.wav").getFullPathName(), "--set", "gain=20", "--quiet" });
+    ASSERT_EQ (fixed.exitCode, 0) << fixed.output;
+    const auto loud = readWav (path ("out.wav"), nullptr);
+    EXPECT_LE (loud.getMagnitude (0, loud.getNumSamples()), 1.0f);
+    EXPECT_TRUE (fixed.output.contains ("samples were over full scale and are clipped in the 24-bit file; --float keeps them"))
+        << fixed.output;
+    EXPECT_TRUE (fixed.output.fromFirstOccurrenceOf ("korrin-render: ", false, false).getLargeIntValue() > 4000);
+
+    const auto floating =
+        run ({ in.getFullPathName(), path ("out.wav").getFullPathName(), "--set", "gain=20", "--float", "--quiet" });
+    ASSERT_EQ (floating.exitCode, 0);
+    EXPECT_FALSE (floating.output.contains ("clipped"));
+    const auto kept = readWav (path ("out.wav"), nullptr);
+    EXPECT_GT (kept.getMagnitude (0, kept.getNumSamples()), 4.0f);
+}
+
 TEST_F (RenderTool, MidiNoteStartsAnEventAtItsTime)
 {
     // One note at 0.5 s (beat 1).

@@ -1,6 +1,7 @@
 // The same sound at every buffer size and sample rate, as a mixing engineer would try it: a
 // modulated filter that cannot blow up, times in seconds, pitch in tune, nothing stale and
 // controls without clicks.
+#include "MetaFilter.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -389,4 +390,57 @@ TEST (SameSound, ControlJumpsGlideWithoutClicks)
         EXPECT_LE (dbc, -60.0) << c.name;
         std::printf ("%s: %.1f dBc above 6 kHz\n", c.name, dbc);
     }
+}
+
+namespace
+{
+/** The largest output peak of the still filter on `input` over cutoffs from 20 Hz up. */
+float stillPeak (const std::vector<float>& input, double rate, float q, float mode)
+{
+    float loudest = 0.0f;
+    for (float cutoff = 20.0f; cutoff <= 20000.0f; cutoff *= 1.25f)
+    {
+        MetaFilter f;
+        f.prepare (rate);
+        f.setBlock ({ cutoff, q, 0.5f, 0.0f, mode, 0.0f }, true, true);
+        auto l = input, r = input;
+        f.process (l.data(), r.data(), (int) l.size(), nullptr, 0.0f);
+        loudest = std::max (loudest, test::peak (l));
+    }
+    return loudest;
+}
+} // namespace
+
+TEST (SameSound, TheFilterStaysWithinItsOwnGainWhateverTheHostDoes)
+{
+    // Rates from 8 to 384 kHz, a preparation at another rate first, the cutoff thrown between
+    // 20 Hz and 20 kHz every block, the resonance at its limits (20 from a restored state),
+    // full LFO depth and the envelope at full on a loud input.
+    const auto input = test::noise (48000, 21, 0.1f);
+    for (const auto rate : { 8000.0, 44100.0, 384000.0 })
+        for (const auto q : { 0.1f, 10.0f, 20.0f })
+            for (const auto mode : { 0.0f, 0.5f, 1.0f })
+            {
+                auto p = test::makePrepared (rate == 8000.0 ? 96000.0 : 8000.0);
+                p->prepareToPlay (rate, 512);
+                for (const auto& [slot, value] : std::vector<std::pair<int, float>>{ { slot::filterOn, 1.0f },
+                                                                                     { slot::mres, q },
+                                                                                     { slot::mtype, mode },
+                                                                                     { slot::mdepth, 1.0f },
+                                                                                     { slot::mlfo, 10.0f },
+                                                                                     { slot::menv, 1.0f } })
+                    p->setPluginParameter (slot, value);
+                std::vector<Change> throws;
+                for (int start = 0, n = 0; start < (int) input.size(); start += 256, ++n)
+                    throws.push_back ({ start, slot::mfreq, n % 2 == 0 ? 20.0f : 20000.0f });
+                const auto out = run (*p, input, 256, throws);
+                ASSERT_TRUE (std::all_of (out.begin(), out.end(), [] (float v) { return std::isfinite (v); }));
+                // At most the still filter's own gain over the input (Q at resonance, and on
+                // this noise the loudest still cutoff's peak), with the 1 dB of the main case.
+                // At 8 kHz, where the whole range of cutoffs is squeezed below 4 kHz and the
+                // thrown cutoff crosses it in a few grid points, up to 3 dB more.
+                const auto allowance = rate < 16000.0 ? 1.585f : 1.122f;
+                EXPECT_LE (test::peak (out), allowance * std::max (q * test::peak (input), stillPeak (input, rate, q, mode)))
+                    << rate << " Hz, Q " << q << ", mode " << mode << ": " << test::peak (out) / test::peak (input);
+            }
 }

@@ -170,6 +170,16 @@ juce::String writeWav (const juce::File& file, const juce::AudioBuffer<float>& a
     return {};
 }
 
+/** Samples a fixed-point file cannot hold: beyond full scale (or not numbers). */
+std::int64_t samplesOverFullScale (const juce::AudioBuffer<float>& audio)
+{
+    std::int64_t count = 0;
+    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            count += !(std::abs (audio.getSample (ch, i)) <= 1.0f);
+    return count;
+}
+
 juce::String levels (const juce::AudioBuffer<float>& audio, int length)
 {
     double sum = 0.0;
@@ -330,6 +340,11 @@ int render (RenderOptions o)
 
     if (const auto message = writeWav (o.output, output, rate, o.floatOutput); message.isNotEmpty())
         return fail (message);
+    if (const auto clipped = o.floatOutput ? 0 : samplesOverFullScale (output); clipped > 0)
+        std::fprintf (stderr,
+                      "korrin-render: %lld samples were over full scale and are clipped in the 24-bit file; --float keeps "
+                      "them\n",
+                      (long long) clipped);
     if (o.picture)
         if (const auto message = writePicture (*o.picture, input->audio, output, rate,
                                                "Korrin Drift: " + (o.demo ? juce::String ("demo loop") : o.input.getFileName()) +
