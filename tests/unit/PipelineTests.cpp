@@ -328,6 +328,11 @@ TEST (Pipeline, ProcessBlockNeitherAllocatesNorFrees)
             p->engineLatched = engine == 4;
             for (int block = 0; block < 200; ++block)
             {
+                // The filter, pitch shifter and grain delay fade out, stop, come back and restart.
+                const auto on = block / 7 % 2 == 0;
+                p->setPluginParameter (slot::filterOn, on ? 1.0f : 0.0f);
+                p->setPluginParameter (slot::pitch, on ? 7.0f : (block / 7 % 4 == 1 ? 0.0f : -3.0f));
+                p->setPluginParameter (slot::gmix, on ? 0.6f : 0.0f);
                 const auto input = test::noise (512, block);
                 buffer.copyFrom (0, 0, input.data(), 512);
                 buffer.copyFrom (1, 0, input.data(), 512);
