@@ -151,6 +151,12 @@ void VexiloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     soundingKeyEngine.store (chain.glitch.soundingKeyEngine(), std::memory_order_relaxed);
 }
 
+korrin::MetaFilterSettings VexiloProcessor::metaFilterSettings() const noexcept
+{
+    using namespace korrin::slot;
+    return { slotValue (mfreq), slotValue (mres), slotValue (mlfo), slotValue (mdepth), slotValue (mtype), slotValue (menv) };
+}
+
 korrin::ChainValues VexiloProcessor::chainValues (bool startEvent) const noexcept
 {
     using namespace korrin::slot;
@@ -163,10 +169,11 @@ korrin::ChainValues VexiloProcessor::chainValues (bool startEvent) const noexcep
     v.glitch.reverse = slotValue (reverse) > 0.5f;
     v.glitch.autoTriggerEnabled = slotValue (autoTrigger) > 0.5f;
     v.glitch.autoTriggerSuppressed = slotValue (autoSuppress) > 0.5f;
-    v.glitch.engine = juce::jlimit (0, 5, (int) slotValue (mode));
+    // Limited as a float first: an editor write may have left any finite value in the slot.
+    v.glitch.engine = (int) juce::jlimit (0.0f, 5.0f, slotValue (mode));
     v.glitch.smoothMs = slotValue (smooth);
     v.glitch.grid = grid;
-    v.filter = { slotValue (mfreq), slotValue (mres), slotValue (mlfo), slotValue (mdepth), slotValue (mtype), slotValue (menv) };
+    v.filter = metaFilterSettings();
     v.sideEQ = sideEQDesigns();
     v.widths = { slotValue (swid1), slotValue (swid1 + 1), slotValue (swid1 + 2), slotValue (swid1 + 3) };
     v.sideFrequencies = { slotValue (sfreq1), slotValue (sfreq1 + 1), slotValue (sfreq1 + 2), slotValue (sfreq1 + 3) };

@@ -235,8 +235,7 @@ void VexiloProcessor::prepareToPlay (double sampleRate, int)
 
     // Nothing is processing now, so the designs go straight into the filters.
     sideEQMailbox.discard();
-    const auto values = chainValues (false);
-    chain.metaFilter.setBlock (values.filter, values.filterOn, true);
+    chain.metaFilter.setBlock (metaFilterSettings(), slotValue (korrin::slot::filterOn) > 0.5f, true);
     chain.setSideEQ (sideEQDesigns());
 }
 

@@ -129,6 +129,7 @@ private:
     void installPendingDesigns() noexcept;
     std::array<korrin::BiquadCoefficients, 4> sideEQDesigns() const noexcept;
     korrin::ChainValues chainValues (bool startEvent) const noexcept;
+    korrin::MetaFilterSettings metaFilterSettings() const noexcept;
     float slotValue (int index) const noexcept { return paramValues[(size_t) index].load (std::memory_order_relaxed); }
     void setSlot (int index, float value) noexcept { paramValues[(size_t) index].store (value, std::memory_order_relaxed); }
 
