@@ -283,15 +283,18 @@ void EffectChain::processPitch (float* yL, float* yR, int numSamples) noexcept
             ratios[n] = pitchRatio.next();
         perSample = ratios;
     }
-    if (!pitchStage.isGliding())
+    // While the shifter fades in or out, it is crossfaded with its own input.
+    const auto fading = pitchStage.isGliding();
+    float dryL[chunkSize], dryR[chunkSize];
+    if (fading)
     {
-        PitchShifter::processPair (pitchShifterL, pitchShifterR, yL, yR, numSamples, pitchRatio.current, perSample);
-        return;
+        std::copy (yL, yL + numSamples, dryL);
+        std::copy (yR, yR + numSamples, dryR);
     }
-    float dryL[chunkSize], dryR[chunkSize], shares[chunkSize];
-    std::copy (yL, yL + numSamples, dryL);
-    std::copy (yR, yR + numSamples, dryR);
     PitchShifter::processPair (pitchShifterL, pitchShifterR, yL, yR, numSamples, pitchRatio.current, perSample);
+    if (!fading)
+        return;
+    float shares[chunkSize];
     pitchStage.next (shares, numSamples);
     for (int n = 0; n < numSamples; ++n)
     {

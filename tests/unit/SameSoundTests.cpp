@@ -71,27 +71,28 @@ std::unique_ptr<VexiloProcessor> makeWith (double rate, const std::vector<std::p
 TEST (SameSound, ModulatedFilterIsSafeAndTheSameAtEveryBlockSize)
 {
     // Seeded noise peaking at -20 dBFS; the cutoff swings from 20 Hz to the top ten times a
-    // second at Q 10.
+    // second at Q 10, at 44.1, 48 and 96 kHz (the grid is 29 samples at 44.1 kHz).
     const auto input = test::noise (96000, 11, 0.1f);
-    for (const auto q : { 10.0f, 0.707f })
-    {
-        std::vector<float> reference;
-        for (const int block : { 1, 64, 512, 2048, 4096 })
+    for (const auto rate : { 44100.0, 48000.0, 96000.0 })
+        for (const auto q : { 10.0f, 0.707f })
         {
-            auto p = makeWith (48000.0, { { slot::filterOn, 1.0f },
-                                          { slot::mfreq, 10000.0f },
-                                          { slot::mres, q },
-                                          { slot::mdepth, 1.0f },
-                                          { slot::mlfo, 10.0f } });
-            const auto out = run (*p, input, block);
-            // At most the still filter's own gain at Q 10 (20 dB) over the input's peak.
-            EXPECT_LE (toDb (test::peak (out)), 1.0) << "Q " << q << ", blocks of " << block;
-            if (reference.empty())
-                reference = out;
-            else
-                EXPECT_LE (differenceDb (out, reference), -100.0) << "Q " << q << ", blocks of " << block;
+            std::vector<float> reference;
+            for (const int block : { 1, 64, 512, 2048, 4096 })
+            {
+                auto p = makeWith (rate, { { slot::filterOn, 1.0f },
+                                           { slot::mfreq, 10000.0f },
+                                           { slot::mres, q },
+                                           { slot::mdepth, 1.0f },
+                                           { slot::mlfo, 10.0f } });
+                const auto out = run (*p, input, block);
+                // At most the still filter's own gain at Q 10 (20 dB) over the input's peak.
+                EXPECT_LE (toDb (test::peak (out)), 1.0) << rate << " Hz, Q " << q << ", blocks of " << block;
+                if (reference.empty())
+                    reference = out;
+                else
+                    EXPECT_LE (differenceDb (out, reference), -100.0) << rate << " Hz, Q " << q << ", blocks of " << block;
+            }
         }
-    }
 }
 
 namespace
