@@ -180,7 +180,7 @@ VexiloEditor::VexiloEditor (VexiloProcessor& p) : juce::AudioProcessorEditor (p)
     xyPad->onDragStart = [this] { beginGestures ({ korrin::slot::rate, korrin::slot::amount }); };
     xyPad->onDragEnd = [this] { endGestures ({ korrin::slot::rate, korrin::slot::amount }); };
 
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < korrin::numEngines; ++i)
     {
         modeButtons[(size_t) i] = std::make_unique<GlitchModeButton> (modeNames[(size_t) i], juce::Colour (0xff9933ff));
         modeButtons[(size_t) i]->setClickingTogglesState (true);
@@ -365,7 +365,7 @@ void VexiloEditor::engineClicked (int index)
 {
     const auto on = modeButtons[(size_t) index]->getToggleState();
     if (on)
-        for (int j = 0; j < 6; ++j)
+        for (int j = 0; j < korrin::numEngines; ++j)
             if (j != index)
                 modeButtons[(size_t) j]->setToggleState (false, juce::dontSendNotification);
     processor.pressEngineButton (index, on);
@@ -436,7 +436,7 @@ void VexiloEditor::timerCallback()
     const auto engine = (int) mirror (slot::mode);
     const auto latched = processor.engineLatched.load();
     const auto keyEngine = processor.soundingKeyEngine.load(); // a held key lights its engine
-    for (int j = 0; j < 6; ++j)
+    for (int j = 0; j < korrin::numEngines; ++j)
         modeButtons[(size_t) j]->setToggleState (keyEngine >= 0 ? j == keyEngine : j == engine && latched,
                                                  juce::dontSendNotification);
     latchButtons[0]->setToggleState (mirror (slot::freeze) > 0.5f, juce::dontSendNotification);
@@ -657,7 +657,7 @@ void VexiloEditor::layoutChildren()
     for (int i = 0; i < 19; ++i)
         valueLabels[(size_t) i]->setBounds (readOutBounds (i));
     xyPad->setBounds (434, 68, 330, 276);
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < korrin::numEngines; ++i)
         modeButtons[(size_t) i]->setBounds (434, 352 + 27 * i, 330, 23);
     scope->setBounds (434, 530, 330, 114);
     latchButtons[0]->setBounds (434, 664, 162, 34);

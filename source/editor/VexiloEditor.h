@@ -118,7 +118,7 @@ private:
     std::unique_ptr<RotaryKnob> masterKnob;
     std::vector<std::unique_ptr<juce::Label>> valueLabels;
     std::unique_ptr<GlitchXYPad> xyPad;
-    std::array<std::unique_ptr<GlitchModeButton>, 6> modeButtons;
+    std::array<std::unique_ptr<GlitchModeButton>, korrin::numEngines> modeButtons;
     std::unique_ptr<GlitchOscilloscope> scope;
     std::array<std::unique_ptr<GlitchModeButton>, 2> latchButtons;
     std::unique_ptr<GlitchActionButton> randomizeButton;

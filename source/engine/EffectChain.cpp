@@ -86,7 +86,7 @@ void EffectChain::beginBlock (const ChainValues& v) noexcept
     sampleSlot.beginBlock ((double) sr);
     metaFilter.setBlock (v.filter, v.filterOn, !rampsSet || v.snapRamps);
 
-    glitch.beginBlock (v.glitch, v.cues);
+    glitch.beginBlock (v.glitch, v.actions);
     if (v.startEvent)
         glitch.startEvent (random);
 }
@@ -96,6 +96,8 @@ void EffectChain::process (float* left, float* right, int numSamples, int numCha
     beginBlock (v);
     if (numSamples > 0)
         processSamples (left, right, numSamples, numChannels, v);
+    else
+        glitch.processBlock (nullptr, nullptr, 0, v.latched, random); // its actions still act
     endBlock();
 }
 

@@ -3,6 +3,7 @@
 #include "TimeScale.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace korrin
 {
@@ -10,56 +11,61 @@ namespace korrin
 void GlitchScheduler::prepare (double sampleRate)
 {
     history.allocate (sampleRate);
-    stutter.allocate (sampleRate);
-    stretcher.allocate (sampleRate);
+    engines.get<StutterEngine>().allocate (sampleRate);
+    engines.get<StretcherEngine>().allocate (sampleRate);
     history.historyWritePos = 0;
-    stutter.stutterCaptured = false;
-    eventActive = false;
-    eventSamplesLeft = 0.0f;
-    keyHeld = false;
-    releasing = false;
-    cueWaits = false;
-    settleFades();
+    engines.get<StutterEngine>().stutterCaptured = false;
+    current = {};
+    glide.settle();
+    walk = GlitchActions::Walk();
 }
 
-void GlitchScheduler::beginBlock (const BlockValues& values, const GlitchCueList* blockCues) noexcept
+void GlitchScheduler::beginBlock (const BlockValues& values, const GlitchActions* actions) noexcept
 {
     block = values;
-    cues = blockCues;
-    nextCue = 0;
+    block.engine = std::clamp (values.engine, 0, numEngines - 1);
+    walk = GlitchActions::Walk (actions);
     blockPosition = 0;
-    const auto& grid = values.grid;
+    grid = actions != nullptr ? actions->grid() : BeatGrid();
     if (grid.isActive())
-    {
-        nextLine = grid.firstLineIndex();
         lastLine = -grid.samplesSinceLine();
-    }
+
     const auto sr = values.sampleRate;
     fadeLength = (int) (std::clamp (values.smoothMs, 0.0f, 20.0f) * 0.001f * sr + 0.5f);
     if (fadeLength == 0)
-        settleFades();
-    else if (eventActive && engine() != runningEngine)
-        jumpsNext = true; // the engine changed during the event
+    {
+        if (current.settle()) // SMOOTH went to 0 mid-fade: the fades land where they were heading
+            ended();
+        glide.settle();
+    }
+    else if (current.isRunning() && engine() != runningEngine)
+    {
+        glide.expectJump(); // the engine changed during the event
+    }
     runningEngine = engine();
-    const auto division = grid.isActive() ? grid.spacing() : 0.0;
-    stutter.setBlock (sr, values.amount, values.rate, fadeLength, division);
-    stretcher.setBlock (values.rate);
-    if (mayRun (crushEngine)) // its table costs a hundred tanh calls
-        crush.setBlock (values.amount);
-    modulator.setBlock (sr, values.amount, values.rate);
-    gater.setBlock (sr, values.amount, values.rate, (float) fadeLength, division);
-    scatter.setBlock (values.amount, values.rate, timeScaleFor (sr));
+
+    setup = { sr, values.amount, values.rate, fadeLength, grid.isActive() ? grid.spacing() : 0.0, timeScaleFor (sr), true };
+    const auto mayRun = enginesThatMayRun();
+    engines.forEach (
+        [this, mayRun] (auto& e)
+        {
+            auto own = setup;
+            own.mayRun = (mayRun >> engineIndex<std::decay_t<decltype (e)>>) &1u;
+            e.setBlock (own);
+        });
     autoTriggerChance = values.amount * values.rate / sr;
+    holdPeriod = 10.0f * sr;
 }
 
-bool GlitchScheduler::mayRun (int which) const noexcept
+unsigned GlitchScheduler::enginesThatMayRun() const noexcept
 {
-    if (block.engine == which || (keyHeld && keyEngine == which))
-        return true;
-    for (int i = 0; cues != nullptr && i < cues->size(); ++i)
-        if ((*cues)[i].kind == GlitchCue::Kind::startEngine && (*cues)[i].engine == which)
-            return true;
-    return false;
+    auto mask = 1u << block.engine;
+    if (current.keyEngine() >= 0)
+        mask |= 1u << current.keyEngine();
+    for (auto w = walk; !w.isDone();)
+        if (const auto action = w.next(); action.kind == GlitchAction::Kind::keyStart)
+            mask |= 1u << std::clamp ((int) action.engine, 0, numEngines - 1);
+    return mask;
 }
 
 float GlitchScheduler::eventLength (float sr, float rate, float u) noexcept
@@ -74,156 +80,52 @@ float GlitchScheduler::eventLength (float sr, float rate, float u) noexcept
 void GlitchScheduler::startEvent (juce::Random& random) noexcept
 {
     RandomStream stream (random);
-    startEvent (stream);
+    begin (current.keyEngine(), stream);
     stream.giveBack (random);
 }
 
-void GlitchScheduler::startEvent (RandomStream& random) noexcept
+void GlitchScheduler::begin (int key, RandomStream& random, std::int64_t line) noexcept
 {
-    const auto sr = block.sampleRate;
-    const auto length = eventLength (sr, block.rate, random.nextFloat());
-    if (fadeLength > 0)
-    {
-        if (eventActive)
-            jumpsNext = true; // a restart: the engine's output starts afresh
-        eventFade.start (eventActive ? eventFade.value() : 0.0f, 1.0f, fadeLength);
-        releasing = false;
-    }
-    eventActive = true;
-    eventSamplesLeft = length;
+    const auto length = eventLength (block.sampleRate, block.rate, random.nextFloat());
+    if (fadeLength > 0 && current.isRunning())
+        glide.expectJump(); // a restart: the engine's output starts afresh
+    if (key >= 0)
+        current.startKey (key, length, fadeLength);
+    else
+        current.startTimed (length, fadeLength);
     runningEngine = engine();
 
-    switch (engine())
-    {
-        case stutterEngine: stutter.stutterCaptured = false; break;
-        case modulatorEngine: modulator.modPhase = 0.0f; break;
-        case gaterEngine: gater.gatePhase = 0.0f; break;
-        case stretcherEngine: stretcher.start (sr); break;
-        case scatterEngine: eventSamplesLeft = std::min (length, 0.04f * sr); break;
-        default: break;
-    }
+    engines.visit (engine(),
+                   [this, key, line, length] (auto& e)
+                   {
+                       using Engine = std::decay_t<decltype (e)>;
+                       e.start (setup);
+                       if constexpr (Engine::longestEvent > 0.0f)
+                           current.setLength (std::min (length, Engine::longestEvent * block.sampleRate));
+                       else if (key < 0 && line >= 0)
+                           current.setLength (divisionsFrom (line, length));
+                   });
 }
 
-void GlitchScheduler::endEvent() noexcept
+void GlitchScheduler::startFrozenHold() noexcept
 {
-    eventActive = false;
-    keyHeld = false;
-    releasing = false;
-    stretcher.stretchCaptured = false;
+    current.startFrozen (fadeLength);
+    runningEngine = engine();
+    engines.forEach (
+        [this] (auto& e)
+        {
+            if constexpr (std::decay_t<decltype (e)>::freshOnFreeze)
+                e.start (setup);
+        });
 }
 
-void GlitchScheduler::settleFades() noexcept
+void GlitchScheduler::ended() noexcept
 {
-    // SMOOTH went to 0 mid-fade: the fades land where they were heading, now.
-    if (releasing)
-        endEvent();
-    eventFade = {};
-    jumpFade = {};
-    jumpsNext = false;
-}
-
-void GlitchScheduler::finishEvent() noexcept
-{
-    if (fadeLength == 0)
-    {
-        endEvent();
-        return;
-    }
-    if (!releasing)
-        eventFade.start (eventFade.value(), 0.0f, fadeLength);
-    releasing = true;
-}
-
-void GlitchScheduler::applyFades (float inL, float inR, float& left, float& right) noexcept
-{
-    const auto jumped =
-        jumpsNext || (engine() == stutterEngine && stutter.jumped) || (engine() == stretcherEngine && stretcher.jumped);
-    jumpsNext = false;
-    if (jumped)
-    {
-        jumpL = lastL - left;
-        jumpR = lastR - right;
-        jumpFade.start (1.0f, 0.0f, fadeLength);
-    }
-    if (jumpFade.isActive())
-    {
-        const auto w = jumpFade.next();
-        left += jumpL * w;
-        right += jumpR * w;
-    }
-    lastL = left;
-    lastR = right;
-
-    const auto g = eventFade.next();
-    if (g < 1.0f)
-    {
-        left = inL + g * (left - inL);
-        right = inR + g * (right - inR);
-    }
-    if (releasing && !eventFade.isActive())
-        endEvent();
-}
-
-void GlitchScheduler::applyCue (const GlitchCue& cue, RandomStream& random) noexcept
-{
-    if (block.grid.isActive() && cue.kind != GlitchCue::Kind::end)
-    {
-        cueWaits = true; // the latest note's wish, on the next line
-        waitingCue = cue;
-        return;
-    }
-    if (cue.kind == GlitchCue::Kind::end && cueWaits && waitingCue.kind == GlitchCue::Kind::startEngine)
-        cueWaits = false; // its key went up before its line came
-    carryOut (cue, random);
-}
-
-void GlitchScheduler::carryOut (const GlitchCue& cue, RandomStream& random) noexcept
-{
-    switch (cue.kind)
-    {
-        case GlitchCue::Kind::start:
-            keyHeld = false;
-            startEvent (random);
-            break;
-        case GlitchCue::Kind::startEngine:
-            keyHeld = true;
-            keyEngine = std::clamp (cue.engine, 0, (int) scatterEngine);
-            startEvent (random);
-            break;
-        case GlitchCue::Kind::end:
-            if (keyHeld)
-                finishEvent();
-            break;
-    }
-}
-
-void GlitchScheduler::onGridLine (std::int64_t line, RandomStream& random) noexcept
-{
-    lastLine = block.grid.offsetOf (line);
-    if (cueWaits)
-    {
-        cueWaits = false;
-        const auto keySoundsAlready = waitingCue.kind == GlitchCue::Kind::startEngine && keyHeld && eventActive && !releasing &&
-                                      keyEngine == waitingCue.engine;
-        if (keySoundsAlready)
-            return;
-        carryOut (waitingCue, random);
-    }
-    else if (!eventActive && !block.freeze && autoTriggerCanStart() && block.amount > random.nextFloat())
-    {
-        startEvent (random);
-    }
-    else
-    {
-        return;
-    }
-    if (!keyHeld && engine() != scatterEngine)
-        eventSamplesLeft = divisionsFrom (line, eventSamplesLeft);
+    engines.forEach ([] (auto& e) { e.eventEnded(); });
 }
 
 float GlitchScheduler::divisionsFrom (std::int64_t line, float length) const noexcept
 {
-    const auto& grid = block.grid;
     const auto divisions = std::max ((std::int64_t) 1, (std::int64_t) std::llround (length / grid.spacing()));
     return (float) (grid.lineSample (line + divisions) - grid.lineSample (line));
 }
@@ -233,188 +135,207 @@ bool GlitchScheduler::autoTriggerCanStart() const noexcept
     return block.amount > 0.001f && block.autoTriggerEnabled && !block.autoTriggerSuppressed;
 }
 
+void GlitchScheduler::carryOut (const GlitchAction& action, RandomStream& random) noexcept
+{
+    using Kind = GlitchAction::Kind;
+    switch (action.kind)
+    {
+        case Kind::requestedStart:
+            begin (current.keyEngine(), random); // a held key's event restarts as the key's
+            break;
+        case Kind::start: begin (-1, random, action.line); break;
+        case Kind::keyStart:
+        {
+            const auto key = std::clamp ((int) action.engine, 0, numEngines - 1);
+            const auto soundsAlready = current.phase() == GlitchEvent::Phase::keyHeld && current.keyEngine() == key;
+            if (!(action.line >= 0 && soundsAlready)) // on a line, a key that sounds goes on
+                begin (key, random);
+            break;
+        }
+        case Kind::end:
+            if (current.keyEngine() >= 0 && current.finish (fadeLength))
+                ended();
+            break;
+        case Kind::line: lastLine = action.sample; break;
+        case Kind::draw:
+            if (!current.isRunning() && !block.freeze && autoTriggerCanStart() && block.amount > random.nextFloat())
+                begin (-1, random, action.line);
+            break;
+    }
+}
+
 void GlitchScheduler::process (float& left, float& right, bool latched, juce::Random& random) noexcept
 {
     RandomStream stream (random);
-    processSample (left, right, latched, stream);
+    EngineContext context{ history, block.freeze, block.reverse, stream };
+    const std::atomic<bool> latch{ latched };
+    processPart (&left, &right, 1, &latch, context);
     stream.giveBack (random);
-}
-
-void GlitchScheduler::processSample (float& left, float& right, bool latched, RandomStream& random) noexcept
-{
-    const auto inL = left, inR = right;
-    history.write (left, right);
-    const auto sr = block.sampleRate;
-
-    // A hold renewed by freeze or the latch ends as soon as both are off.
-    if (eventActive && !block.freeze && !latched && eventSamplesLeft > sr)
-    {
-        finishEvent();
-        eventSamplesLeft = 0.0f;
-    }
-
-    if (block.freeze && !eventActive)
-    {
-        startFrozenHold();
-    }
-    else if (!eventActive)
-    {
-        if (!drawsEverySample())
-            return;
-        if (!(autoTriggerChance > random.nextFloat()))
-            return;
-        startEvent (random);
-    }
-
-    runEngine (left, right, latched, random);
-    if (fadeLength > 0)
-        applyFades (inL, inR, left, right);
 }
 
 void GlitchScheduler::processBlock (float* left, float* right, int numSamples, const std::atomic<bool>* latch,
                                     juce::Random& random) noexcept
 {
     RandomStream stream (random);
-    const auto& grid = block.grid;
-    if (cueWaits && !grid.isActive())
-    {
-        cueWaits = false; // the grid went away (a stop): what waited starts now
-        carryOut (waitingCue, stream);
-    }
-    for (int done = 0; done < numSamples;)
+    EngineContext context{ history, block.freeze, block.reverse, stream };
+    auto done = 0;
+    do // an empty block still carries out what it asks for at its first sample
     {
         const auto position = blockPosition + done;
-        while (cues != nullptr && nextCue < cues->size() && (*cues)[nextCue].sample <= position)
-            applyCue ((*cues)[nextCue++], stream);
-        while (grid.isActive() && grid.offsetOf (nextLine) <= position)
-            onGridLine (nextLine++, stream);
-        auto until = numSamples;
-        if (cues != nullptr && nextCue < cues->size())
-            until = std::min (until, (*cues)[nextCue].sample - blockPosition);
+        while (!walk.isDone() && walk.nextSample() <= position)
+            carryOut (walk.next(), stream);
+        const auto until = walk.isDone() ? numSamples : std::min (numSamples, walk.nextSample() - blockPosition);
         if (grid.isActive())
-        {
-            until = std::min (until, grid.offsetOf (nextLine) - blockPosition);
-            gater.followLine (position - lastLine);
-        }
-        processPart (left + done, right + done, until - done, latch, stream);
+            engines.forEach ([since = position - lastLine] (auto& e) { e.followLine (since); });
+        processPart (left + done, right + done, until - done, latch, context);
         done = until;
-    }
+    } while (done < numSamples);
     blockPosition += numSamples;
     stream.giveBack (random);
 }
 
 void GlitchScheduler::processPart (float* left, float* right, int numSamples, const std::atomic<bool>* latch,
-                                   RandomStream& random) noexcept
+                                   EngineContext& context) noexcept
 {
-    // Block values hold for the whole part and events start only at its first sample, by a
-    // cue, a grid line, freeze or the auto-trigger: without those, every sample would pass
-    // unchanged.
-    if (!eventActive && !block.freeze && !drawsEverySample())
+    // Block values hold for the whole part, and actions come only at its first sample.
+    for (int done = 0; done < numSamples;)
     {
-        history.writeBlock (left, right, numSamples);
-        return;
+        auto* l = left + done;
+        auto* r = right + done;
+        const auto count = numSamples - done;
+        if (!current.isRunning())
+        {
+            if (block.freeze)
+            {
+                startFrozenHold();
+            }
+            else if (drawsEverySample())
+            {
+                done += idleSamples (l, r, count, latch, context);
+                continue;
+            }
+            else
+            {
+                history.writeBlock (l, r, count); // nothing can start an event in this part
+                return;
+            }
+        }
+        engines.visit (engine(),
+                       [&] (auto& e) {
+                           done += block.freeze && !fadeInFlight() ? runFrozen (e, l, r, count, context)
+                                                                   : runSamples (e, l, r, count, latch, context);
+                       });
     }
-    if (block.freeze && fadeLength == 0)
-        processFrozenBlock (left, right, numSamples, random);
-    else
-        for (int n = 0; n < numSamples; ++n)
-            processSample (left[n], right[n], latch != nullptr && latch->load (std::memory_order_relaxed), random);
 }
 
-void GlitchScheduler::processFrozenBlock (float* left, float* right, int numSamples, RandomStream& random) noexcept
+int GlitchScheduler::idleSamples (float* left, float* right, int numSamples, const std::atomic<bool>* latch,
+                                  EngineContext& context) noexcept
 {
-    // Freeze holds one event through the whole block, whatever the latch does: processSample's
-    // steps without its per-sample decisions. Only STUTTER reads the history (when it
-    // captures), so the others can take the block after all of it is recorded.
-    if (!eventActive)
-        startFrozenHold();
+    for (int n = 0; n < numSamples; ++n)
+    {
+        const auto inL = left[n], inR = right[n];
+        history.write (inL, inR);
+        if (autoTriggerChance > context.random.nextFloat())
+        {
+            begin (-1, context.random);
+            const auto latched = latch != nullptr && latch->load (std::memory_order_relaxed);
+            engines.visit (engine(), [&] (auto& e) { step (e, left[n], right[n], inL, inR, latched, context); });
+            return n + 1;
+        }
+    }
+    return numSamples;
+}
 
-    if (engine() == stutterEngine)
+template <typename Engine>
+int GlitchScheduler::runSamples (Engine& e, float* left, float* right, int numSamples, const std::atomic<bool>* latch,
+                                 EngineContext& context) noexcept
+{
+    constexpr auto which = engineIndex<Engine>;
+    for (int n = 0; n < numSamples; ++n)
+    {
+        const auto inL = left[n], inR = right[n];
+        history.write (inL, inR);
+        const auto latched = latch != nullptr && latch->load (std::memory_order_relaxed);
+        // A hold goes on while freeze or the latch is on, and ends as soon as both are off.
+        if (current.isHold() && current.hold (block.freeze, latched, holdPeriod, fadeLength))
+            ended();
+        if (!current.isRunning())
+        {
+            if (!(drawsEverySample() && autoTriggerChance > context.random.nextFloat()))
+                return n + 1;
+            begin (-1, context.random);
+            if (engine() != which)
+            {
+                engines.visit (engine(), [&] (auto& other) { step (other, left[n], right[n], inL, inR, latched, context); });
+                return n + 1;
+            }
+        }
+        step (e, left[n], right[n], inL, inR, latched, context);
+        if (!current.isRunning() || engine() != which || (block.freeze && !fadeInFlight()))
+            return n + 1;
+    }
+    return numSamples;
+}
+
+template <typename Engine>
+int GlitchScheduler::runFrozen (Engine& e, float* left, float* right, int numSamples, EngineContext& context) noexcept
+{
+    // Freeze holds the event through the block whatever the latch does, and no fade is
+    // under way: the engine's own block path, unless it may jump and SMOOTH glides jumps.
+    auto done = numSamples;
+    if (Engine::readsHistory || (Engine::jumps && fadeLength > 0))
     {
         for (int n = 0; n < numSamples; ++n)
         {
-            history.write (left[n], right[n]);
-            stutter.process (history, true, block.reverse, left[n], right[n]);
+            const auto inL = left[n], inR = right[n];
+            history.write (inL, inR);
+            e.process (left[n], right[n], context);
+            if (fadeLength > 0 && e.jumped())
+            {
+                applyFades (true, inL, inR, left[n], right[n]);
+                done = n + 1;
+                break;
+            }
         }
     }
-    else
+    else if constexpr (!Engine::readsHistory)
     {
         history.writeBlock (left, right, numSamples);
-        switch (engine())
-        {
-            case crushEngine: crush.processBlock (left, right, numSamples); break;
-            case modulatorEngine: modulator.processBlock (left, right, numSamples); break;
-            case gaterEngine: gater.processBlock (left, right, numSamples); break;
-            case stretcherEngine: stretcher.processBlock (left, right, numSamples); break;
-            case scatterEngine: scatter.processBlock (left, right, numSamples, random); break;
-            default: break;
-        }
+        e.processBlock (left, right, numSamples, context);
     }
-    countDownFrozen (numSamples);
-}
-
-void GlitchScheduler::countDownFrozen (int numSamples) noexcept
-{
-    // runEngine's countdown under freeze: 1 per sample, and 9999 s again when it runs out.
-    // From 2^25 on, x - 1 rounds back to x, so a countdown that far up stands still.
-    constexpr float standsStill = 33554432.0f;
-    for (int n = 0; n < numSamples && eventSamplesLeft < standsStill; ++n)
-    {
-        eventSamplesLeft -= 1.0f;
-        if (!(eventSamplesLeft > 0.0f))
-            eventSamplesLeft = frozenHoldSamples();
-    }
-}
-
-void GlitchScheduler::startFrozenHold() noexcept
-{
     if (fadeLength > 0)
-    {
-        eventFade.start (0.0f, 1.0f, fadeLength);
-        releasing = false;
-    }
-    runningEngine = engine();
-    eventActive = true;
-    stutter.stutterCaptured = false;
-    eventSamplesLeft = frozenHoldSamples();
+        glide.follow (left[done - 1], right[done - 1]);
+    current.countFrozen (done);
+    return done;
 }
 
-void GlitchScheduler::runEngine (float& left, float& right, bool latched, RandomStream& random) noexcept
+template <typename Engine>
+void GlitchScheduler::step (Engine& e, float& left, float& right, float inL, float inR, bool latched,
+                            EngineContext& context) noexcept
 {
-    switch (engine())
+    e.process (left, right, context);
+    switch (current.count (block.freeze, latched, holdPeriod, fadeLength))
     {
-        case stutterEngine: stutter.process (history, block.freeze, block.reverse, left, right); break;
-        case crushEngine: crush.process (left, right); break;
-        case modulatorEngine: modulator.process (left, right); break;
-        case gaterEngine: gater.process (left, right); break;
-        case stretcherEngine: stretcher.process (left, right); break;
-        case scatterEngine: scatter.process (left, right, random); break;
-        default: break;
+        case GlitchEvent::Count::renewed: e.renewHold(); break;
+        case GlitchEvent::Count::ended: ended(); break;
+        case GlitchEvent::Count::goesOn: break;
     }
-    if (keyHeld || releasing)
-        return; // the key's note-off ends it, or the fade out
+    if (fadeLength > 0)
+        applyFades (e.jumped(), inL, inR, left, right);
+}
 
-    eventSamplesLeft -= 1.0f;
-    if (eventSamplesLeft > 0.0f)
-        return;
-
-    const auto sr = block.sampleRate;
-    if (block.freeze)
+void GlitchScheduler::applyFades (bool jumped, float inL, float inR, float& left, float& right) noexcept
+{
+    glide.apply (jumped, fadeLength, left, right);
+    auto endedNow = false;
+    const auto g = current.nextGain (endedNow);
+    if (g < 1.0f)
     {
-        eventSamplesLeft = frozenHoldSamples();
+        left = inL + g * (left - inL);
+        right = inR + g * (right - inR);
     }
-    else if (latched)
-    {
-        eventSamplesLeft = 10.0f * sr;
-        if (engine() == stretcherEngine)
-        {
-            stretcher.stretchReadPos = 0.0f; // the stretch restarts from its capture every 10 s
-        }
-    }
-    else
-    {
-        finishEvent();
-    }
+    if (endedNow)
+        ended();
 }
 
 } // namespace korrin

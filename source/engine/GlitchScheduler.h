@@ -1,11 +1,10 @@
 #pragma once
 
-#include "BeatGrid.h"
-#include "GlitchCues.h"
+#include "GlitchActions.h"
+#include "GlitchEngines.h"
+#include "GlitchEvent.h"
+#include "JumpGlide.h"
 #include "RandomStream.h"
-#include "SCurve.h"
-#include "StutterEngine.h"
-#include "TransformEngines.h"
 
 #include <juce_core/juce_core.h>
 
@@ -14,18 +13,9 @@
 namespace korrin
 {
 
-enum Engine : int
-{
-    stutterEngine = 0,
-    crushEngine,
-    modulatorEngine,
-    gaterEngine,
-    stretcherEngine,
-    scatterEngine
-};
-
-/** Decides when glitch events run and, while one runs, lets the selected engine replace
-    the signal. Owns the history ring and the states of the six engines. */
+/** Runs the glitch events: carries out the block's actions at their samples, draws the
+    free auto-trigger, and while an event runs lets its engine replace the signal. Owns the
+    history ring and the engines. */
 class GlitchScheduler
 {
 public:
@@ -41,108 +31,92 @@ public:
         bool autoTriggerSuppressed = false; // slot 22
         int engine = stutterEngine;
         float smoothMs = 0.0f; // SMOOTH: every edge a crossfade this long; 0 keeps hard edges
-        BeatGrid grid;         // GRID: the host's beat grid, when it plays; inactive otherwise
     };
 
     /** Sizes the history and the engines' recordings for the rate (allocates), history
         position and capture flag back to the start, no event running. */
     void prepare (double sampleRate);
 
-    /** Fixes the block's values and the engines' per-block constants. `cues`, when given,
-        lists what the block's notes ask for at their own samples; processBlock() carries
-        each out before the sample it names. It must outlive the block. */
-    void beginBlock (const BlockValues& values, const GlitchCueList* cues = nullptr) noexcept;
+    /** Fixes the block's values and the engines' per-block constants. `actions`, when given,
+        are the block's (with its grid); processBlock() carries each out before the sample it
+        names. They must outlive the block. */
+    void beginBlock (const BlockValues& values, const GlitchActions* actions = nullptr) noexcept;
 
-    /** Starts (or restarts) an event of the block's engine with a freshly drawn length. */
+    /** A requested start: an event starts, or the running one restarts, with a fresh length. */
     void startEvent (juce::Random& random) noexcept;
 
     /** One sample: records x in the history, then turns x into y (in place). */
     void process (float& left, float& right, bool latched, juce::Random& random) noexcept;
 
     /** process() for each sample of a block (or of its next part: successive calls walk
-        through the block), the latch read per sample, and the block's cues at their
+        through the block), the latch read per sample, and the block's actions at their
         samples. While no event runs and nothing can start one, the samples only go into the
-        history. */
+        history; an event held by freeze runs its engine a block at a time. */
     void processBlock (float* left, float* right, int numSamples, const std::atomic<bool>* latch, juce::Random& random) noexcept;
 
     /** Nominal event length in samples for a draw u in [0, 1). */
     static float eventLength (float sampleRate, float rate, float u) noexcept;
 
-    HistoryRing history;
-    StutterEngine stutter;
-    StretcherEngine stretcher;
-    CrushEngine crush;
-    ModulatorEngine modulator;
-    GaterEngine gater;
-    ScatterEngine scatter;
-
+    const GlitchEvent& event() const noexcept { return current; }
+    bool eventActive() const noexcept { return current.isRunning(); }
+    float eventSamplesLeft() const noexcept { return current.samplesLeft(); }
     /** The engine a held key sounds, or -1 when no key holds the event. */
-    int soundingKeyEngine() const noexcept { return keyHeld ? keyEngine : -1; }
+    int soundingKeyEngine() const noexcept { return current.keyEngine(); }
 
-    bool eventActive = false;
-    float eventSamplesLeft = 0.0f;
+    HistoryRing history;
+    GlitchEngines engines;
 
 private:
-    /** Lands every fade at once (SMOOTH off, or preparation). */
-    void settleFades() noexcept;
-    /** Ends the event, or with SMOOTH on fades the engine out first. */
-    void finishEvent() noexcept;
-    /** SMOOTH's crossfades on one output sample: the input into the engine's output and
-        back at the event's edges, and a jump of the engine's output (a loop point, a
-        restart, a change of engine) glided over from the last output. */
-    void applyFades (float inL, float inR, float& left, float& right) noexcept;
-
-    /** The engine that runs: a held key's, otherwise the block's. */
-    int engine() const noexcept { return keyHeld ? keyEngine : block.engine; }
-    /** Whether engine `which` may run in this block: the block's, a held key's or a cue's. */
-    bool mayRun (int which) const noexcept;
-    /** A cue at its sample: on the grid a start waits for the next line; else carryOut(). */
-    void applyCue (const GlitchCue& cue, RandomStream& random) noexcept;
-    /** Does what a cue asks, now. */
-    void carryOut (const GlitchCue& cue, RandomStream& random) noexcept;
-    void processPart (float* left, float* right, int numSamples, const std::atomic<bool>* latch, RandomStream& random) noexcept;
-    void endEvent() noexcept;
+    int engine() const noexcept { return current.engine (block.engine); }
+    /** The engines that may run in this block, one bit each: the block's, a held key's and
+        any key the actions start. */
+    unsigned enginesThatMayRun() const noexcept;
     bool autoTriggerCanStart() const noexcept;
-    /** The auto-trigger's draw once per sample (free timing), not once per grid line. */
-    bool drawsEverySample() const noexcept { return autoTriggerCanStart() && !block.grid.isActive(); }
-    /** What happens on grid line `line`: a waiting note's event starts, or the auto-trigger
-        draws once. */
-    void onGridLine (std::int64_t line, RandomStream& random) noexcept;
+    /** The auto-trigger's draw once per idle sample (free timing), not once per grid line. */
+    bool drawsEverySample() const noexcept { return autoTriggerCanStart() && !grid.isActive(); }
+    bool fadeInFlight() const noexcept { return current.isFading() || glide.isActive(); }
+
+    void carryOut (const GlitchAction& action, RandomStream& random) noexcept;
+    /** Starts (or restarts) an event: a key's (`key` >= 0) or a timed one of the block's
+        engine, with a drawn length, made whole divisions when it starts on grid line `line`. */
+    void begin (int key, RandomStream& random, std::int64_t line = -1) noexcept;
+    void startFrozenHold() noexcept;
+    /** Any event ended: the engines hear of it. */
+    void ended() noexcept;
     /** An event started on line `line` lasts whole divisions: its drawn length rounded. */
     float divisionsFrom (std::int64_t line, float length) const noexcept;
-    void startEvent (RandomStream& random) noexcept;
-    void processSample (float& left, float& right, bool latched, RandomStream& random) noexcept;
-    void processFrozenBlock (float* left, float* right, int numSamples, RandomStream& random) noexcept;
-    void countDownFrozen (int numSamples) noexcept;
-    void startFrozenHold() noexcept;
-    /** What freeze sets an event's countdown to, again each time it runs out: 9999 s. */
-    float frozenHoldSamples() const noexcept { return 9999.0f * block.sampleRate; }
-    void runEngine (float& left, float& right, bool latched, RandomStream& random) noexcept;
+
+    void processPart (float* left, float* right, int numSamples, const std::atomic<bool>* latch, EngineContext& context) noexcept;
+    /** Idle samples, each drawn for: returns how many were done (up to one an event started at). */
+    int idleSamples (float* left, float* right, int numSamples, const std::atomic<bool>* latch, EngineContext& context) noexcept;
+    /** Samples of a running event through engine `e`, one by one: returns how many were done
+        (up to the event's end, a change of engine, or a chance for the frozen block path). */
+    template <typename Engine>
+    int runSamples (Engine& e, float* left, float* right, int numSamples, const std::atomic<bool>* latch,
+                    EngineContext& context) noexcept;
+    /** Samples of an event under freeze with no fade in flight, as a block: returns how many
+        were done (up to a jump that SMOOTH glides over). */
+    template <typename Engine>
+    int runFrozen (Engine& e, float* left, float* right, int numSamples, EngineContext& context) noexcept;
+    /** One sample through engine `e`: its output, the event's count and SMOOTH's fades. */
+    template <typename Engine>
+    void step (Engine& e, float& left, float& right, float inL, float inR, bool latched, EngineContext& context) noexcept;
+    /** SMOOTH's fades on one output sample: a jump glided over, and the input crossfaded
+        into the engine's output and back at the event's edges. */
+    void applyFades (bool jumped, float inL, float inR, float& left, float& right) noexcept;
 
     BlockValues block;
+    EngineSetup setup; // what the engines were told for the block
     float autoTriggerChance = 0.0f;
-    const GlitchCueList* cues = nullptr;
-    int nextCue = 0;       // the first of the block's cues not carried out yet
-    int blockPosition = 0; // samples of the block processed so far
-    bool keyHeld = false;  // a key holds the event: no countdown, its own engine
-    int keyEngine = stutterEngine;
-
-    // GRID: the next line to carry out, the last one passed (its position in the block,
-    // negative before it) and a note's cue waiting for the next line.
-    std::int64_t nextLine = 0;
-    int lastLine = 0;
-    bool cueWaits = false;
-    GlitchCue waitingCue;
-
-    // SMOOTH, in samples (0: hard edges, and none of what follows is used).
-    int fadeLength = 0;
-    SFade eventFade;        // how much of the engine's output is heard
-    bool releasing = false; // the event fades out, then ends
-    bool jumpsNext = false; // the engine's next output jumps (a restart)
-    SFade jumpFade;         // the jump's offset, gliding to nothing
-    float jumpL = 0.0f, jumpR = 0.0f;
-    float lastL = 0.0f, lastR = 0.0f; // the engine's last output
-    int runningEngine = -1;
+    float holdPeriod = 0.0f;  // a latched event's renewal: 10 s
+    int fadeLength = 0;       // SMOOTH, in samples (0: hard edges)
+    BeatGrid grid;            // the host's lines, while GRID is on and it plays
+    GlitchActions::Walk walk; // the block's actions not carried out yet
+    int blockPosition = 0;    // samples of the block processed so far
+    int lastLine = 0;         // the last line's position in the block (negative before it)
+    GlitchEvent current;
+    JumpGlide glide;
+    int runningEngine = -1; // the engine the last sample ran, for a change mid-event
 };
 
 } // namespace korrin

@@ -63,14 +63,15 @@ int StutterEngine::sliceLengthFor (float sampleRate, float rate) noexcept
     return s;
 }
 
-void StutterEngine::setBlock (float sampleRate, float amount, float rate, int fadeSamples, double gridDivision) noexcept
+void StutterEngine::setBlock (const EngineSetup& setup) noexcept
 {
-    onGrid = gridDivision > 0.0;
-    sliceLength = onGrid ? (int) std::clamp (std::round (gridDivision), (double) minSliceFor (sampleRate),
+    const auto sampleRate = setup.sampleRate;
+    onGrid = setup.gridSpacing > 0.0;
+    sliceLength = onGrid ? (int) std::clamp (std::round (setup.gridSpacing), (double) minSliceFor (sampleRate),
                                              (double) maxSliceFor (sampleRate))
-                         : sliceLengthFor (sampleRate, rate);
-    repeatLimit = (int) (7.0f * amount);
-    fadeLength = std::clamp (fadeSamples, 0, maxFade);
+                         : sliceLengthFor (sampleRate, setup.rate);
+    repeatLimit = (int) (7.0f * setup.amount);
+    fadeLength = std::clamp (setup.fadeLength, 0, maxFade);
 }
 
 void StutterEngine::capture (const HistoryRing& history, int skip) noexcept
@@ -123,12 +124,14 @@ void StutterEngine::crossfadeLoopPoint (const HistoryRing& history, bool freeze,
     right = fromR[from - 1 - stutterPos] + w * (right - fromR[from - 1 - stutterPos]);
 }
 
-void StutterEngine::process (const HistoryRing& history, bool freeze, bool reverse, float& left, float& right) noexcept
+void StutterEngine::process (float& left, float& right, EngineContext& context) noexcept
 {
-    jumped = false; // a loop point is crossfaded; only a recapture mid-slice jumps
+    const auto& history = context.history;
+    const auto freeze = context.freeze, reverse = context.reverse;
+    outputJumped = false; // a loop point is crossfaded; only a recapture mid-slice jumps
     if (!stutterCaptured || stutterLength != sliceLength)
     {
-        jumped = stutterCaptured;
+        outputJumped = stutterCaptured;
         afterLoopPoint = false;
         stutterLength = sliceLength;
         // An event starts with this sample already in the history; on the grid, its slice
@@ -178,17 +181,17 @@ void StretcherEngine::allocate (double sampleRate)
     stretchCaptured = false;
 }
 
-void StretcherEngine::start (float sampleRate) noexcept
+void StretcherEngine::start (const EngineSetup& setup) noexcept
 {
-    stretchLength = std::clamp ((int) (1.2f * sampleRate), 64, (int) stretchBufL.size() - 1);
+    stretchLength = std::clamp ((int) (1.2f * setup.sampleRate), 64, (int) stretchBufL.size() - 1);
     stretchWriteCount = 0;
     stretchCaptured = false;
     stretchReadPos = 0.0;
 }
 
-void StretcherEngine::process (float& left, float& right) noexcept
+void StretcherEngine::process (float& left, float& right, EngineContext&) noexcept
 {
-    jumped = stretchCaptured && stretchReadPos == 0.0;
+    outputJumped = stretchCaptured && stretchReadPos == 0.0;
     if (!stretchCaptured)
     {
         if (stretchWriteCount < stretchLength && stretchWriteCount < (int) stretchBufL.size())
@@ -217,10 +220,10 @@ void StretcherEngine::process (float& left, float& right) noexcept
         stretchReadPos -= (double) stretchLength;
 }
 
-void StretcherEngine::processBlock (float* left, float* right, int numSamples) noexcept
+void StretcherEngine::processBlock (float* left, float* right, int numSamples, EngineContext& context) noexcept
 {
     for (int i = 0; i < numSamples; ++i)
-        process (left[i], right[i]);
+        process (left[i], right[i], context);
 }
 
 } // namespace korrin

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GlitchEngine.h"
+
 #include <cstddef>
 #include <vector>
 
@@ -50,8 +52,12 @@ struct HistoryRing
 
 /** STUTTER: replays the last slice of the history, forwards or backwards, R + 1 times
     before taking a fresh slice; with freeze on the slice loops unchanged. */
-struct StutterEngine
+struct StutterEngine : GlitchEngineDefaults
 {
+    static constexpr bool readsHistory = true;
+    static constexpr bool jumps = true;
+    static constexpr bool freshOnFreeze = true; // freeze holds a slice taken when it starts
+
     StutterEngine() { allocate (48000.0); }
 
     /** Sizes the slice buffers for the longest slice at this rate (allocates). */
@@ -65,15 +71,19 @@ struct StutterEngine
     /** The longest crossfade at a loop point: 20 ms at 192 kHz. */
     static constexpr int maxFade = 4096;
 
-    /** Slice length S and repeat limit R for this block; with `fadeSamples` (SMOOTH), each
+    /** Slice length S and repeat limit R for this block; with a fade length (SMOOTH), each
         loop point is a crossfade from the slice's end into the audio that led up to the
-        next slice's start, so the loop keeps its length. */
-    /** With `gridDivision` (samples per division of the host's grid), the slice is one
-        division, limited as any slice, and an event's first slice is the division that ended
-        just before its first sample. */
-    void setBlock (float sampleRate, float amount, float rate, int fadeSamples = 0, double gridDivision = 0.0) noexcept;
+        next slice's start, so the loop keeps its length. On the host's grid, the slice is
+        one division, limited as any slice, and an event's first slice is the division that
+        ended just before its first sample. */
+    void setBlock (const EngineSetup& setup) noexcept;
 
-    void process (const HistoryRing& history, bool freeze, bool reverse, float& left, float& right) noexcept;
+    /** A new slice is captured at the next sample. */
+    void start (const EngineSetup&) noexcept { stutterCaptured = false; }
+
+    void process (float& left, float& right, EngineContext& context) noexcept;
+
+    bool jumped() const noexcept { return outputJumped; }
 
     static int sliceLengthFor (float sampleRate, float rate) noexcept;
 
@@ -82,7 +92,7 @@ struct StutterEngine
     int stutterPos = 0;
     int stutterRepeats = 0;
     bool stutterCaptured = false;
-    bool jumped = false; // this output does not follow on from the last (a recapture mid-slice)
+    bool outputJumped = false; // this output does not follow on from the last (a recapture mid-slice)
 
     int sliceLength = 1024;
     int repeatLimit = 0;
@@ -106,21 +116,30 @@ private:
 };
 
 /** STRETCHER: records 1.2 s of input (passing it through), then plays it back slowed. */
-struct StretcherEngine
+struct StretcherEngine : GlitchEngineDefaults
 {
+    static constexpr bool jumps = true;
+
     StretcherEngine() { allocate (48000.0); }
 
     /** Sizes the recording for 1.2 s at this rate, and at least 65535 samples (allocates). */
     void allocate (double sampleRate);
 
     /** Arms a fresh recording at an event start. */
-    void start (float sampleRate) noexcept;
+    void start (const EngineSetup& setup) noexcept;
 
     /** Playback speed for this block: 0.0595 of normal at rate 0.1, 1.0 at rate 10. */
-    void setBlock (float rate) noexcept { speed = 0.05f + 0.095f * rate; }
+    void setBlock (const EngineSetup& setup) noexcept { speed = 0.05f + 0.095f * setup.rate; }
 
-    void process (float& left, float& right) noexcept;
-    void processBlock (float* left, float* right, int numSamples) noexcept;
+    void process (float& left, float& right, EngineContext&) noexcept;
+    void processBlock (float* left, float* right, int numSamples, EngineContext&) noexcept;
+
+    /** A latched event's next period plays the recording again from its start. */
+    void renewHold() noexcept { stretchReadPos = 0.0; }
+    /** The next event records afresh, unless it starts without a start (freeze, a change of
+        mode mid-event): then it plays what is there. */
+    void eventEnded() noexcept { stretchCaptured = false; }
+    bool jumped() const noexcept { return outputJumped; }
 
     std::vector<float> stretchBufL, stretchBufR;
     int stretchLength = 0;
@@ -129,7 +148,7 @@ struct StretcherEngine
     // In double: a float this far from zero rounds each step of a slow playback to 1/256
     // of a sample, which puts the pitch out of tune by tens of cents.
     double stretchReadPos = 0.0;
-    bool jumped = false; // this output is the first of the playback
+    bool outputJumped = false; // this output is the first of the playback
 
     float speed = 0.145f;
 };

@@ -33,9 +33,10 @@ KORRIN_VECTOR_CLONES void ringModulateBlock (float* left, float* right, const fl
 }
 } // namespace
 
-void CrushEngine::setBlock (float amount) noexcept
+void CrushEngine::setBlock (const EngineSetup& setup) noexcept
 {
-    if (amount == tableAmount && tableCentre >= 0)
+    const auto amount = setup.amount;
+    if (!setup.mayRun || (amount == tableAmount && tableCentre >= 0))
         return;
     tableAmount = amount;
     steps = std::pow (2.0f, std::max (1.0f, 1.0f + 4.0f * (1.0f - amount)));
@@ -66,28 +67,30 @@ KORRIN_VECTOR_CLONES void CrushEngine::quantiseBlock (const float* x, float* k, 
         k[i] = fasttrig::roundHalfAway (x[i] * steps);
 }
 
-void CrushEngine::process (float& left, float& right) const noexcept
+void CrushEngine::process (float& left, float& right, EngineContext&) const noexcept
 {
     left = crush (left);
     right = crush (right);
 }
 
-void ModulatorEngine::setBlock (float sampleRate, float newAmount, float rate) noexcept
+void ModulatorEngine::setBlock (const EngineSetup& setup) noexcept
 {
-    increment = (200.0f * rate + 20.0f) / sampleRate;
-    amount = newAmount;
+    increment = (200.0f * setup.rate + 20.0f) / setup.sampleRate;
+    amount = setup.amount;
 }
 
-void ModulatorEngine::process (float& left, float& right) noexcept
+void ModulatorEngine::process (float& left, float& right, EngineContext&) noexcept
 {
     ringModulate (left, right, fasttrig::sinCycles (nextPhase()), amount);
 }
 
-void GaterEngine::setBlock (float sampleRate, float amount, float rate, float rampSamples, double gridSpacing) noexcept
+void GaterEngine::setBlock (const EngineSetup& setup) noexcept
 {
-    increment = (5.0f * rate + 1.0f) / sampleRate;
+    const auto gridSpacing = setup.gridSpacing;
+    const auto rampSamples = (float) setup.fadeLength;
+    increment = (5.0f * setup.rate + 1.0f) / setup.sampleRate;
     inverseSpacing = gridSpacing > 0.0 ? 1.0 / gridSpacing : 0.0;
-    closedGain = 1.0f - amount;
+    closedGain = 1.0f - setup.amount;
     rampPhase = std::min (rampSamples * (gridSpacing > 0.0 ? (float) inverseSpacing : increment), 0.125f);
     inverseRampPhase = rampPhase > 0.0f ? 1.0f / rampPhase : 0.0f;
 }
@@ -101,7 +104,7 @@ float GaterEngine::smoothGain() const noexcept
     return 1.0f - (1.0f - closedGain) * sCurve ((gatePhase - 0.5f) * inverseRampPhase);
 }
 
-void GaterEngine::process (float& left, float& right) noexcept
+void GaterEngine::process (float& left, float& right, EngineContext&) noexcept
 {
     if (inverseSpacing > 0.0)
     {
@@ -120,8 +123,10 @@ void GaterEngine::process (float& left, float& right) noexcept
     right *= g;
 }
 
-void ScatterEngine::setBlock (float amount, float rate, double timeScale) noexcept
+void ScatterEngine::setBlock (const EngineSetup& setup) noexcept
 {
+    const auto amount = setup.amount, rate = setup.rate;
+    const auto timeScale = setup.timeScale;
     interval = (int) (20.0f / std::max (rate, 0.1f));
     if (interval < 2)
         interval = 1;
@@ -175,16 +180,16 @@ struct ScatterStep
     }
 };
 
-void ScatterEngine::process (float& left, float& right, RandomStream& random) noexcept
+void ScatterEngine::process (float& left, float& right, EngineContext& context) noexcept
 {
     ++scatterCounter;
     ScatterStep step{ untilBoost, interval, boost, flipProbability };
-    step (left, right, random);
+    step (left, right, context.random);
     untilBoost = step.untilBoost;
 }
 
 // process() over a block: in this file, so that the per-sample step inlines into the loop.
-void CrushEngine::processBlock (float* left, float* right, int numSamples) const noexcept
+void CrushEngine::processBlock (float* left, float* right, int numSamples, EngineContext&) const noexcept
 {
     // crush() in two passes: the rounding vectorises, the table lookups follow.
     constexpr int maxChunk = 256;
@@ -204,7 +209,7 @@ void CrushEngine::processBlock (float* left, float* right, int numSamples) const
     }
 }
 
-void ModulatorEngine::processBlock (float* left, float* right, int numSamples) noexcept
+void ModulatorEngine::processBlock (float* left, float* right, int numSamples, EngineContext&) noexcept
 {
     constexpr int maxChunk = 256;
     float phases[maxChunk];
@@ -217,14 +222,15 @@ void ModulatorEngine::processBlock (float* left, float* right, int numSamples) n
     }
 }
 
-void GaterEngine::processBlock (float* left, float* right, int numSamples) noexcept
+void GaterEngine::processBlock (float* left, float* right, int numSamples, EngineContext& context) noexcept
 {
     for (int i = 0; i < numSamples; ++i)
-        process (left[i], right[i]);
+        process (left[i], right[i], context);
 }
 
-void ScatterEngine::processBlock (float* left, float* right, int numSamples, RandomStream& random) noexcept
+void ScatterEngine::processBlock (float* left, float* right, int numSamples, EngineContext& context) noexcept
 {
+    auto& random = context.random;
     auto local = random; // the seed stays in a register through the loop
     ScatterStep step{ untilBoost, interval, boost, flipProbability };
     for (int i = 0; i < numSamples; ++i)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GlitchEngine.h"
 #include "RandomStream.h"
 
 #include <juce_core/juce_core.h>
@@ -14,13 +15,14 @@ namespace korrin
 /** CRUSH: quantise to Q steps per unit, then saturate with tanh and level compensation.
     The quantiser leaves few distinct values, so their results for inputs within +-2 are
     tabled once per block with the same formula; larger inputs use it directly. */
-struct CrushEngine
+struct CrushEngine : GlitchEngineDefaults
 {
     static constexpr int tableReach = 2; // tabled input range, in units
 
-    void setBlock (float amount) noexcept;
-    void process (float& left, float& right) const noexcept;
-    void processBlock (float* left, float* right, int numSamples) const noexcept;
+    /** The table costs a hundred tanh calls: it is built only for a block the engine may run in. */
+    void setBlock (const EngineSetup& setup) noexcept;
+    void process (float& left, float& right, EngineContext&) const noexcept;
+    void processBlock (float* left, float* right, int numSamples, EngineContext&) const noexcept;
 
     float steps = 32.0f;
     float drive = 1.0f;
@@ -38,11 +40,12 @@ private:
 };
 
 /** MODULATOR: ring modulation with a sine from 20 Hz (rate 0) to 2020 Hz (rate 10). */
-struct ModulatorEngine
+struct ModulatorEngine : GlitchEngineDefaults
 {
-    void setBlock (float sampleRate, float amount, float rate) noexcept;
-    void process (float& left, float& right) noexcept;
-    void processBlock (float* left, float* right, int numSamples) noexcept;
+    void setBlock (const EngineSetup& setup) noexcept;
+    void start (const EngineSetup&) noexcept { modPhase = 0.0f; }
+    void process (float& left, float& right, EngineContext&) noexcept;
+    void processBlock (float* left, float* right, int numSamples, EngineContext&) noexcept;
 
     /** The carrier phase one sample on, wrapped into (0, 1]. */
     float nextPhase() noexcept
@@ -61,13 +64,14 @@ struct ModulatorEngine
 /** GATER: square gate from 1 Hz to 51 Hz; the closed half keeps 1 - amount of the level.
     With ramps (SMOOTH), each opening and closing is an S-shaped move of that many samples,
     at most a quarter of the half period, so that a fast gate still gates. */
-struct GaterEngine
+struct GaterEngine : GlitchEngineDefaults
 {
-    /** With `gridSpacing` (samples between grid lines), one period is one division and its
-        phase counts from the last line (followLine()), so the gate opens on the beat. */
-    void setBlock (float sampleRate, float amount, float rate, float rampSamples = 0.0f, double gridSpacing = 0.0) noexcept;
-    void process (float& left, float& right) noexcept;
-    void processBlock (float* left, float* right, int numSamples) noexcept;
+    /** On the host's grid, one period is one division and its phase counts from the last
+        line (followLine()), so the gate opens on the beat. */
+    void setBlock (const EngineSetup& setup) noexcept;
+    void start (const EngineSetup&) noexcept { gatePhase = 0.0f; }
+    void process (float& left, float& right, EngineContext&) noexcept;
+    void processBlock (float* left, float* right, int numSamples, EngineContext&) noexcept;
 
     /** On the grid: the next sample is `samplesSinceLine` after the last line. */
     void followLine (int samplesSinceLine) noexcept { sinceLine = samplesSinceLine; }
@@ -87,11 +91,13 @@ private:
 /** SCATTER: a random gain burst every N samples and random polarity flips. Above 48 kHz
     (a `timeScale` above 1) the spacing and the chance per sample are scaled so that the
     bursts and flips per second stay those of 48 kHz. */
-struct ScatterEngine
+struct ScatterEngine : GlitchEngineDefaults
 {
-    void setBlock (float amount, float rate, double timeScale = 1.0) noexcept;
-    void process (float& left, float& right, RandomStream& random) noexcept;
-    void processBlock (float* left, float* right, int numSamples, RandomStream& random) noexcept;
+    static constexpr float longestEvent = 0.04f; // 40 ms bursts
+
+    void setBlock (const EngineSetup& setup) noexcept;
+    void process (float& left, float& right, EngineContext& context) noexcept;
+    void processBlock (float* left, float* right, int numSamples, EngineContext& context) noexcept;
 
     // 64-bit so that hours of scattering never overflow the count.
     std::int64_t scatterCounter = 0;

@@ -33,7 +33,7 @@ const std::array<ParameterEntry, kNumSlots>& parameterTable()
         { 15, 20, "mdepth", "Filter Depth", K::Float, 0.0f, 1.0f, 0.0f, nullptr, "DEPTH", T::Percent, nullptr },
         { 16, 21, "mtype", "Filter Mode", K::Float, 0.0f, 1.0f, 0.0f, nullptr, "MODE", T::Plain, nullptr },
         { 17, 5, "gain", "Gain", K::Float, -40.0f, 40.0f, 0.0f, nullptr, "MASTER", T::Decibels, nullptr },
-        { 18, 6, "mode", "Mode", K::Int, 0.0f, 5.0f, 0.0f, engines, nullptr, T::Plain, nullptr },
+        { 18, 6, "mode", "Mode", K::Int, 0.0f, (float) (numEngines - 1), 0.0f, engines, nullptr, T::Plain, nullptr },
         { 19, 4, "drywet", "Dry/Wet", K::Float, 0.0f, 1.0f, 1.0f, nullptr, "DRY/WET", T::Percent, "Blend between dry input and processed signal." },
         { 20, 7, "freeze", "Freeze", K::Bool, 0.0f, 1.0f, 0.0f, onOff, nullptr, T::Plain, nullptr },
         { 21, 8, "reverse", "Reverse", K::Bool, 0.0f, 1.0f, 0.0f, onOff, nullptr, T::Plain, nullptr },

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GlitchEngineList.h"
+
 #include <array>
 
 namespace korrin
@@ -94,12 +96,6 @@ enum : int
     grid = 39    // events, slices and the gate follow the host's beat grid
 };
 }
-
-/** Engine names by the value of slot 18 (`mode`), as the editor's buttons show them. */
-inline constexpr std::array<const char*, 6> engineNames{ { "STUTTER", "CRUSH", "MODULATOR", "GATER", "STRETCHER", "SCATTER" } };
-
-/** The first of the six notes that play the engines while KEYS is on, in engineNames' order. */
-inline constexpr int kFirstEngineKey = 36;
 
 /** Names of a switch's two states. */
 inline constexpr std::array<const char*, 2> switchNames{ { "Off", "On" } };

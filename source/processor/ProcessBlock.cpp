@@ -6,24 +6,22 @@
 #include <algorithm>
 #include <cmath>
 
-bool VexiloProcessor::readHostTempo() noexcept
+korrin::HostTime VexiloProcessor::readHostTime() noexcept
 {
-    auto playing = false;
-    grid = {};
+    korrin::HostTime time;
     if (auto* head = getPlayHead())
         if (const auto position = head->getPosition())
         {
-            playing = position->getIsPlaying();
-            const auto bpm = position->getBpm();
-            if (bpm)
+            time.playing = position->getIsPlaying();
+            if (const auto bpm = position->getBpm())
+            {
                 hostBpm.store ((float) *bpm);
-            const auto ppq = position->getPpqPosition();
-            if (playing && bpm && ppq && slotValue (korrin::slot::grid) > 0.5f)
-                grid = korrin::BeatGrid::forBlock (*ppq, *bpm, currentSampleRate, gridSpacingPpq(), kMaxBpm);
+                time.bpm = *bpm;
+            }
+            if (const auto ppq = position->getPpqPosition())
+                time.ppq = *ppq;
         }
-    const auto stopped = hostPlaying && !playing;
-    hostPlaying = playing;
-    return stopped;
+    return time;
 }
 
 float VexiloProcessor::divisionsPerQuarter() const noexcept
@@ -66,59 +64,35 @@ void VexiloProcessor::snapshotParameters() noexcept
             setSlot ((int) i, indexedParams[i]->get());
 }
 
-void VexiloProcessor::readMidi (const juce::MidiBuffer& midi, int numSamples, bool transportStopped) noexcept
+void VexiloProcessor::readControllers (const juce::MidiBuffer& midi) noexcept
 {
-    using korrin::GlitchCue;
-    const auto exact = slotValue (korrin::slot::exact) > 0.5f;
-    const auto keys = slotValue (korrin::slot::keys) > 0.5f;
-    const auto lastSample = std::max (0, numSamples - 1);
-    cues.clear();
-    // A key let go by a stop, or by KEYS going off, never holds its event.
-    if ((transportStopped || !keys) && heldKeys.releaseAll())
-        cues.add ({ 0, GlitchCue::Kind::end, 0 });
-
-    // Raw bytes: building juce::MidiMessage objects could allocate for long messages.
     for (const auto event : midi)
     {
-        if (event.numBytes < 3)
+        if (event.numBytes < 3 || (event.data[0] & 0xf0) != 0xb0)
             continue;
-        const auto at = std::clamp (event.samplePosition, 0, lastSample);
-        const auto status = event.data[0] & 0xf0;
-        const auto noteOn = status == 0x90 && event.data[2] != 0;
-        const auto noteOff = status == 0x80 || (status == 0x90 && event.data[2] == 0);
-        const auto key = event.data[1] - korrin::kFirstEngineKey;
-        if (keys && (noteOn || noteOff) && key >= 0 && key < korrin::HeldEngineKeys::numKeys)
+        const auto v = (float) event.data[2] / 127.0f;
+        switch (event.data[1])
         {
-            const auto engine = noteOn ? heldKeys.press (key) : heldKeys.release (key);
-            if (engine >= 0)
-                cues.add ({ at, GlitchCue::Kind::startEngine, engine });
-            else if (engine == korrin::HeldEngineKeys::none)
-                cues.add ({ at, GlitchCue::Kind::end, 0 });
-        }
-        else if (noteOn)
-        {
-            if (exact || grid.isActive()) // on the grid, a note waits for the next line
-                cues.add ({ exact ? at : 0, GlitchCue::Kind::start, 0 });
-            else
-                triggerRequest.store (true);
-        }
-        else if (status == 0xb0)
-        {
-            const auto v = (float) event.data[2] / 127.0f;
-            switch (event.data[1])
-            {
-                case 1: setSlot (korrin::slot::amount, v); break;
-                case 7: setSlot (korrin::slot::drywet, v); break;
-                case 74: setSlot (korrin::slot::rate, 0.1f * std::pow (100.0f, v)); break;
-                case 120: // all sound off
-                case 123: // all notes off
-                    if (keys && heldKeys.releaseAll())
-                        cues.add ({ at, GlitchCue::Kind::end, 0 });
-                    break;
-                default: break;
-            }
+            case 1: setSlot (korrin::slot::amount, v); break;
+            case 7: setSlot (korrin::slot::drywet, v); break;
+            case 74: setSlot (korrin::slot::rate, 0.1f * std::pow (100.0f, v)); break;
+            default: break;
         }
     }
+}
+
+void VexiloProcessor::planActions (const juce::MidiBuffer& midi, int numSamples, const korrin::HostTime& time) noexcept
+{
+    using namespace korrin::slot;
+    korrin::GlitchTiming settings;
+    settings.sampleRate = currentSampleRate;
+    settings.exact = slotValue (exact) > 0.5f;
+    settings.keys = slotValue (keys) > 0.5f;
+    settings.grid = slotValue (grid) > 0.5f;
+    settings.autoTrigger = slotValue (amount) > 0.001f && slotValue (autoTrigger) > 0.5f && slotValue (autoSuppress) <= 0.5f;
+    settings.spacingPpq = gridSpacingPpq();
+    settings.maxBpm = kMaxBpm;
+    korrin::planGlitchActions (midi, numSamples, time, settings, triggerRequest.exchange (false), timing, actions);
 }
 
 void VexiloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -137,14 +111,15 @@ void VexiloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     for (int ch = 0; ch < std::min (numChannels, 2); ++ch)
         korrin::guardSamples (buffer.getWritePointer (ch), numSamples);
 
-    const auto transportStopped = readHostTempo();
+    const auto time = readHostTime();
     snapshotParameters();
     installPendingDesigns();
-    readMidi (midi, numSamples, transportStopped);
+    readControllers (midi);
+    planActions (midi, numSamples, time);
 
-    auto values = chainValues (triggerRequest.exchange (false));
+    auto values = chainValues();
     values.snapRamps = snapRampsRequest.exchange (false);
-    values.cues = cues.size() > 0 ? &cues : nullptr;
+    values.actions = &actions;
     auto* left = numChannels > 0 ? buffer.getWritePointer (0) : nullptr;
     auto* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
     chain.process (left, right, numSamples, numChannels, values);
@@ -157,7 +132,7 @@ korrin::MetaFilterSettings VexiloProcessor::metaFilterSettings() const noexcept
     return { slotValue (mfreq), slotValue (mres), slotValue (mlfo), slotValue (mdepth), slotValue (mtype), slotValue (menv) };
 }
 
-korrin::ChainValues VexiloProcessor::chainValues (bool startEvent) const noexcept
+korrin::ChainValues VexiloProcessor::chainValues() const noexcept
 {
     using namespace korrin::slot;
     korrin::ChainValues v;
@@ -170,9 +145,8 @@ korrin::ChainValues VexiloProcessor::chainValues (bool startEvent) const noexcep
     v.glitch.autoTriggerEnabled = slotValue (autoTrigger) > 0.5f;
     v.glitch.autoTriggerSuppressed = slotValue (autoSuppress) > 0.5f;
     // Limited as a float first: an editor write may have left any finite value in the slot.
-    v.glitch.engine = (int) juce::jlimit (0.0f, 5.0f, slotValue (mode));
+    v.glitch.engine = (int) juce::jlimit (0.0f, (float) (korrin::numEngines - 1), slotValue (mode));
     v.glitch.smoothMs = slotValue (smooth);
-    v.glitch.grid = grid;
     v.filter = metaFilterSettings();
     v.sideEQ = sideEQDesigns();
     v.widths = { slotValue (swid1), slotValue (swid1 + 1), slotValue (swid1 + 2), slotValue (swid1 + 3) };
@@ -190,7 +164,6 @@ korrin::ChainValues VexiloProcessor::chainValues (bool startEvent) const noexcep
     v.panDepth = slotValue (pandep);
     v.dryWet = slotValue (drywet);
     v.gainDb = slotValue (gain);
-    v.startEvent = startEvent;
     v.latched = &engineLatched;
     return v;
 }

@@ -229,8 +229,7 @@ void VexiloProcessor::prepareToPlay (double sampleRate, int)
 {
     currentSampleRate = sampleRate;
     chain.prepare (sampleRate);
-    heldKeys.releaseAll(); // the chain has let their event go
-    hostPlaying = false;
+    timing = {}; // the chain has let the keys' event go
     isPrepared.store (true);
 
     // Nothing is processing now, so the designs go straight into the filters.

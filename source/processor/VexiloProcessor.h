@@ -117,10 +117,12 @@ public:
 private:
     void createParameters();
     void snapshotParameters() noexcept;
-    void readMidi (const juce::MidiBuffer& midi, int numSamples, bool transportStopped) noexcept;
-    /** Reads the tempo, whether the host plays and, with GRID on, the block's beat grid;
-        true when the host stopped since the last block. */
-    bool readHostTempo() noexcept;
+    /** Controllers 1, 7 and 74: AMOUNT, DRY/WET and RATE. */
+    void readControllers (const juce::MidiBuffer& midi) noexcept;
+    /** The block's glitch actions from its notes, the host's time and the settings. */
+    void planActions (const juce::MidiBuffer& midi, int numSamples, const korrin::HostTime& time) noexcept;
+    /** The host's tempo (kept for tempo sync), whether it plays, and where. */
+    korrin::HostTime readHostTime() noexcept;
     /** The tempo bar's divisions per quarter note, or 0 when none is chosen. */
     float divisionsPerQuarter() const noexcept;
     /** GRID's line spacing in quarter notes. */
@@ -128,7 +130,7 @@ private:
     void pushToHost (int index, float value);
     void installPendingDesigns() noexcept;
     std::array<korrin::BiquadCoefficients, 4> sideEQDesigns() const noexcept;
-    korrin::ChainValues chainValues (bool startEvent) const noexcept;
+    korrin::ChainValues chainValues() const noexcept;
     korrin::MetaFilterSettings metaFilterSettings() const noexcept;
     float slotValue (int index) const noexcept { return paramValues[(size_t) index].load (std::memory_order_relaxed); }
     void setSlot (int index, float value) noexcept { paramValues[(size_t) index].store (value, std::memory_order_relaxed); }
@@ -159,12 +161,10 @@ private:
     std::atomic<bool> isPrepared{ false };
     std::atomic<bool> snapRampsRequest{ false };
 
-    // The audio thread's own: the notes' cues for the block, the engine keys held, the
-    // beat grid, and whether the host was playing at the last block.
-    korrin::GlitchCueList cues;
-    korrin::HeldEngineKeys heldKeys;
-    korrin::BeatGrid grid; // the block's, while GRID is on and the host plays; else inactive
-    bool hostPlaying = false;
+    // The audio thread's own: the block's glitch actions, and what one block's timing leaves
+    // to the next (the engine keys held, whether the host played, a note waiting for a line).
+    korrin::GlitchActions actions;
+    korrin::GlitchTimingCarry timing;
 
     // The loaded sample, a restored state's sample waiting for the message thread, and the
     // message a failed recall leaves for the window.

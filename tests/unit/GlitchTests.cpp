@@ -73,8 +73,8 @@ TEST_F (Glitch, EventLengthsFollowTheRate)
         for (int i = 0; i < 5000; ++i)
         {
             g->startEvent (random);
-            lo = std::min (lo, g->eventSamplesLeft);
-            hi = std::max (hi, g->eventSamplesLeft);
+            lo = std::min (lo, g->eventSamplesLeft());
+            hi = std::max (hi, g->eventSamplesLeft());
         }
         EXPECT_GE (lo, c.lo) << c.rate;
         EXPECT_LE (hi, c.hi + 0.01f) << c.rate;
@@ -87,7 +87,7 @@ TEST_F (Glitch, EventLengthsFollowTheRate)
     for (int i = 0; i < 200; ++i)
     {
         g->startEvent (random);
-        ASSERT_LE (g->eventSamplesLeft, 0.04f * sr);
+        ASSERT_LE (g->eventSamplesLeft(), 0.04f * sr);
     }
 }
 
@@ -96,19 +96,19 @@ TEST_F (Glitch, EventRunsItsLengthThenPassesTheInput)
     begin (crushEngine, 1.0f, 10.0f);
     run (100);
     g->startEvent (random);
-    const auto length = (int) std::ceil (g->eventSamplesLeft);
+    const auto length = (int) std::ceil (g->eventSamplesLeft());
     const auto out = runConstant (length + 10, 0.3f);
     for (int i = 0; i < length; ++i)
         ASSERT_NE (out[(size_t) i], 0.3f) << i;
     for (int i = length; i < length + 10; ++i)
         ASSERT_EQ (out[(size_t) i], 0.3f) << i;
-    EXPECT_FALSE (g->eventActive);
+    EXPECT_FALSE (g->eventActive());
 }
 
 TEST_F (Glitch, StutterReplaysTheLastSlice)
 {
     begin (stutterEngine, 0.0f, 10.0f); // S = 4800 at 48 kHz
-    EXPECT_EQ (g->stutter.sliceLength, 4800);
+    EXPECT_EQ (g->engines.get<StutterEngine>().sliceLength, 4800);
     run (10000);
     g->startEvent (random);
     const auto first = counter; // index of the first sample of the event
@@ -161,7 +161,7 @@ TEST_F (Glitch, StutterRecapturesWhenTheSliceLengthChanges)
     begin (stutterEngine, 1.0f, 2.0f); // S = 24000
     const auto now = counter;
     const auto out = run (10, true);
-    EXPECT_EQ (g->stutter.stutterLength, 24000);
+    EXPECT_EQ (g->engines.get<StutterEngine>().stutterLength, 24000);
     EXPECT_EQ (out[0], now - 23999.0f);
 }
 
@@ -172,8 +172,7 @@ TEST_F (Glitch, FreezeKeepsTheSlice)
     begin (stutterEngine, 0.0f, 10.0f, true);
     const auto start = counter;
     const auto out = run (4800 * 5);
-    EXPECT_TRUE (g->eventActive);
-    EXPECT_GT (g->eventSamplesLeft, 9000.0f * sr);
+    EXPECT_EQ (g->event().phase(), GlitchEvent::Phase::frozen);
     for (int i = 0; i < 4800 * 5; ++i)
         ASSERT_EQ (out[(size_t) i], start - 4799.0f + (float) (i % 4800)) << i;
 }
@@ -182,12 +181,12 @@ TEST_F (Glitch, StretcherRecordsThenPlaysSlowed)
 {
     begin (stretcherEngine, 0.0f, 1.0f);
     g->startEvent (random);
-    EXPECT_EQ (g->stretcher.stretchLength, 57600);
+    EXPECT_EQ (g->engines.get<StretcherEngine>().stretchLength, 57600);
     const auto start = counter;
     const auto recording = run (57600, true);
     for (int i = 0; i < 57600; i += 97)
         ASSERT_EQ (recording[(size_t) i], start + (float) i); // the input passes while recording
-    ASSERT_TRUE (g->stretcher.stretchCaptured);
+    ASSERT_TRUE (g->engines.get<StretcherEngine>().stretchCaptured);
 
     // The read position moves on by exactly the speed each sample (counted in double: a float
     // that far from zero would round every step).
@@ -200,8 +199,8 @@ TEST_F (Glitch, StretcherRecordsThenPlaysSlowed)
     }
 
     begin (stretcherEngine, 0.0f, 1.0f);
-    g->stretcher.start (96000.0f);
-    EXPECT_EQ (g->stretcher.stretchLength, 65535);
+    g->engines.get<StretcherEngine>().start ({ 96000.0f });
+    EXPECT_EQ (g->engines.get<StretcherEngine>().stretchLength, 65535);
 }
 
 TEST_F (Glitch, NoteStartedStretcherEndsBeforeItsCapture)
@@ -212,7 +211,7 @@ TEST_F (Glitch, NoteStartedStretcherEndsBeforeItsCapture)
     const auto out = run (30000);
     for (int i = 0; i < 30000; ++i)
         ASSERT_EQ (out[(size_t) i], start + (float) i);
-    EXPECT_FALSE (g->eventActive);
+    EXPECT_FALSE (g->eventActive());
 }
 
 TEST_F (Glitch, CrushValueSets)
@@ -278,7 +277,7 @@ TEST_F (Glitch, ScatterBoostSpacingAndFlips)
     for (auto [rate, spacing] : { std::pair{ 10.0f, 2 }, { 1.0f, 20 }, { 0.1f, 200 } })
     {
         begin (scatterEngine, 0.1f, rate, true);
-        g->scatter.scatterCounter = 0;
+        g->engines.get<ScatterEngine>().scatterCounter = 0;
         const auto out = runConstant (4000, 0.1f);
         for (int i = 0; i < 4000; ++i)
             ASSERT_EQ (std::abs (out[(size_t) i]) > 0.1f, (i + 1) % spacing == 0) << rate << " " << i;
@@ -299,32 +298,33 @@ TEST_F (Glitch, ReleasingLatchOrFreezeEndsARenewedEvent)
     begin (crushEngine, 0.5f, 10.0f);
     g->startEvent (random);
     run (5000, true); // renewed at 10 s
-    EXPECT_GT (g->eventSamplesLeft, sr);
+    EXPECT_EQ (g->event().phase(), GlitchEvent::Phase::latched);
     run (1, false);
-    EXPECT_FALSE (g->eventActive);
+    EXPECT_FALSE (g->eventActive());
 
     begin (crushEngine, 0.5f, 10.0f, true);
     run (10);
-    EXPECT_TRUE (g->eventActive);
+    EXPECT_TRUE (g->eventActive());
     begin (crushEngine, 0.5f, 10.0f, false);
     run (1);
-    EXPECT_FALSE (g->eventActive);
+    EXPECT_FALSE (g->eventActive());
 
     // Unlatched during its first L samples, an event runs out normally.
     begin (crushEngine, 0.5f, 10.0f);
     g->startEvent (random);
     run (100, true);
     run (1, false);
-    EXPECT_TRUE (g->eventActive);
+    EXPECT_TRUE (g->eventActive());
 }
 
 TEST_F (Glitch, LatchedStretcherRestartsEveryTenSeconds)
 {
     begin (stretcherEngine, 0.0f, 10.0f);
     g->startEvent (random);
-    run ((int) std::ceil (g->eventSamplesLeft), true);
-    EXPECT_FLOAT_EQ (g->eventSamplesLeft, 10.0f * sr);
-    EXPECT_EQ (g->stretcher.stretchReadPos, 0.0f);
+    run ((int) std::ceil (g->eventSamplesLeft()), true);
+    EXPECT_EQ (g->event().phase(), GlitchEvent::Phase::latched);
+    EXPECT_FLOAT_EQ (g->eventSamplesLeft(), 10.0f * sr);
+    EXPECT_EQ (g->engines.get<StretcherEngine>().stretchReadPos, 0.0f);
 }
 
 TEST_F (Glitch, AutoTriggerNeedsItsEnableSlot)
@@ -337,9 +337,9 @@ TEST_F (Glitch, AutoTriggerNeedsItsEnableSlot)
         int starts = 0;
         for (int i = 0; i < 480000; ++i)
         {
-            const auto was = g->eventActive;
+            const auto was = g->eventActive();
             run (1);
-            starts += !was && g->eventActive;
+            starts += !was && g->eventActive();
         }
         return starts;
     };
@@ -379,18 +379,18 @@ TEST (GlitchThroughTheProcessor, FreezeAndLatchHoldTheEvent)
     test::setHost (*p, slot::freeze, 1.0f);
     const auto input = test::noise (48000, 3);
     test::process (*p, { input, input });
-    EXPECT_TRUE (p->getScheduler().eventActive);
+    EXPECT_TRUE (p->getScheduler().eventActive());
     test::setHost (*p, slot::freeze, 0.0f);
     test::process (*p, { input, input }, 64);
-    EXPECT_FALSE (p->getScheduler().eventActive);
+    EXPECT_FALSE (p->getScheduler().eventActive());
 
     p->engineLatched = true;
     p->triggerRequest = true;
     test::process (*p, { input, input });
-    EXPECT_TRUE (p->getScheduler().eventActive);
+    EXPECT_TRUE (p->getScheduler().eventActive());
     p->engineLatched = false;
     test::process (*p, { input, input }, 64);
-    EXPECT_FALSE (p->getScheduler().eventActive);
+    EXPECT_FALSE (p->getScheduler().eventActive());
 }
 
 TEST (RandomStream, DrawsJuceRandomsSequenceAndHandsItBack)

@@ -194,9 +194,9 @@ TEST (Pipeline, OnlyRealNoteOnsTrigger)
 {
     auto p = test::makePrepared();
     processBlockWith (*p, 32, { noteOn (0), juce::MidiMessage::noteOff (1, 60), juce::MidiMessage::pitchWheel (1, 100) });
-    EXPECT_FALSE (p->getScheduler().eventActive);
+    EXPECT_FALSE (p->getScheduler().eventActive());
     processBlockWith (*p, 32, { juce::MidiMessage::noteOn (16, 3, (juce::uint8) 1) });
-    EXPECT_TRUE (p->getScheduler().eventActive);
+    EXPECT_TRUE (p->getScheduler().eventActive());
 }
 
 TEST (Pipeline, TwoNoteOnsInABlockStartOneEvent)
@@ -217,7 +217,7 @@ TEST (Pipeline, EmptyBlockStillConsumesATrigger)
 {
     auto p = test::makePrepared();
     processBlockWith (*p, 0, { noteOn() });
-    EXPECT_TRUE (p->getScheduler().eventActive);
+    EXPECT_TRUE (p->getScheduler().eventActive());
     EXPECT_FALSE (p->triggerRequest.load());
 }
 

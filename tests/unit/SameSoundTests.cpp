@@ -274,14 +274,20 @@ TEST (SameSound, InTuneOverAMinute)
     {
         StretcherEngine stretcher;
         stretcher.allocate (rate);
-        stretcher.start ((float) rate);
-        stretcher.setBlock (rateKnob);
+        EngineSetup setup;
+        setup.sampleRate = (float) rate;
+        setup.rate = rateKnob;
+        stretcher.start (setup);
+        stretcher.setBlock (setup);
+        HistoryRing unused;
+        RandomStream random (1);
+        EngineContext context{ unused, false, false, random };
         std::vector<float> high (60 * (int) rate + 48000 + 57600), played;
         steadySine (high, 2000.0, rate);
         for (auto v : high)
         {
             auto l = v, r = v;
-            stretcher.process (l, r);
+            stretcher.process (l, r, context);
             if (stretcher.stretchCaptured)
                 played.push_back (l);
         }

@@ -117,10 +117,10 @@ TEST (SmoothEdges, TurningSmoothOffMidFadeLeavesNoEventRunning)
     test::process (*p, { x, x }, 512,
                    { { 100, juce::MidiMessage::noteOn (1, kFirstEngineKey + crushEngine, (juce::uint8) 100) },
                      { 511, juce::MidiMessage::noteOff (1, kFirstEngineKey + crushEngine) } });
-    ASSERT_TRUE (p->getScheduler().eventActive); // fading out
+    ASSERT_TRUE (p->getScheduler().eventActive()); // fading out
     p->setPluginParameter (slot::smooth, 0.0f);
     test::process (*p, { x, x });
-    EXPECT_FALSE (p->getScheduler().eventActive);
+    EXPECT_FALSE (p->getScheduler().eventActive());
     const auto y = test::noise (2048, 6);
     EXPECT_EQ (test::process (*p, { y, y })[0], test::process (*plain, { y, y })[0]);
 }

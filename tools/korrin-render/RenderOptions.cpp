@@ -56,7 +56,7 @@ bool parseInteger (const juce::String& text, juce::int64& value)
 
 int engineFromText (const juce::String& text)
 {
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < korrin::numEngines; ++i)
         if (text.equalsIgnoreCase (korrin::engineNames[(size_t) i]))
             return i;
     juce::int64 n = -1;

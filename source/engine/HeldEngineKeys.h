@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GlitchEngineList.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -7,57 +9,16 @@
 namespace korrin
 {
 
-/** One thing the notes of a block ask of the glitch core, at its own sample. */
-struct GlitchCue
-{
-    enum class Kind : std::uint8_t
-    {
-        start,       // start (or restart) an event of the block's engine, with a drawn length
-        startEngine, // start an event of `engine` that lasts until the next cue ends it
-        end          // end the event a key holds
-    };
-
-    int sample = 0; // within the block
-    Kind kind = Kind::start;
-    int engine = 0;
-};
-
-/** The cues of one block in the order they happen, without allocating. A block with more
-    cues than fit keeps the latest in the last place, so that what sounds at the block's end
-    is still what the notes say. */
-class GlitchCueList
-{
-public:
-    static constexpr int capacity = 256;
-
-    void clear() noexcept { count = 0; }
-
-    void add (const GlitchCue& cue) noexcept
-    {
-        if (count < capacity)
-            cues[(std::size_t) count++] = cue;
-        else
-            cues[(std::size_t) capacity - 1] = cue;
-    }
-
-    int size() const noexcept { return count; }
-    const GlitchCue& operator[] (int i) const noexcept { return cues[(std::size_t) i]; }
-
-private:
-    std::array<GlitchCue, capacity> cues{};
-    int count = 0;
-};
-
 /** The engine keys held down, most recent last: the last key pressed sounds, and releasing
     it returns to the most recent key still held. Plain value; what a note means is the
     caller's to say. */
 class HeldEngineKeys
 {
 public:
-    static constexpr int numKeys = 6;
+    static constexpr int numKeys = numEngines;
     static constexpr int none = -1; // no key held
 
-    /** The engine that sounds after key `key` (0 .. 5) goes down. */
+    /** The engine that sounds after key `key` (an engine number) goes down. */
     int press (int key) noexcept
     {
         remove (key);

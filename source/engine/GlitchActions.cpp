@@ -1,0 +1,242 @@
+#include "GlitchActions.h"
+
+#include "GlitchEngineList.h"
+
+#include <algorithm>
+
+namespace korrin
+{
+
+void GlitchActions::reset (int numSamples, const BeatGrid& grid, bool drawsOnLines) noexcept
+{
+    count = 0;
+    blockLength = std::max (0, numSamples);
+    beatGrid = grid;
+    draws = drawsOnLines && grid.isActive();
+}
+
+void GlitchActions::add (const GlitchAction& action) noexcept
+{
+    if (count < capacity)
+        stored[(std::size_t) count++] = action;
+    else
+        stored[(std::size_t) capacity - 1] = action;
+}
+
+GlitchActions::Walk::Walk (const GlitchActions* actions) noexcept
+    : list (actions), limit (actions != nullptr ? actions->length() : 0)
+{
+    if (list != nullptr && list->grid().isActive())
+        line = list->grid().firstLineIndex();
+}
+
+int GlitchActions::Walk::lineSample() const noexcept
+{
+    if (!list->grid().isActive())
+        return BeatGrid::none;
+    const auto at = list->grid().offsetOf (line);
+    return at < limit ? at : BeatGrid::none;
+}
+
+bool GlitchActions::Walk::storedFirst() const noexcept
+{
+    if (index >= list->size())
+        return false;
+    const auto& a = (*list)[index];
+    const auto l = lineSample();
+    return a.sample < l || (a.sample == l && a.line != line);
+}
+
+int GlitchActions::Walk::nextSample() const noexcept
+{
+    if (list == nullptr)
+        return BeatGrid::none;
+    if (afterLine || !storedFirst())
+        return lineSample();
+    return (*list)[index].sample;
+}
+
+GlitchAction GlitchActions::Walk::next() noexcept
+{
+    const auto takesLine = [this]
+    { return index < list->size() && (*list)[index].line == line && (*list)[index].kind != GlitchAction::Kind::end; };
+
+    if (afterLine)
+    {
+        afterLine = false;
+        const auto at = lineSample();
+        return takesLine() ? (*list)[index++] : GlitchAction{ at, GlitchAction::Kind::draw, 0, line++ };
+    }
+    if (storedFirst())
+        return (*list)[index++];
+
+    const GlitchAction lineAction{ lineSample(), GlitchAction::Kind::line, 0, line };
+    if (takesLine())
+        afterLine = true;
+    else if (list->drawsOnLines())
+        afterLine = true;
+    else
+        ++line;
+    return lineAction;
+}
+
+namespace
+{
+/** A note's or key's wish, before the grid is applied. */
+struct Wish
+{
+    int sample;
+    GlitchAction::Kind kind;
+    std::int8_t engine;
+};
+
+/** The block's wishes in MIDI order, without allocating; the latest is kept in the last
+    place when more come than fit. */
+struct Wishes
+{
+    std::array<Wish, GlitchActions::maxNoteActions> items;
+    int count = 0;
+
+    void add (const Wish& wish) noexcept
+    {
+        if (count < (int) items.size())
+            items[(std::size_t) count++] = wish;
+        else
+            items.back() = wish;
+    }
+
+    /** In time order, keeping MIDI order at one sample: a note without EXACT counts from the
+        block's start and may sit after later keys. Nearly sorted, so insertion sort. */
+    void sortByTime() noexcept
+    {
+        for (int i = 1; i < count; ++i)
+        {
+            const auto w = items[(std::size_t) i];
+            auto j = i;
+            for (; j > 0 && items[(std::size_t) j - 1].sample > w.sample; --j)
+                items[(std::size_t) j] = items[(std::size_t) j - 1];
+            items[(std::size_t) j] = w;
+        }
+    }
+};
+
+/** What the block's MIDI asks for; `requested` is set by a note without EXACT or GRID. */
+void readNotes (const juce::MidiBuffer& midi, int numSamples, const GlitchTiming& timing, bool onGrid, HeldEngineKeys& keys,
+                Wishes& wishes, bool& requested) noexcept
+{
+    const auto lastSample = std::max (0, numSamples - 1);
+    // Raw bytes: building juce::MidiMessage objects could allocate for long messages.
+    for (const auto event : midi)
+    {
+        if (event.numBytes < 3)
+            continue;
+        const auto at = std::clamp (event.samplePosition, 0, lastSample);
+        const auto status = event.data[0] & 0xf0;
+        const auto noteOn = status == 0x90 && event.data[2] != 0;
+        const auto noteOff = status == 0x80 || (status == 0x90 && event.data[2] == 0);
+        const auto key = event.data[1] - kFirstEngineKey;
+        if (timing.keys && (noteOn || noteOff) && key >= 0 && key < numEngines)
+        {
+            const auto engine = noteOn ? keys.press (key) : keys.release (key);
+            if (engine >= 0)
+                wishes.add ({ at, GlitchAction::Kind::keyStart, (std::int8_t) engine });
+            else if (engine == HeldEngineKeys::none)
+                wishes.add ({ at, GlitchAction::Kind::end, 0 });
+        }
+        else if (noteOn)
+        {
+            if (timing.exact || onGrid) // on the grid, a note waits for the next line
+                wishes.add ({ timing.exact ? at : 0, GlitchAction::Kind::start, 0 });
+            else
+                requested = true;
+        }
+        else if (status == 0xb0 && (event.data[1] == 120 || event.data[1] == 123)) // all sound or notes off
+        {
+            if (timing.keys && keys.releaseAll())
+                wishes.add ({ at, GlitchAction::Kind::end, 0 });
+        }
+    }
+}
+
+/** The wishes on the grid: a start waits for the first line at or after its sample, where
+    the latest start before the line wins and a key let go first starts nothing. */
+void placeOnGrid (const Wishes& wishes, const BeatGrid& grid, int numSamples, GlitchTimingCarry& carry,
+                  GlitchActions& out) noexcept
+{
+    auto line = grid.firstLineIndex();
+    const auto lineAtOrAfter = [&grid, &line] (int sample)
+    {
+        while (grid.offsetOf (line) < sample)
+            ++line;
+        return line;
+    };
+    std::int64_t waitLine = line;
+    const auto fireBefore = [&] (int sample)
+    {
+        if (carry.waits && grid.offsetOf (waitLine) < sample)
+        {
+            auto fired = carry.waiting;
+            fired.sample = grid.offsetOf (waitLine);
+            fired.line = waitLine;
+            out.add (fired);
+            carry.waits = false;
+        }
+    };
+
+    for (int i = 0; i < wishes.count; ++i)
+    {
+        const auto& w = wishes.items[(std::size_t) i];
+        fireBefore (w.sample);
+        if (w.kind == GlitchAction::Kind::end)
+        {
+            if (carry.waits && carry.waiting.kind == GlitchAction::Kind::keyStart)
+                carry.waits = false; // its key went up before its line came
+            out.add ({ w.sample, w.kind, 0, -1 });
+            continue;
+        }
+        carry.waits = true;
+        carry.waiting = { w.sample, w.kind, w.engine, -1 };
+        waitLine = lineAtOrAfter (w.sample);
+    }
+    fireBefore (numSamples);
+}
+} // namespace
+
+void planGlitchActions (const juce::MidiBuffer& midi, int numSamples, const HostTime& time, const GlitchTiming& timing,
+                        bool requested, GlitchTimingCarry& carry, GlitchActions& out) noexcept
+{
+    BeatGrid grid;
+    if (timing.grid && time.playing && time.bpm && time.ppq)
+        grid = BeatGrid::forBlock (*time.ppq, *time.bpm, timing.sampleRate, timing.spacingPpq, timing.maxBpm);
+    const auto stopped = carry.wasPlaying && !time.playing;
+    carry.wasPlaying = time.playing;
+    out.reset (numSamples, grid, timing.autoTrigger);
+
+    // A key let go by a stop, or by KEYS going off, never holds its event.
+    Wishes wishes;
+    if ((stopped || !timing.keys) && carry.keys.releaseAll())
+        wishes.add ({ 0, GlitchAction::Kind::end, 0 });
+    readNotes (midi, numSamples, timing, grid.isActive(), carry.keys, wishes, requested);
+    wishes.sortByTime();
+
+    if (requested)
+        out.add ({ 0, GlitchAction::Kind::requestedStart, 0, -1 });
+    if (carry.waits && !grid.isActive())
+    {
+        carry.waits = false; // the grid went away (a stop): what waited starts now
+        out.add ({ 0, carry.waiting.kind, carry.waiting.engine, -1 });
+    }
+
+    if (grid.isActive())
+    {
+        placeOnGrid (wishes, grid, numSamples, carry, out);
+        return;
+    }
+    for (int i = 0; i < wishes.count; ++i)
+    {
+        const auto& w = wishes.items[(std::size_t) i];
+        out.add ({ w.sample, w.kind, w.engine, -1 });
+    }
+}
+
+} // namespace korrin

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "BeatGrid.h"
+#include "HeldEngineKeys.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace korrin
+{
+
+/** One thing the glitch core does at a sample of the block. */
+struct GlitchAction
+{
+    enum class Kind : std::uint8_t
+    {
+        requestedStart, // an engine button or a note without EXACT: (re)starts at the block's first sample
+        start,          // a note: an event of the block's engine with a drawn length
+        keyStart,       // a key: an event of `engine` for as long as it is held
+        end,            // the keys went up: the event a key holds ends
+        line,           // a line of the host's grid (GATER's gate counts from it)
+        draw            // the auto-trigger's one draw on a line
+    };
+
+    int sample = 0; // within the block
+    Kind kind = Kind::start;
+    std::int8_t engine = 0; // a key start's engine
+    std::int64_t line = -1; // the grid line it happens on, or -1
+    bool operator== (const GlitchAction& other) const noexcept
+    {
+        return sample == other.sample && kind == other.kind && engine == other.engine && line == other.line;
+    }
+};
+
+/** A block's actions in time order. Those of notes, keys, buttons and the transport are
+    stored; the grid's lines, and a draw on each line no note takes, follow from the grid
+    and are merged in as the block is walked, so a block of any length has all of them. At
+    one sample the order is: the requested start, a note that waited for a grid that went
+    away, the notes and keys in their MIDI order, the line, and what starts on the line. */
+class GlitchActions
+{
+public:
+    /** The most notes, keys and controllers a block's MIDI acts on. */
+    static constexpr int maxNoteActions = 256;
+    static constexpr int capacity = 2 * maxNoteActions + 8;
+
+    /** Empties the list for a block of `numSamples` on `grid` (inactive: free timing); with
+        `drawsOnLines` each line no note takes has the auto-trigger's draw. */
+    void reset (int numSamples, const BeatGrid& grid, bool drawsOnLines) noexcept;
+
+    /** Appends a stored action; they are added in time order. A block with more than fit
+        keeps the latest in the last place. */
+    void add (const GlitchAction& action) noexcept;
+
+    int size() const noexcept { return count; }
+    const GlitchAction& operator[] (int i) const noexcept { return stored[(std::size_t) i]; }
+    const BeatGrid& grid() const noexcept { return beatGrid; }
+    int length() const noexcept { return blockLength; }
+    bool drawsOnLines() const noexcept { return draws; }
+
+    /** Walks every action of the block in time order. */
+    class Walk
+    {
+    public:
+        explicit Walk (const GlitchActions* actions = nullptr) noexcept;
+
+        bool isDone() const noexcept { return nextSample() == BeatGrid::none; }
+        /** The next action's sample (BeatGrid::none when none is left). */
+        int nextSample() const noexcept;
+        GlitchAction next() noexcept;
+
+    private:
+        const GlitchActions* list;
+        int index = 0;
+        std::int64_t line = 0;
+        bool afterLine = false; // the line was walked; what starts on it comes next
+        int limit = 0;
+        int lineSample() const noexcept;
+        bool storedFirst() const noexcept;
+    };
+
+private:
+    std::array<GlitchAction, capacity> stored{};
+    int count = 0;
+    int blockLength = 0;
+    BeatGrid beatGrid;
+    bool draws = false;
+};
+
+/** The host's transport at a block's start, as far as the host tells it. */
+struct HostTime
+{
+    bool playing = false;
+    std::optional<double> bpm, ppq;
+};
+
+/** The settings that decide when notes and the auto-trigger act. */
+struct GlitchTiming
+{
+    double sampleRate = 48000.0;
+    bool exact = false;       // EXACT: a note acts at its own sample
+    bool keys = false;        // KEYS: notes 36 on play the engines while held
+    bool grid = false;        // GRID: notes and the auto-trigger wait for the host's lines
+    bool autoTrigger = false; // the auto-trigger may start events
+    double spacingPpq = 1.0;  // the grid's division, in quarter notes
+    double maxBpm = 1000.0;
+};
+
+/** What one block's timing leaves to the next: the keys held, whether the host played, and a
+    note still waiting for its line. */
+struct GlitchTimingCarry
+{
+    HeldEngineKeys keys;
+    bool wasPlaying = false;
+    bool waits = false;
+    GlitchAction waiting;
+};
+
+/** The block's actions from its MIDI, the host's time and the settings (and what the last
+    block left): a pure function that allocates nothing. `requested` is an engine button's
+    start. Only note on and off, and controllers 120 and 123 (all sound or notes off), act. */
+void planGlitchActions (const juce::MidiBuffer& midi, int numSamples, const HostTime& time, const GlitchTiming& timing,
+                        bool requested, GlitchTimingCarry& carry, GlitchActions& out) noexcept;
+
+} // namespace korrin

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "RandomStream.h"
+
+namespace korrin
+{
+
+struct HistoryRing;
+
+/** What every glitch engine is told once per block. */
+struct EngineSetup
+{
+    float sampleRate = 48000.0f;
+    float amount = 0.0f;
+    float rate = 1.0f;
+    int fadeLength = 0;       // SMOOTH's edges, in samples; 0 for hard edges
+    double gridSpacing = 0.0; // samples between the host's grid lines; 0 when it runs free
+    double timeScale = 1.0;   // the rate over 48 kHz, at least 1: lengths kept in seconds
+    bool mayRun = true;       // false when the engine cannot run this block (costly setup may wait)
+};
+
+/** What an engine may read and draw from while it runs. */
+struct EngineContext
+{
+    const HistoryRing& history; // every input so far, this sample's included
+    bool freeze = false;
+    bool reverse = false;
+    RandomStream& random;
+};
+
+/** The glitch engines' common interface, with what most of them do. An engine is a plain
+    value that derives from this and hides what it does differently:
+
+    - `void setBlock (const EngineSetup&)`: the block's constants (each engine has its own);
+    - `void process (float& left, float& right, EngineContext&)`: one sample, in place;
+    - `void processBlock (float* left, float* right, int n, EngineContext&)`: n of them;
+    - start(): an event starts with this engine;
+    - renewHold(): a latched event goes on for another period;
+    - eventEnded(): any event ended;
+    - followLine(): on the host's grid, the next sample is this many after the last line;
+    - jumped(): the last output does not follow on from the one before (a recapture). */
+struct GlitchEngineDefaults
+{
+    /** The engine reads the history up to the sample it processes, so a block is recorded
+        and processed sample by sample (processBlock() is not used). */
+    static constexpr bool readsHistory = false;
+    /** The longest event of this engine, in seconds; 0 for as long as drawn. Such an event
+        is not stretched to whole divisions of the grid. */
+    static constexpr float longestEvent = 0.0f;
+    /** The engine's output may jump (jumped()), which SMOOTH glides over sample by sample. */
+    static constexpr bool jumps = false;
+    /** An event started by freeze starts this engine afresh, whichever engine runs. */
+    static constexpr bool freshOnFreeze = false;
+
+    void start (const EngineSetup&) noexcept {}
+    void renewHold() noexcept {}
+    void eventEnded() noexcept {}
+    void followLine (int) noexcept {}
+    bool jumped() const noexcept { return false; }
+};
+
+} // namespace korrin
