@@ -64,8 +64,9 @@ GlitchAction GlitchActions::Walk::next() noexcept
     if (afterLine)
     {
         afterLine = false;
-        const auto at = lineSample();
-        return takesLine() ? (*list)[index++] : GlitchAction{ at, GlitchAction::Kind::draw, 0, line++ };
+        const auto action = takesLine() ? (*list)[index++] : GlitchAction{ lineSample(), GlitchAction::Kind::draw, 0, line };
+        ++line;
+        return action;
     }
     if (storedFirst())
         return (*list)[index++];

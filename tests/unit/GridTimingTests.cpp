@@ -305,3 +305,168 @@ TEST (GridTiming, WithoutAPlayingPositionItFallsBackToFreeTiming)
         EXPECT_EQ (run (*grid, head, x, blocks), run (*free, head, x, blocks)) << "variant " << v;
     }
 }
+
+TEST (GridTiming, APlainNoteIsNotHeldBackByALaterKey)
+{
+    // Blocks of 512: the one from 5632 holds the line at 6000. Without EXACT the plain note
+    // counts from the block's start, so it takes that line, though it comes after a key that
+    // waits for the next.
+    test::HostTimeline head;
+    auto dryP = makeGrid (crushEngine, true);
+    auto p = makeGrid (crushEngine, true);
+    p->setPluginParameter (slot::keys, 1.0f);
+    dryP->setPluginParameter (slot::keys, 1.0f);
+    const auto blocks = steadyBlocks (4 * sixteenth, 512);
+    const auto scatterKey = kFirstEngineKey + scatterEngine;
+    const auto dry = run (*dryP, head, noise(), blocks);
+    const auto out = run (*p, head, noise(), blocks, { { 6100, on (scatterKey) }, { 6120, on (60) } });
+    const auto starts = eventStarts (out, dry);
+    ASSERT_FALSE (starts.empty());
+    EXPECT_EQ (starts.front(), sixteenth);
+    EXPECT_EQ (p->soundingKeyEngine.load(), scatterEngine); // the key took the next line
+}
+
+TEST (GridTiming, AKeyThatWaitsForItsLineUsesTheAmountOfThatBlock)
+{
+    // The CRUSH key goes down after the line at 6000 at AMOUNT 0.2; controller 1 turns AMOUNT
+    // to 1 in the block (from 11776) that holds the next line. From that line CRUSH sounds
+    // as at AMOUNT 1, as a frozen CRUSH at AMOUNT 1 does.
+    test::HostTimeline head;
+    auto p = makeGrid (stutterEngine, true, 0.2f);
+    p->setPluginParameter (slot::keys, 1.0f);
+    auto reference = makeGrid (crushEngine, false, 1.0f);
+    reference->setPluginParameter (slot::freeze, 1.0f);
+    const auto blocks = steadyBlocks (3 * sixteenth, 512);
+    const auto crushKey = kFirstEngineKey + crushEngine;
+    const auto out =
+        run (*p, head, noise(), blocks, { { 6100, on (crushKey) }, { 11776, juce::MidiMessage::controllerEvent (1, 1, 127) } });
+    const auto expected = run (*reference, head, noise(), blocks);
+    for (int i = 2 * sixteenth; i < 2 * sixteenth + 288; ++i)
+        ASSERT_EQ (out[(size_t) i], expected[(size_t) i]) << i;
+}
+
+TEST (GridTiming, HardTimingsStayFiniteAndLeaveNoEventStuckOrSilent)
+{
+    // Blocks of 500; what a host and a player can do at the edges of the grid.
+    struct Case
+    {
+        const char* name;
+        double sampleRate = rate;
+        double bpm = 120.0;
+        int division = sixteenthSync; // the tempo bar's: 0 is 1/2, 4 is /32
+        bool autoTrigger = false, keys = false, exact = false;
+        Midi midi = {};
+        int stopAt = -1;       // the host stops at the first block from here
+        int changeModeAt = -1; // GATER from the first block from here
+        bool eventsExpected = true;
+        int wholeUntil = 0; // an event changes every sample from the start to here
+    };
+    const auto crushKey = kFirstEngineKey + crushEngine;
+    std::vector<Case> cases;
+    {
+        Case slow{ "a line every four seconds (a half note at 30 BPM)", rate, 30.0, 0, true };
+        slow.wholeUntil = 4 * (int) rate; // the first line's event lasts its division
+        cases.push_back (slow);
+    }
+    cases.push_back ({ "lines 60 samples apart (a /32 at 1000 BPM and 8 kHz)", 8000.0, 1000.0, 4, true });
+    {
+        Case many{ "256 notes in one block" };
+        many.exact = true;
+        for (int i = 0; i < 256; ++i)
+            many.midi.push_back ({ 7000 + i, on (60) });
+        cases.push_back (many);
+    }
+    cases.push_back ({ "a key down and up on one sample on a line",
+                       rate,
+                       120.0,
+                       sixteenthSync,
+                       false,
+                       true,
+                       false,
+                       { { 12000, on (crushKey) }, { 12000, off (crushKey) } },
+                       -1,
+                       -1,
+                       false });
+    cases.push_back ({ "the host stops while a key holds the event",
+                       rate,
+                       120.0,
+                       sixteenthSync,
+                       false,
+                       true,
+                       false,
+                       { { 7000, on (crushKey) } },
+                       30000 });
+    cases.push_back ({ "the mode changes while a key holds another engine",
+                       rate,
+                       120.0,
+                       sixteenthSync,
+                       false,
+                       true,
+                       false,
+                       { { 7000, on (crushKey) }, { 40000, off (crushKey) } },
+                       -1,
+                       20000 });
+    {
+        Case swings{ "AMOUNT 0 and 1 on alternate lines", rate, 120.0, sixteenthSync, true };
+        for (int k = 0; k < 16; ++k)
+            swings.midi.push_back ({ k * sixteenth, juce::MidiMessage::controllerEvent (1, 1, k % 2 == 0 ? 0 : 127) });
+        cases.push_back (swings);
+    }
+
+    for (const auto& c : cases)
+    {
+        auto p = test::makePrepared (c.sampleRate);
+        auto dryP = test::makePrepared (c.sampleRate);
+        for (auto* q : { p.get(), dryP.get() })
+        {
+            q->setPluginParameter (slot::amount, 1.0f);
+            q->setPluginParameter (slot::mode, (float) crushEngine);
+            q->setPluginParameter (slot::grid, 1.0f);
+            q->setPluginParameter (slot::autoTrigger, c.autoTrigger && q == p.get() ? 1.0f : 0.0f);
+            q->setPluginParameter (slot::keys, c.keys ? 1.0f : 0.0f);
+            q->setPluginParameter (slot::exact, c.exact ? 1.0f : 0.0f);
+            q->tempoSyncIndex = c.division;
+        }
+        const auto length = (int) (10.0 * c.sampleRate);
+        const auto x = test::noise (length, 9);
+        std::vector<float> out, dry;
+        for (auto* q : { p.get(), dryP.get() })
+        {
+            test::HostTimeline head;
+            head.rate = c.sampleRate;
+            head.bpm = c.bpm;
+            q->setPlayHead (&head);
+            auto& y = q == p.get() ? out : dry;
+            for (int start = 0; start < length; start += 500)
+            {
+                const auto n = std::min (500, length - start);
+                juce::AudioBuffer<float> buffer (2, n);
+                for (int ch = 0; ch < 2; ++ch)
+                    buffer.copyFrom (ch, 0, x.data() + start, n);
+                juce::MidiBuffer events;
+                for (const auto& [when, message] : c.midi)
+                    if (q == p.get() && when >= start && when < start + n)
+                        events.addEvent (message, when - start);
+                head.sample = start;
+                head.playing = c.stopAt < 0 || start + n <= c.stopAt;
+                if (c.changeModeAt >= 0 && start >= c.changeModeAt)
+                    q->setPluginParameter (slot::mode, (float) gaterEngine);
+                q->processBlock (buffer, events);
+                y.insert (y.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
+            }
+            q->setPlayHead (nullptr);
+        }
+        ASSERT_TRUE (std::all_of (out.begin(), out.end(), [] (float v) { return std::isfinite (v); })) << c.name;
+        const auto changed =
+            std::count_if (out.begin(), out.end(), [&, i = 0] (float v) mutable { return v != dry[(size_t) i++]; });
+        EXPECT_EQ (changed > 0, c.eventsExpected) << c.name;
+        for (int i = 0; i < c.wholeUntil; ++i)
+            ASSERT_NE (out[(size_t) i], dry[(size_t) i]) << c.name << ", sample " << i;
+        // Nothing holds an event at the end: no key is down, and timed events are shorter.
+        EXPECT_EQ (p->soundingKeyEngine.load(), -1) << c.name;
+        if (c.keys)
+        {
+            EXPECT_FALSE (p->getScheduler().eventActive()) << c.name;
+        }
+    }
+}
