@@ -308,6 +308,117 @@ TEST_F (RenderTool, GridPutsEventsOnTheLinesAndKeysPlayFromAMidiFile)
     EXPECT_EQ (changed.back(), 48000 - 1);
 }
 
+namespace
+{
+/** The runs of samples where `out` differs from `in` on the left channel, [start, end), with
+    gaps of a few samples closed (a crushed sample can equal its input by chance). */
+std::vector<std::pair<int, int>> changedRuns (const juce::AudioBuffer<float>& in, const juce::AudioBuffer<float>& out)
+{
+    std::vector<std::pair<int, int>> runs;
+    const auto n = std::min (in.getNumSamples(), out.getNumSamples());
+    for (int i = 0; i < n; ++i)
+    {
+        if (in.getSample (0, i) == out.getSample (0, i))
+            continue;
+        if (!runs.empty() && i - runs.back().second <= 16)
+            runs.back().second = i + 1;
+        else
+            runs.push_back ({ i, i + 1 });
+    }
+    return runs;
+}
+} // namespace
+
+TEST_F (RenderTool, GridHoldsAtEveryTempoAndDivision)
+{
+    // Sixteen seconds through the renderer's transport, CRUSH at AMOUNT 0.7: on the grid the
+    // auto-trigger's events start and end on lines (whole divisions) at every tempo and
+    // division, about as often as in free timing; a note and a key wait for their line.
+    constexpr double rate = 48000.0;
+    const auto length = 16 * (int) rate;
+    // Never 0, which CRUSH would keep.
+    const auto in = writeWav ("in.wav", 2, length, rate, [] (int ch, int i) { return 0.1f + noise (ch, i); });
+    const auto input = readWav (in);
+    const auto render = [&] (const juce::String& bpm, const juce::String& division, juce::StringArray extra)
+    {
+        juce::StringArray args{ in.getFullPathName(),
+                                path ("out.wav").getFullPathName(),
+                                "--tempo",
+                                bpm,
+                                "--sync",
+                                division,
+                                "--set",
+                                "mode=CRUSH",
+                                "--set",
+                                "amount=0.7",
+                                "--seed",
+                                "5",
+                                "--float",
+                                "--quiet" };
+        args.addArray (extra);
+        const auto result = run (args);
+        EXPECT_EQ (result.exitCode, 0) << result.output;
+        return changedRuns (input, readWav (path ("out.wav")));
+    };
+    writeNote ("key.mid", 37, 2500.0, 9000.0); // CRUSH's key, samples 62500 to 225000
+    const struct
+    {
+        const char* name;
+        double quarters;
+    } divisions[] = { { "1/2", 2.0 }, { "1/4", 1.0 }, { "1/8", 0.5 }, { "/16", 0.25 }, { "/32", 0.125 } };
+    int freeEvents = 0, gridEvents = 0;
+    for (const auto bpm : { 40, 60, 90, 100, 120, 140, 174, 300 })
+        for (const auto& d : divisions)
+        {
+            const auto spacing = d.quarters * 60.0 / bpm * rate;
+            const auto lineAtOrAfter = [spacing] (int sample)
+            {
+                auto k = (std::int64_t) std::floor (sample / spacing) - 1;
+                while (std::llround ((double) k * spacing) < sample)
+                    ++k;
+                return (int) std::llround ((double) k * spacing);
+            };
+            const auto onLine = [&] (int sample) { return sample == length || lineAtOrAfter (sample) == sample; };
+            const auto where = juce::String (bpm) + " BPM, " + d.name;
+
+            const auto free = render (juce::String (bpm), d.name, { "--set", "autotrigger=1" });
+            for (const auto* block : { "64", "500", "2048" })
+            {
+                const auto runs =
+                    render (juce::String (bpm), d.name, { "--set", "autotrigger=1", "--set", "grid=1", "--block", block });
+                EXPECT_GE (runs.size(), std::max<size_t> (1, free.size() / 3)) << where << ", blocks of " << block;
+                for (const auto& [start, end] : runs)
+                    EXPECT_TRUE (onLine (start) && onLine (end))
+                        << where << ", blocks of " << block << ": an event from " << start << " to " << end;
+                if (juce::String (block) == "500")
+                {
+                    freeEvents += (int) free.size();
+                    gridEvents += (int) runs.size();
+                }
+            }
+
+            const auto note = render (juce::String (bpm), d.name,
+                                      { "--set", "grid=1", "--set", "exact=1", "--notes", "1.3", "--block", "500" });
+            EXPECT_FALSE (note.empty()) << where << ": a note at 62400 started nothing";
+            if (!note.empty())
+            {
+                EXPECT_EQ (note.front().first, lineAtOrAfter (62400)) << where << ": a note at 62400";
+                EXPECT_TRUE (onLine (note.front().second)) << where << ": it ends at " << note.front().second;
+            }
+
+            const auto key =
+                render (juce::String (bpm), d.name,
+                        { "--set", "grid=1", "--set", "keys=1", "--midi", path ("key.mid").getFullPathName(), "--block", "500" });
+            EXPECT_FALSE (key.empty()) << where << ": a key down at 62500 started nothing";
+            if (!key.empty())
+            {
+                EXPECT_EQ (key.front().first, lineAtOrAfter (62500)) << where << ": a key down at 62500";
+                EXPECT_EQ (key.back().second, 225000) << where << ": its key up";
+            }
+        }
+    std::printf ("events at blocks of 500 over the table: %d in free timing, %d on the grid\n", freeEvents, gridEvents);
+}
+
 TEST_F (RenderTool, HelpExplainsEveryOption)
 {
     const auto result = run ({ "--help" });
