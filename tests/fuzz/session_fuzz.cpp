@@ -174,6 +174,56 @@ void fillMidi (FuzzedDataProvider& in, juce::MidiBuffer& midi, int samples)
     }
 }
 
+/** The block's actions planned on their own, from the block's MIDI, the transport and the
+    processor's timing switches (the input's bytes are read as before): they come in time
+    order, inside the block, each line once and in order, and what starts on a line on its
+    sample. */
+void checkActions (const VexiloProcessor& p, const juce::MidiBuffer& midi, int samples, const FuzzedTransport& head)
+{
+    static GlitchTimingCarry carry;
+    static GlitchActions actions;
+    GlitchTiming timing;
+    timing.sampleRate = p.getCurrentSampleRate();
+    timing.exact = p.getPluginParameter (slot::exact) > 0.5f;
+    timing.keys = p.getPluginParameter (slot::keys) > 0.5f;
+    timing.grid = p.getPluginParameter (slot::grid) > 0.5f;
+    timing.autoTrigger = p.getPluginParameter (slot::autoTrigger) > 0.5f;
+    const auto division = p.tempoSyncIndex.load();
+    timing.spacingPpq = division >= 0 && division < (int) VexiloProcessor::kMult.size()
+                            ? 1.0 / (double) VexiloProcessor::kMult[(size_t) division]
+                            : 1.0;
+    HostTime time;
+    time.playing = head.playing;
+    if (head.hasTempo)
+        time.bpm = head.bpm;
+    if (head.hasPosition)
+        time.ppq = head.ppq;
+    planGlitchActions (midi, samples, time, timing, p.triggerRequest.load(), carry, actions);
+
+    int last = 0;
+    std::int64_t lastLine = std::numeric_limits<std::int64_t>::min();
+    GlitchAction previous{ -1, GlitchAction::Kind::end, 0, -1 };
+    for (GlitchActions::Walk walk (&actions); !walk.isDone();)
+    {
+        const auto a = walk.next();
+        if (a.sample < last || a.sample < 0 || a.sample >= std::max (1, samples))
+            fuzz::fail ("a glitch action out of order or outside its block");
+        if (a.kind == GlitchAction::Kind::line)
+        {
+            if (a.line <= lastLine)
+                fuzz::fail ("a grid line twice or out of order");
+            lastLine = a.line;
+        }
+        else if (a.line >= 0 &&
+                 !(previous.kind == GlitchAction::Kind::line && previous.line == a.line && previous.sample == a.sample))
+        {
+            fuzz::fail ("an action on a line that is not right after it");
+        }
+        last = a.sample;
+        previous = a;
+    }
+}
+
 void processBlock (FuzzedDataProvider& in, VexiloProcessor& p, int& samplesLeft, FuzzedTransport& head)
 {
     const auto samples = std::min (samplesLeft, in.ConsumeIntegralInRange (0, 8192));
@@ -188,6 +238,7 @@ void processBlock (FuzzedDataProvider& in, VexiloProcessor& p, int& samplesLeft,
         for (const auto event : midi)
             trace ("  midi at %d: %s\n", event.samplePosition,
                    juce::String::toHexString (event.data, event.numBytes).toRawUTF8());
+    checkActions (p, midi, samples, head);
     fuzz::processChecked (p, buffer, midi);
     head.advance (samples, p.getCurrentSampleRate());
 }
