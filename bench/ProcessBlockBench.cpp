@@ -110,7 +110,7 @@ void BM_FrozenEngine (benchmark::State& state)
     s.set (0, 0.7f);
     s.set (1, 4.0f);
     s.set (20, 1.0f);
-    const auto* engine = std::array{ "STUTTER", "CRUSH", "MODULATOR", "GATER", "STRETCHER", "SCATTER" }[(size_t) state.range (0)];
+    const auto* engine = korrin::engineNames[(size_t) state.range (0)];
     state.SetLabel (std::string (engine) + (state.range (1) != 0 ? ", SMOOTH and GRID" : ""));
     s.run (state);
 }
@@ -199,7 +199,7 @@ KORRIN_BENCH (BM_DefaultSettings);
 KORRIN_BENCH (BM_AllToneStages);
 KORRIN_BENCH (BM_DefaultSettingsTight);
 KORRIN_BENCH (BM_AllToneStagesTight);
-KORRIN_BENCH (BM_FrozenEngine)->ArgsProduct ({ benchmark::CreateDenseRange (0, 5, 1), { 0, 1 } });
+KORRIN_BENCH (BM_FrozenEngine)->ArgsProduct ({ benchmark::CreateDenseRange (0, korrin::numEngines - 1, 1), { 0, 1 } });
 KORRIN_BENCH (BM_StutterCaptureWorstBlock);
 KORRIN_BENCH (BM_ChainAgainstPlainPath);
 

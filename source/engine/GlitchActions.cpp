@@ -23,64 +23,6 @@ void GlitchActions::add (const GlitchAction& action) noexcept
         stored[(std::size_t) capacity - 1] = action;
 }
 
-GlitchActions::Walk::Walk (const GlitchActions* actions) noexcept
-    : list (actions), limit (actions != nullptr ? actions->length() : 0)
-{
-    if (list != nullptr && list->grid().isActive())
-        line = list->grid().firstLineIndex();
-}
-
-int GlitchActions::Walk::lineSample() const noexcept
-{
-    if (!list->grid().isActive())
-        return BeatGrid::none;
-    const auto at = list->grid().offsetOf (line);
-    return at < limit ? at : BeatGrid::none;
-}
-
-bool GlitchActions::Walk::storedFirst() const noexcept
-{
-    if (index >= list->size())
-        return false;
-    const auto& a = (*list)[index];
-    const auto l = lineSample();
-    return a.sample < l || (a.sample == l && a.line != line);
-}
-
-int GlitchActions::Walk::nextSample() const noexcept
-{
-    if (list == nullptr)
-        return BeatGrid::none;
-    if (afterLine || !storedFirst())
-        return lineSample();
-    return (*list)[index].sample;
-}
-
-GlitchAction GlitchActions::Walk::next() noexcept
-{
-    const auto takesLine = [this]
-    { return index < list->size() && (*list)[index].line == line && (*list)[index].kind != GlitchAction::Kind::end; };
-
-    if (afterLine)
-    {
-        afterLine = false;
-        const auto action = takesLine() ? (*list)[index++] : GlitchAction{ lineSample(), GlitchAction::Kind::draw, 0, line };
-        ++line;
-        return action;
-    }
-    if (storedFirst())
-        return (*list)[index++];
-
-    const GlitchAction lineAction{ lineSample(), GlitchAction::Kind::line, 0, line };
-    if (takesLine())
-        afterLine = true;
-    else if (list->drawsOnLines())
-        afterLine = true;
-    else
-        ++line;
-    return lineAction;
-}
-
 namespace
 {
 /** A note's or key's wish, before the grid is applied. */
@@ -212,6 +154,8 @@ void planGlitchActions (const juce::MidiBuffer& midi, int numSamples, const Host
     const auto stopped = carry.wasPlaying && !time.playing;
     carry.wasPlaying = time.playing;
     out.reset (numSamples, grid, timing.autoTrigger);
+    if (midi.isEmpty() && !requested && !carry.waits && carry.keys.sounding() == HeldEngineKeys::none)
+        return; // most blocks: nothing but the grid's lines
 
     // A key let go by a stop, or by KEYS going off, never holds its event.
     Wishes wishes;

@@ -45,7 +45,10 @@ class GlitchActions
 public:
     /** The most notes, keys and controllers a block's MIDI acts on. */
     static constexpr int maxNoteActions = 256;
-    static constexpr int capacity = 2 * maxNoteActions + 8;
+    /** Each note, key or controller stores at most one action (on the grid, a start is
+        stored when its line comes, and a later one replaces it before that), plus the
+        requested start and a start carried from the last block. */
+    static constexpr int capacity = maxNoteActions + 2;
 
     /** Empties the list for a block of `numSamples` on `grid` (inactive: free timing); with
         `drawsOnLines` each line no note takes has the auto-trigger's draw. */
@@ -89,6 +92,65 @@ private:
     BeatGrid beatGrid;
     bool draws = false;
 };
+
+// The walk is inline: it runs once or more per block.
+inline GlitchActions::Walk::Walk (const GlitchActions* actions) noexcept
+    : list (actions), limit (actions != nullptr ? actions->length() : 0)
+{
+    if (list != nullptr && list->grid().isActive())
+        line = list->grid().firstLineIndex();
+}
+
+inline int GlitchActions::Walk::lineSample() const noexcept
+{
+    if (!list->grid().isActive())
+        return BeatGrid::none;
+    const auto at = list->grid().offsetOf (line);
+    return at < limit ? at : BeatGrid::none;
+}
+
+inline bool GlitchActions::Walk::storedFirst() const noexcept
+{
+    if (index >= list->size())
+        return false;
+    const auto& a = (*list)[index];
+    const auto l = lineSample();
+    return a.sample < l || (a.sample == l && a.line != line);
+}
+
+inline int GlitchActions::Walk::nextSample() const noexcept
+{
+    if (list == nullptr)
+        return BeatGrid::none;
+    if (afterLine || !storedFirst())
+        return lineSample();
+    return (*list)[index].sample;
+}
+
+inline GlitchAction GlitchActions::Walk::next() noexcept
+{
+    const auto takesLine = [this]
+    { return index < list->size() && (*list)[index].line == line && (*list)[index].kind != GlitchAction::Kind::end; };
+
+    if (afterLine)
+    {
+        afterLine = false;
+        const auto action = takesLine() ? (*list)[index++] : GlitchAction{ lineSample(), GlitchAction::Kind::draw, 0, line };
+        ++line;
+        return action;
+    }
+    if (storedFirst())
+        return (*list)[index++];
+
+    const GlitchAction lineAction{ lineSample(), GlitchAction::Kind::line, 0, line };
+    if (takesLine())
+        afterLine = true;
+    else if (list->drawsOnLines())
+        afterLine = true;
+    else
+        ++line;
+    return lineAction;
+}
 
 /** The host's transport at a block's start, as far as the host tells it. */
 struct HostTime

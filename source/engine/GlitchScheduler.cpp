@@ -45,7 +45,7 @@ void GlitchScheduler::beginBlock (const BlockValues& values, const GlitchActions
     runningEngine = engine();
 
     setup = { sr, values.amount, values.rate, fadeLength, grid.isActive() ? grid.spacing() : 0.0, timeScaleFor (sr), true };
-    const auto mayRun = enginesThatMayRun();
+    const auto mayRun = enginesThatMayRun (actions);
     engines.forEach (
         [this, mayRun] (auto& e)
         {
@@ -57,13 +57,13 @@ void GlitchScheduler::beginBlock (const BlockValues& values, const GlitchActions
     holdPeriod = 10.0f * sr;
 }
 
-unsigned GlitchScheduler::enginesThatMayRun() const noexcept
+unsigned GlitchScheduler::enginesThatMayRun (const GlitchActions* actions) const noexcept
 {
     auto mask = 1u << block.engine;
     if (current.keyEngine() >= 0)
         mask |= 1u << current.keyEngine();
-    for (auto w = walk; !w.isDone();)
-        if (const auto action = w.next(); action.kind == GlitchAction::Kind::keyStart)
+    for (int i = 0; actions != nullptr && i < actions->size(); ++i) // key starts are all stored
+        if (const auto& action = (*actions)[i]; action.kind == GlitchAction::Kind::keyStart)
             mask |= 1u << std::clamp ((int) action.engine, 0, numEngines - 1);
     return mask;
 }
@@ -176,6 +176,12 @@ void GlitchScheduler::process (float& left, float& right, bool latched, juce::Ra
 void GlitchScheduler::processBlock (float* left, float* right, int numSamples, const std::atomic<bool>* latch,
                                     juce::Random& random) noexcept
 {
+    if (!current.isRunning() && !block.freeze && !drawsEverySample() && walk.isDone())
+    {
+        history.writeBlock (left, right, numSamples); // nothing can start an event
+        blockPosition += numSamples;
+        return;
+    }
     RandomStream stream (random);
     EngineContext context{ history, block.freeze, block.reverse, stream };
     auto done = 0;

@@ -70,7 +70,7 @@ private:
     int engine() const noexcept { return current.engine (block.engine); }
     /** The engines that may run in this block, one bit each: the block's, a held key's and
         any key the actions start. */
-    unsigned enginesThatMayRun() const noexcept;
+    unsigned enginesThatMayRun (const GlitchActions* actions) const noexcept;
     bool autoTriggerCanStart() const noexcept;
     /** The auto-trigger's draw once per idle sample (free timing), not once per grid line. */
     bool drawsEverySample() const noexcept { return autoTriggerCanStart() && !grid.isActive(); }

@@ -161,11 +161,6 @@ private:
     std::atomic<bool> isPrepared{ false };
     std::atomic<bool> snapRampsRequest{ false };
 
-    // The audio thread's own: the block's glitch actions, and what one block's timing leaves
-    // to the next (the engine keys held, whether the host played, a note waiting for a line).
-    korrin::GlitchActions actions;
-    korrin::GlitchTimingCarry timing;
-
     // The loaded sample, a restored state's sample waiting for the message thread, and the
     // message a failed recall leaves for the window.
     juce::CriticalSection sampleStateLock;
@@ -173,6 +168,11 @@ private:
     std::optional<korrin::state::SampleIdentity> pendingRecall;
     juce::String notice;
     double currentSampleRate = 44100.0;
+
+    // The audio thread's own: the block's glitch actions, and what one block's timing leaves
+    // to the next (the engine keys held, whether the host played, a note waiting for a line).
+    korrin::GlitchActions actions;
+    korrin::GlitchTimingCarry timing;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VexiloProcessor)
 };
