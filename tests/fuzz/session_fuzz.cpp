@@ -155,8 +155,8 @@ void fillMidi (FuzzedDataProvider& in, juce::MidiBuffer& midi, int samples)
             // A note on or off (velocity 0 too), mostly on the engine keys, or all notes or
             // all sound off; at the block's ends as often as anywhere.
             const auto kind = in.ConsumeIntegralInRange (0, 4);
-            const auto note =
-                in.ConsumeBool() ? kFirstEngineKey + in.ConsumeIntegralInRange (0, 5) : in.ConsumeIntegralInRange (0, 127);
+            const auto note = in.ConsumeBool() ? kFirstEngineKey + in.ConsumeIntegralInRange (0, numEngines - 1)
+                                               : in.ConsumeIntegralInRange (0, 127);
             const auto at = in.ConsumeBool() ? (in.ConsumeBool() ? 0 : std::max (0, samples - 1))
                                              : in.ConsumeIntegralInRange (0, std::max (0, samples - 1));
             const juce::MidiMessage message = kind == 0   ? juce::MidiMessage::noteOff (1, note)
