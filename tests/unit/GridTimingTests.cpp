@@ -376,36 +376,21 @@ TEST (GridTiming, HardTimingsStayFiniteAndLeaveNoEventStuckOrSilent)
             many.midi.push_back ({ 7000 + i, on (60) });
         cases.push_back (many);
     }
-    cases.push_back ({ "a key down and up on one sample on a line",
-                       rate,
-                       120.0,
-                       sixteenthSync,
-                       false,
-                       true,
-                       false,
-                       { { 12000, on (crushKey) }, { 12000, off (crushKey) } },
-                       -1,
-                       -1,
-                       false });
-    cases.push_back ({ "the host stops while a key holds the event",
-                       rate,
-                       120.0,
-                       sixteenthSync,
-                       false,
-                       true,
-                       false,
-                       { { 7000, on (crushKey) } },
-                       30000 });
-    cases.push_back ({ "the mode changes while a key holds another engine",
-                       rate,
-                       120.0,
-                       sixteenthSync,
-                       false,
-                       true,
-                       false,
-                       { { 7000, on (crushKey) }, { 40000, off (crushKey) } },
-                       -1,
-                       20000 });
+    const auto withKey = [] (const char* name, Midi midi)
+    {
+        Case c{ name };
+        c.keys = true;
+        c.midi = std::move (midi);
+        return c;
+    };
+    cases.push_back (
+        withKey ("a key down and up on one sample on a line", { { 12000, on (crushKey) }, { 12000, off (crushKey) } }));
+    cases.back().eventsExpected = false;
+    cases.push_back (withKey ("the host stops while a key holds the event", { { 7000, on (crushKey) } }));
+    cases.back().stopAt = 30000;
+    cases.push_back (
+        withKey ("the mode changes while a key holds another engine", { { 7000, on (crushKey) }, { 40000, off (crushKey) } }));
+    cases.back().changeModeAt = 20000;
     {
         Case swings{ "AMOUNT 0 and 1 on alternate lines", rate, 120.0, sixteenthSync, true };
         for (int k = 0; k < 16; ++k)
