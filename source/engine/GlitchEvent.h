@@ -116,14 +116,6 @@ public:
             current = Phase::frozen;
     }
 
-    /** Samples a frozen block may run before a timed event's count runs out (`n` at most). */
-    int samplesBeforeRunOut (int n) const noexcept
-    {
-        if (current != Phase::timed || left >= (float) n)
-            return n;
-        return left > 1.0f ? (int) left + (left > (float) (int) left ? 1 : 0) : 1;
-    }
-
     /** The share of the engine's output heard at the next sample; a fade out that ends here
         ends the event (`ended` is set). */
     float nextGain (bool& ended) noexcept
