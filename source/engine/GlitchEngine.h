@@ -31,6 +31,7 @@ struct EngineContext
 /** The glitch engines' common interface, with what most of them do. An engine is a plain
     value that derives from this and hides what it does differently:
 
+    - prepare(): its memory sized for a sample rate (it may allocate), nothing captured;
     - `void setBlock (const EngineSetup&)`: the block's constants (each engine has its own);
     - `void process (float& left, float& right, EngineContext&)`: one sample, in place;
     - `void processBlock (float* left, float* right, int n, EngineContext&)`: n of them;
@@ -52,6 +53,7 @@ struct GlitchEngineDefaults
     /** An event started by freeze starts this engine afresh, whichever engine runs. */
     static constexpr bool freshOnFreeze = false;
 
+    void prepare (double) {}
     void start (const EngineSetup&) noexcept {}
     void renewHold() noexcept {}
     void eventEnded() noexcept {}

@@ -11,10 +11,8 @@ namespace korrin
 void GlitchScheduler::prepare (double sampleRate)
 {
     history.allocate (sampleRate);
-    engines.get<StutterEngine>().allocate (sampleRate);
-    engines.get<StretcherEngine>().allocate (sampleRate);
     history.historyWritePos = 0;
-    engines.get<StutterEngine>().stutterCaptured = false;
+    engines.forEach ([sampleRate] (auto& e) { e.prepare (sampleRate); });
     current = {};
     glide.settle();
     walk = GlitchActions::Walk();

@@ -63,6 +63,13 @@ struct StutterEngine : GlitchEngineDefaults
     /** Sizes the slice buffers for the longest slice at this rate (allocates). */
     void allocate (double sampleRate);
 
+    /** allocate(), and the next event takes a fresh slice. */
+    void prepare (double sampleRate)
+    {
+        allocate (sampleRate);
+        stutterCaptured = false;
+    }
+
     /** The shortest and longest slices: 1024 and 32768 samples up to 48 kHz, as many
         seconds above. */
     static int minSliceFor (float sampleRate) noexcept;
@@ -124,6 +131,7 @@ struct StretcherEngine : GlitchEngineDefaults
 
     /** Sizes the recording for 1.2 s at this rate, and at least 65535 samples (allocates). */
     void allocate (double sampleRate);
+    void prepare (double sampleRate) { allocate (sampleRate); }
 
     /** Arms a fresh recording at an event start. */
     void start (const EngineSetup& setup) noexcept;
