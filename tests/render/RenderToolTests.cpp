@@ -64,6 +64,16 @@ struct RenderTool : ::testing::Test
         return audio;
     }
 
+    /** `in` rendered with `args` to a float file `out` in the folder, read back. */
+    juce::AudioBuffer<float> render (const juce::File& in, const juce::String& out, const juce::StringArray& args)
+    {
+        juce::StringArray all{ in.getFullPathName(), path (out).getFullPathName(), "--float", "--quiet" };
+        all.addArray (args);
+        const auto result = run (all);
+        EXPECT_EQ (result.exitCode, 0) << result.output;
+        return readWav (path (out));
+    }
+
     /** A MIDI file at 120 BPM, 960 ticks per quarter note, holding one note. */
     juce::File writeNote (const juce::String& name, int note, double onTick, double offTick)
     {
@@ -250,26 +260,10 @@ TEST_F (RenderTool, GridPutsEventsOnTheLinesAndKeysPlayFromAMidiFile)
     // 120 BPM in sixteenths at 48 kHz: a line every 6000 samples from the render's start.
     constexpr int line = 6000;
     const auto in = writeWav ("in.wav", 2, 4 * 48000, 48000, noise);
-    const auto render = [&] (const juce::String& name, juce::StringArray extra)
+    const auto renderGrid = [&] (const juce::String& name, juce::StringArray extra)
     {
-        juce::StringArray args{ in.getFullPathName(),
-                                path (name).getFullPathName(),
-                                "--tempo",
-                                "120",
-                                "--sync",
-                                "/16",
-                                "--set",
-                                "grid=1",
-                                "--set",
-                                "amount=0.5",
-                                "--seed",
-                                "3",
-                                "--float",
-                                "--quiet" };
-        args.addArray (extra);
-        const auto result = run (args);
-        EXPECT_EQ (result.exitCode, 0) << result.output;
-        return readWav (path (name));
+        extra.addArray ({ "--tempo", "120", "--sync", "/16", "--set", "grid=1", "--set", "amount=0.5", "--seed", "3" });
+        return render (in, name, extra);
     };
     const auto differences = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
     {
@@ -282,8 +276,8 @@ TEST_F (RenderTool, GridPutsEventsOnTheLinesAndKeysPlayFromAMidiFile)
 
     for (const auto* block : { "64", "500", "512", "2048" })
     {
-        const auto dry = render ("dry.wav", { "--block", block });
-        const auto wet = render ("wet.wav", { "--block", block, "--set", "autotrigger=1" });
+        const auto dry = renderGrid ("dry.wav", { "--block", block });
+        const auto wet = renderGrid ("wet.wav", { "--block", block, "--set", "autotrigger=1" });
         const auto changed = differences (dry, wet);
         int starts = 0;
         // From the second line on: an event on the first replays the empty history, which
@@ -300,8 +294,8 @@ TEST_F (RenderTool, GridPutsEventsOnTheLinesAndKeysPlayFromAMidiFile)
     // The CRUSH key (37), held from just after beat 2 to beat 3: its event waits for the next
     // sixteenth and ends at the note-off.
     writeNote ("keys.mid", 37, 965.0, 1920.0);
-    const auto dry = render ("dry.wav", { "--set", "keys=1" });
-    const auto played = render ("keys.wav", { "--set", "keys=1", "--midi", path ("keys.mid").getFullPathName() });
+    const auto dry = renderGrid ("dry.wav", { "--set", "keys=1" });
+    const auto played = renderGrid ("keys.wav", { "--set", "keys=1", "--midi", path ("keys.mid").getFullPathName() });
     const auto changed = differences (dry, played);
     ASSERT_FALSE (changed.empty());
     EXPECT_EQ (changed.front(), 24000 + line);
@@ -333,90 +327,93 @@ TEST_F (RenderTool, GridHoldsAtEveryTempoAndDivision)
 {
     // Sixteen seconds through the renderer's transport, CRUSH at AMOUNT 0.7: on the grid the
     // auto-trigger's events start and end on lines (whole divisions) at every tempo and
-    // division, about as often as in free timing; a note and a key wait for their line.
-    constexpr double rate = 48000.0;
-    const auto length = 16 * (int) rate;
-    // Never 0, which CRUSH would keep.
-    const auto in = writeWav ("in.wav", 2, length, rate, [] (int ch, int i) { return 0.1f + noise (ch, i); });
-    const auto input = readWav (in);
-    const auto render = [&] (const juce::String& bpm, const juce::String& division, juce::StringArray extra)
+    // division, about as often as in free timing; a note and a key wait for their line. At
+    // 48 kHz every tempo in blocks of 64, 500 and 2048; at 44.1 and 96 kHz the slowest, a
+    // middle and the fastest tempo in blocks of 500.
+    const struct
     {
-        juce::StringArray args{ in.getFullPathName(),
-                                path ("out.wav").getFullPathName(),
-                                "--tempo",
-                                bpm,
-                                "--sync",
-                                division,
-                                "--set",
-                                "mode=CRUSH",
-                                "--set",
-                                "amount=0.7",
-                                "--seed",
-                                "5",
-                                "--float",
-                                "--quiet" };
-        args.addArray (extra);
-        const auto result = run (args);
-        EXPECT_EQ (result.exitCode, 0) << result.output;
-        return changedRuns (input, readWav (path ("out.wav")));
-    };
-    writeNote ("key.mid", 37, 2500.0, 9000.0); // CRUSH's key, samples 62500 to 225000
+        double rate;
+        std::vector<int> tempos;
+        std::vector<const char*> blocks;
+    } rates[] = { { 48000.0, { 40, 60, 90, 100, 120, 140, 174, 300 }, { "64", "500", "2048" } },
+                  { 44100.0, { 40, 120, 300 }, { "500" } },
+                  { 96000.0, { 40, 120, 300 }, { "500" } } };
     const struct
     {
         const char* name;
         double quarters;
     } divisions[] = { { "1/2", 2.0 }, { "1/4", 1.0 }, { "1/8", 0.5 }, { "/16", 0.25 }, { "/32", 0.125 } };
+    writeNote ("key.mid", 37, 2500.0, 9000.0); // CRUSH's key, from 2500 / 1920 s to 4.6875 s
     int freeEvents = 0, gridEvents = 0;
-    for (const auto bpm : { 40, 60, 90, 100, 120, 140, 174, 300 })
-        for (const auto& d : divisions)
+    for (const auto& r : rates)
+    {
+        const auto rate = r.rate;
+        const auto length = 16 * (int) rate;
+        const auto at = [rate] (double seconds) { return (int) std::llround (seconds * rate); };
+        // Never 0, which CRUSH would keep.
+        // A file of its own each: writeWav appends to a file already there.
+        const auto in =
+            writeWav ("in-" + juce::String (rate) + ".wav", 2, length, rate, [] (int ch, int i) { return 0.1f + noise (ch, i); });
+        const auto input = readWav (in);
+        const auto renderAt = [&] (int bpm, const char* division, juce::StringArray extra)
         {
-            const auto spacing = d.quarters * 60.0 / bpm * rate;
-            const auto lineAtOrAfter = [spacing] (int sample)
+            extra.addArray ({ "--tempo", juce::String (bpm), "--sync", division, "--set", "mode=CRUSH", "--set", "amount=0.7",
+                              "--seed", "5" });
+            return changedRuns (input, render (in, "out.wav", extra));
+        };
+        for (const auto bpm : r.tempos)
+            for (const auto& d : divisions)
             {
-                auto k = (std::int64_t) std::floor (sample / spacing) - 1;
-                while (std::llround ((double) k * spacing) < sample)
-                    ++k;
-                return (int) std::llround ((double) k * spacing);
-            };
-            const auto onLine = [&] (int sample) { return sample == length || lineAtOrAfter (sample) == sample; };
-            const auto where = juce::String (bpm) + " BPM, " + d.name;
-
-            const auto free = render (juce::String (bpm), d.name, { "--set", "autotrigger=1" });
-            for (const auto* block : { "64", "500", "2048" })
-            {
-                const auto runs =
-                    render (juce::String (bpm), d.name, { "--set", "autotrigger=1", "--set", "grid=1", "--block", block });
-                EXPECT_GE (runs.size(), std::max<size_t> (1, free.size() / 3)) << where << ", blocks of " << block;
-                for (const auto& [start, end] : runs)
-                    EXPECT_TRUE (onLine (start) && onLine (end))
-                        << where << ", blocks of " << block << ": an event from " << start << " to " << end;
-                if (juce::String (block) == "500")
+                // Line k as the plug-in works it out, to the same rounding (at 44.1 kHz
+                // and 300 BPM a /32 is 1102.5 samples).
+                const auto lineSample = [&] (std::int64_t k)
+                { return (int) std::llround ((double) k * d.quarters * 60.0 / bpm * rate); };
+                const auto lineAtOrAfter = [&] (int sample)
                 {
-                    freeEvents += (int) free.size();
-                    gridEvents += (int) runs.size();
+                    auto k = (std::int64_t) std::floor (sample / (d.quarters * 60.0 / bpm * rate)) - 1;
+                    while (lineSample (k) < sample)
+                        ++k;
+                    return lineSample (k);
+                };
+                const auto onLine = [&] (int sample) { return sample == length || lineAtOrAfter (sample) == sample; };
+                const auto where = juce::String (rate) + " Hz, " + juce::String (bpm) + " BPM, " + d.name;
+
+                const auto free = renderAt (bpm, d.name, { "--set", "autotrigger=1" });
+                for (const auto* block : r.blocks)
+                {
+                    const auto runs = renderAt (bpm, d.name, { "--set", "autotrigger=1", "--set", "grid=1", "--block", block });
+                    EXPECT_GE (runs.size(), std::max<size_t> (1, free.size() / 3)) << where << ", blocks of " << block;
+                    for (const auto& [start, end] : runs)
+                        EXPECT_TRUE (onLine (start) && onLine (end))
+                            << where << ", blocks of " << block << ": an event from " << start << " to " << end;
+                    if (rate == 48000.0 && juce::String (block) == "500")
+                    {
+                        freeEvents += (int) free.size();
+                        gridEvents += (int) runs.size();
+                    }
+                }
+
+                const auto note =
+                    renderAt (bpm, d.name, { "--set", "grid=1", "--set", "exact=1", "--notes", "1.3", "--block", "500" });
+                EXPECT_FALSE (note.empty()) << where << ": a note at 1.3 s started nothing";
+                if (!note.empty())
+                {
+                    EXPECT_EQ (note.front().first, lineAtOrAfter (at (1.3))) << where << ": a note at 1.3 s";
+                    EXPECT_TRUE (onLine (note.front().second)) << where << ": it ends at " << note.front().second;
+                }
+
+                const auto key = renderAt (
+                    bpm, d.name,
+                    { "--set", "grid=1", "--set", "keys=1", "--midi", path ("key.mid").getFullPathName(), "--block", "500" });
+                EXPECT_FALSE (key.empty()) << where << ": a key down started nothing";
+                if (!key.empty())
+                {
+                    EXPECT_EQ (key.front().first, lineAtOrAfter (at (2500.0 / 1920.0))) << where << ": its key down";
+                    EXPECT_EQ (key.back().second, at (4.6875)) << where << ": its key up";
                 }
             }
-
-            const auto note = render (juce::String (bpm), d.name,
-                                      { "--set", "grid=1", "--set", "exact=1", "--notes", "1.3", "--block", "500" });
-            EXPECT_FALSE (note.empty()) << where << ": a note at 62400 started nothing";
-            if (!note.empty())
-            {
-                EXPECT_EQ (note.front().first, lineAtOrAfter (62400)) << where << ": a note at 62400";
-                EXPECT_TRUE (onLine (note.front().second)) << where << ": it ends at " << note.front().second;
-            }
-
-            const auto key =
-                render (juce::String (bpm), d.name,
-                        { "--set", "grid=1", "--set", "keys=1", "--midi", path ("key.mid").getFullPathName(), "--block", "500" });
-            EXPECT_FALSE (key.empty()) << where << ": a key down at 62500 started nothing";
-            if (!key.empty())
-            {
-                EXPECT_EQ (key.front().first, lineAtOrAfter (62500)) << where << ": a key down at 62500";
-                EXPECT_EQ (key.back().second, 225000) << where << ": its key up";
-            }
-        }
-    std::printf ("events at blocks of 500 over the table: %d in free timing, %d on the grid\n", freeEvents, gridEvents);
+    }
+    std::printf ("events at 48 kHz, blocks of 500, over the table: %d in free timing, %d on the grid\n", freeEvents, gridEvents);
 }
 
 TEST_F (RenderTool, HelpExplainsEveryOption)
