@@ -128,11 +128,6 @@ float GlitchScheduler::divisionsFrom (std::int64_t line, float length) const noe
     return (float) (grid.lineSample (line + divisions) - grid.lineSample (line));
 }
 
-bool GlitchScheduler::autoTriggerCanStart() const noexcept
-{
-    return block.amount > 0.001f && block.autoTriggerEnabled && !block.autoTriggerSuppressed;
-}
-
 void GlitchScheduler::carryOut (const GlitchAction& action, RandomStream& random) noexcept
 {
     using Kind = GlitchAction::Kind;

@@ -54,6 +54,13 @@ public:
         history; an event held by freeze runs its engine a block at a time. */
     void processBlock (float* left, float* right, int numSamples, const std::atomic<bool>* latch, juce::Random& random) noexcept;
 
+    /** Whether the auto-trigger may start events: it is on, not suppressed, and AMOUNT is
+        above 0.001. The planner's draws on grid lines and the free draws both ask this. */
+    static bool autoTriggerCanStart (float amount, bool enabled, bool suppressed) noexcept
+    {
+        return amount > 0.001f && enabled && !suppressed;
+    }
+
     /** Nominal event length in samples for a draw u in [0, 1). */
     static float eventLength (float sampleRate, float rate, float u) noexcept;
 
@@ -71,7 +78,10 @@ private:
     /** The engines that may run in this block, one bit each: the block's, a held key's and
         any key the actions start. */
     unsigned enginesThatMayRun (const GlitchActions* actions) const noexcept;
-    bool autoTriggerCanStart() const noexcept;
+    bool autoTriggerCanStart() const noexcept
+    {
+        return autoTriggerCanStart (block.amount, block.autoTriggerEnabled, block.autoTriggerSuppressed);
+    }
     /** The auto-trigger's draw once per idle sample (free timing), not once per grid line. */
     bool drawsEverySample() const noexcept { return autoTriggerCanStart() && !grid.isActive(); }
     bool fadeInFlight() const noexcept { return current.isFading() || glide.isActive(); }

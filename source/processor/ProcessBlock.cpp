@@ -89,7 +89,8 @@ void VexiloProcessor::planActions (const juce::MidiBuffer& midi, int numSamples,
     settings.exact = slotValue (exact) > 0.5f;
     settings.keys = slotValue (keys) > 0.5f;
     settings.grid = slotValue (grid) > 0.5f;
-    settings.autoTrigger = slotValue (amount) > 0.001f && slotValue (autoTrigger) > 0.5f && slotValue (autoSuppress) <= 0.5f;
+    settings.autoTrigger = korrin::GlitchScheduler::autoTriggerCanStart (slotValue (amount), slotValue (autoTrigger) > 0.5f,
+                                                                         slotValue (autoSuppress) > 0.5f);
     settings.spacingPpq = gridSpacingPpq();
     settings.maxBpm = kMaxBpm;
     korrin::planGlitchActions (midi, numSamples, time, settings, triggerRequest.exchange (false), timing, actions);

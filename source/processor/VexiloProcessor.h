@@ -114,6 +114,10 @@ public:
 
     juce::RangedAudioParameter* getHostParameter (int slot) const noexcept;
 
+    /** GRID's line spacing in quarter notes: the tempo bar's division, a quarter note when
+        none is chosen. */
+    double gridSpacingPpq() const noexcept;
+
 private:
     void createParameters();
     void snapshotParameters() noexcept;
@@ -125,8 +129,6 @@ private:
     korrin::HostTime readHostTime() noexcept;
     /** The tempo bar's divisions per quarter note, or 0 when none is chosen. */
     float divisionsPerQuarter() const noexcept;
-    /** GRID's line spacing in quarter notes. */
-    double gridSpacingPpq() const noexcept;
     void pushToHost (int index, float value);
     void installPendingDesigns() noexcept;
     std::array<korrin::BiquadCoefficients, 4> sideEQDesigns() const noexcept;

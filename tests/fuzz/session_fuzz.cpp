@@ -188,10 +188,7 @@ void checkActions (const VexiloProcessor& p, const juce::MidiBuffer& midi, int s
     timing.keys = p.getPluginParameter (slot::keys) > 0.5f;
     timing.grid = p.getPluginParameter (slot::grid) > 0.5f;
     timing.autoTrigger = p.getPluginParameter (slot::autoTrigger) > 0.5f;
-    const auto division = p.tempoSyncIndex.load();
-    timing.spacingPpq = division >= 0 && division < (int) VexiloProcessor::kMult.size()
-                            ? 1.0 / (double) VexiloProcessor::kMult[(size_t) division]
-                            : 1.0;
+    timing.spacingPpq = p.gridSpacingPpq();
     HostTime time;
     time.playing = head.playing;
     if (head.hasTempo)
