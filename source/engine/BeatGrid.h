@@ -19,13 +19,13 @@ public:
 
     BeatGrid() = default;
 
-    /** The grid of a block starting at quarter note `ppq` of a host at `bpm`. A tempo outside
-        (0, maxBpm], a spacing outside 16 to 2^30 samples, a position beyond 2^50 samples or
-        anything not finite leaves it inactive (free timing). */
-    static BeatGrid forBlock (double ppq, double bpm, double sampleRate, double spacingPpq, double maxBpm = 1000.0) noexcept
+    /** The grid of a block starting at quarter note `ppq` of a host at `bpm`. A tempo that
+        is not positive, a spacing outside 16 to 2^30 samples, a position beyond 2^50 samples
+        or anything not finite leaves it inactive (free timing). */
+    static BeatGrid forBlock (double ppq, double bpm, double sampleRate, double spacingPpq) noexcept
     {
         BeatGrid g;
-        if (!(bpm > 0.0 && bpm <= maxBpm && sampleRate > 0.0 && spacingPpq > 0.0 && std::isfinite (sampleRate)))
+        if (!(bpm > 0.0 && std::isfinite (bpm) && sampleRate > 0.0 && spacingPpq > 0.0 && std::isfinite (sampleRate)))
             return g;
         g.spacingPpq = spacingPpq;
         g.bpm = bpm;

@@ -150,7 +150,7 @@ void planGlitchActions (const juce::MidiBuffer& midi, int numSamples, const Host
 {
     BeatGrid grid;
     if (timing.grid && time.playing && time.bpm && time.ppq)
-        grid = BeatGrid::forBlock (*time.ppq, *time.bpm, timing.sampleRate, timing.spacingPpq, timing.maxBpm);
+        grid = BeatGrid::forBlock (*time.ppq, *time.bpm, timing.sampleRate, timing.spacingPpq);
     const auto stopped = carry.wasPlaying && !time.playing;
     carry.wasPlaying = time.playing;
     out.reset (numSamples, grid, timing.autoTrigger);

@@ -2,6 +2,7 @@
 
 #include "BeatGrid.h"
 #include "HeldEngineKeys.h"
+#include "HostClock.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -152,13 +153,6 @@ inline GlitchAction GlitchActions::Walk::next() noexcept
     return lineAction;
 }
 
-/** The host's transport at a block's start, as far as the host tells it. */
-struct HostTime
-{
-    bool playing = false;
-    std::optional<double> bpm, ppq;
-};
-
 /** The settings that decide when notes and the auto-trigger act. */
 struct GlitchTiming
 {
@@ -168,7 +162,6 @@ struct GlitchTiming
     bool grid = false;        // GRID: notes and the auto-trigger wait for the host's lines
     bool autoTrigger = false; // the auto-trigger may start events
     double spacingPpq = 1.0;  // the grid's division, in quarter notes
-    double maxBpm = 1000.0;
 };
 
 /** What one block's timing leaves to the next: the keys held, whether the host played, and a

@@ -6,22 +6,22 @@
 #include <algorithm>
 #include <cmath>
 
-korrin::HostTime VexiloProcessor::readHostTime() noexcept
+korrin::HostTime VexiloProcessor::readHostTime (int numSamples) noexcept
 {
-    korrin::HostTime time;
+    std::optional<korrin::HostReport> report;
     if (auto* head = getPlayHead())
         if (const auto position = head->getPosition())
         {
-            time.playing = position->getIsPlaying();
+            report.emplace();
+            report->playing = position->getIsPlaying();
             if (const auto bpm = position->getBpm())
-            {
-                hostBpm.store ((float) *bpm);
-                time.bpm = *bpm;
-            }
+                report->bpm = *bpm;
             if (const auto ppq = position->getPpqPosition())
-                time.ppq = *ppq;
+                report->ppq = *ppq;
+            if (const auto sample = position->getTimeInSamples())
+                report->sample = *sample;
         }
-    return time;
+    return hostClock.advance (report, numSamples);
 }
 
 float VexiloProcessor::divisionsPerQuarter() const noexcept
@@ -43,13 +43,11 @@ void VexiloProcessor::snapshotParameters() noexcept
     setSlot (amount, amountParam->get());
     setSlot (rate, rateParam->get());
 
-    // A host may report any tempo: none, NaN or absurd values are no tempo, and beyond
-    // 1000 BPM (no host's range goes further) the tempo is held there, which keeps the
-    // synced rate, and the event lengths and engine phases drawn from it, finite.
+    // The host clock keeps only sane tempos, so the synced rate, and the event lengths and
+    // engine phases drawn from it, stay finite.
     const auto perQuarter = divisionsPerQuarter();
-    const auto bpm = hostBpm.load();
-    if (perQuarter > 0.0f && bpm > 0.0f && std::isfinite (bpm))
-        setSlot (rate, std::min (bpm, kMaxBpm) / 60.0f * perQuarter);
+    if (const auto bpm = hostClock.tempo(); perQuarter > 0.0f && bpm)
+        setSlot (rate, (float) *bpm / 60.0f * perQuarter);
 
     setSlot (crush, crushParam->get());
     setSlot (pitch, pitchParam->get());
@@ -92,7 +90,6 @@ void VexiloProcessor::planActions (const juce::MidiBuffer& midi, int numSamples,
     settings.autoTrigger = korrin::GlitchScheduler::autoTriggerCanStart (slotValue (amount), slotValue (autoTrigger) > 0.5f,
                                                                          slotValue (autoSuppress) > 0.5f);
     settings.spacingPpq = gridSpacingPpq();
-    settings.maxBpm = kMaxBpm;
     korrin::planGlitchActions (midi, numSamples, time, settings, triggerRequest.exchange (false), timing, actions);
 }
 
@@ -112,7 +109,7 @@ void VexiloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     for (int ch = 0; ch < std::min (numChannels, 2); ++ch)
         korrin::guardSamples (buffer.getWritePointer (ch), numSamples);
 
-    const auto time = readHostTime();
+    const auto time = readHostTime (numSamples);
     snapshotParameters();
     installPendingDesigns();
     readControllers (midi);

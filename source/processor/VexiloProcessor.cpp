@@ -230,6 +230,7 @@ void VexiloProcessor::prepareToPlay (double sampleRate, int)
     currentSampleRate = sampleRate;
     chain.prepare (sampleRate);
     timing = {}; // the chain has let the keys' event go
+    hostClock.prepare (sampleRate);
     isPrepared.store (true);
 
     // Nothing is processing now, so the designs go straight into the filters.

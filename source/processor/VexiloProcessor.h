@@ -79,13 +79,10 @@ public:
     // Shared with the editor (message thread) as single atomic values.
     std::atomic<bool> triggerRequest{ false };
     std::atomic<bool> engineLatched{ false };
-    std::atomic<float> hostBpm{ 0.0f };
     std::atomic<int> tempoSyncIndex{ -1 };
     std::atomic<int> soundingKeyEngine{ -1 }; // the engine a held key plays, or -1
 
     static constexpr std::array<float, 5> kMult{ { 0.5f, 1.0f, 2.0f, 4.0f, 8.0f } };
-    /** The fastest host tempo tempo sync follows; faster reports are held here. */
-    static constexpr float kMaxBpm = 1000.0f;
 
     juce::AudioFormatManager formatManager;
     juce::String apiKey;
@@ -125,8 +122,9 @@ private:
     void readControllers (const juce::MidiBuffer& midi) noexcept;
     /** The block's glitch actions from its notes, the host's time and the settings. */
     void planActions (const juce::MidiBuffer& midi, int numSamples, const korrin::HostTime& time) noexcept;
-    /** The host's tempo (kept for tempo sync), whether it plays, and where. */
-    korrin::HostTime readHostTime() noexcept;
+    /** The block's time from what the host reports (the host clock keeps its tempo for
+        tempo sync, and its position between reports). */
+    korrin::HostTime readHostTime (int numSamples) noexcept;
     /** The tempo bar's divisions per quarter note, or 0 when none is chosen. */
     float divisionsPerQuarter() const noexcept;
     void pushToHost (int index, float value);
@@ -171,8 +169,10 @@ private:
     juce::String notice;
     double currentSampleRate = 44100.0;
 
-    // The audio thread's own: the block's glitch actions, and what one block's timing leaves
-    // to the next (the engine keys held, whether the host played, a note waiting for a line).
+    // The audio thread's own: the host's time, the block's glitch actions, and what one
+    // block's timing leaves to the next (the engine keys held, whether the host played, a
+    // note waiting for a line).
+    korrin::HostClock hostClock;
     korrin::GlitchActions actions;
     korrin::GlitchTimingCarry timing;
 

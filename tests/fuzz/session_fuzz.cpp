@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 using namespace korrin;
 
@@ -77,26 +78,60 @@ enum Action : int
 /** A host's play head under the fuzzer's control: it plays on by each block's length, and
     the fuzzer stops it, changes the tempo (0, NaN and 1e9 too), moves it backwards or by
     hours, or takes the position or the tempo away. */
+/** A host's transport, told as hosts tell it: a full position every block, only when it
+    changes (LV2 hosts: nothing in between), or the last change's report repeated. */
 struct FuzzedTransport : juce::AudioPlayHead
 {
-    bool playing = false, hasPosition = true, hasTempo = true;
+    enum Style
+    {
+        everyBlock,
+        onChanges,
+        repeatsLast,
+        numStyles
+    };
+    bool playing = false, hasPosition = true, hasTempo = true, changed = true;
     double bpm = 120.0, ppq = 0.0;
+    std::int64_t sample = 0;
+    int style = everyBlock;
+    std::optional<HostReport> report; // what the block being processed is told
 
     juce::Optional<PositionInfo> getPosition() const override
     {
+        if (!report)
+            return {};
         PositionInfo info;
-        info.setIsPlaying (playing);
-        if (hasTempo)
-            info.setBpm (bpm);
-        if (hasPosition)
-            info.setPpqPosition (ppq);
+        info.setIsPlaying (report->playing);
+        if (report->bpm)
+            info.setBpm (*report->bpm);
+        if (report->ppq)
+            info.setPpqPosition (*report->ppq);
+        if (report->sample)
+            info.setTimeInSamples (*report->sample);
         return info;
+    }
+
+    /** Decides what the next block is told. */
+    void beginBlock()
+    {
+        if (style == everyBlock || changed || !report)
+        {
+            report = HostReport{ playing, hasTempo ? std::optional<double> (bpm) : std::nullopt,
+                                 hasPosition ? std::optional<double> (ppq) : std::nullopt, sample };
+        }
+        else if (style == onChanges)
+        {
+            report.reset();
+        }
+        changed = false;
     }
 
     void advance (int samples, double rate)
     {
         if (playing)
+        {
             ppq += samples * bpm / (60.0 * rate);
+            sample += samples;
+        }
     }
 
     void change (FuzzedDataProvider& in)
@@ -104,8 +139,8 @@ struct FuzzedTransport : juce::AudioPlayHead
         playing = in.ConsumeBool();
         hasPosition = in.ConsumeBool();
         hasTempo = in.ConsumeBool();
-        const double tempos[] = { 120.0, 0.0, 1.0, 999.0, 1.0e9, std::numeric_limits<double>::quiet_NaN(), -60.0 };
-        bpm = in.ConsumeBool() ? tempos[in.ConsumeIntegralInRange (0, 6)] : in.ConsumeFloatingPoint<double>();
+        const double tempos[] = { 120.0, 0.0, 1.0, 999.0, 1.0e9, std::numeric_limits<double>::quiet_NaN(), -60.0, 1.0e-3 };
+        bpm = in.ConsumeBool() ? tempos[in.ConsumeIntegralInRange (0, 7)] : in.ConsumeFloatingPoint<double>();
         switch (in.ConsumeIntegralInRange (0, 3))
         {
             case 0: break;                                                    // plays on
@@ -113,8 +148,12 @@ struct FuzzedTransport : juce::AudioPlayHead
             case 2: ppq += in.ConsumeBool() ? 7200.0 : -7200.0; break;        // an hour at 120 BPM
             default: ppq = in.ConsumeFloatingPoint<double>(); break;
         }
-        trace ("transport %s, bpm %g%s, ppq %g%s\n", playing ? "playing" : "stopped", bpm, hasTempo ? "" : " (not told)", ppq,
-               hasPosition ? "" : " (not told)");
+        if (in.ConsumeBool())
+            sample += in.ConsumeIntegral<std::int32_t>(); // the sample position jumps too
+        style = in.ConsumeIntegralInRange (0, numStyles - 1);
+        changed = true;
+        trace ("transport %s, bpm %g%s, ppq %g%s, sample %lld, style %d\n", playing ? "playing" : "stopped", bpm,
+               hasTempo ? "" : " (not told)", ppq, hasPosition ? "" : " (not told)", (long long) sample, style);
     }
 };
 
@@ -182,6 +221,13 @@ void checkActions (const VexiloProcessor& p, const juce::MidiBuffer& midi, int s
 {
     static GlitchTimingCarry carry;
     static GlitchActions actions;
+    static HostClock clock;
+    static double clockRate = 0.0;
+    if (clockRate != p.getCurrentSampleRate())
+    {
+        clockRate = p.getCurrentSampleRate();
+        clock.prepare (clockRate);
+    }
     GlitchTiming timing;
     timing.sampleRate = p.getCurrentSampleRate();
     timing.exact = p.getPluginParameter (slot::exact) > 0.5f;
@@ -189,12 +235,9 @@ void checkActions (const VexiloProcessor& p, const juce::MidiBuffer& midi, int s
     timing.grid = p.getPluginParameter (slot::grid) > 0.5f;
     timing.autoTrigger = p.getPluginParameter (slot::autoTrigger) > 0.5f;
     timing.spacingPpq = p.gridSpacingPpq();
-    HostTime time;
-    time.playing = head.playing;
-    if (head.hasTempo)
-        time.bpm = head.bpm;
-    if (head.hasPosition)
-        time.ppq = head.ppq;
+    const auto time = clock.advance (head.report, samples);
+    if (time.ppq && !std::isfinite (*time.ppq))
+        fuzz::fail ("the host clock's position is not finite");
     planGlitchActions (midi, samples, time, timing, p.triggerRequest.load(), carry, actions);
 
     int last = 0;
@@ -235,6 +278,7 @@ void processBlock (FuzzedDataProvider& in, VexiloProcessor& p, int& samplesLeft,
         for (const auto event : midi)
             trace ("  midi at %d: %s\n", event.samplePosition,
                    juce::String::toHexString (event.data, event.numBytes).toRawUTF8());
+    head.beginBlock();
     checkActions (p, midi, samples, head);
     fuzz::processChecked (p, buffer, midi);
     head.advance (samples, p.getCurrentSampleRate());
@@ -261,7 +305,6 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     p.triggerRequest = false;
     p.engineLatched = false;
     p.tempoSyncIndex = -1;
-    p.hostBpm = 0.0f;
     static FuzzedTransport head;
     head = {};
     p.setPlayHead (&head);
@@ -324,9 +367,10 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
                 p.triggerRequest = in.ConsumeBool();
                 p.engineLatched = in.ConsumeBool();
                 p.tempoSyncIndex = in.ConsumeIntegralInRange (-2, 6);
-                p.hostBpm = in.ConsumeFloatingPoint<float>();
+                head.bpm = (double) in.ConsumeFloatingPoint<float>();
+                head.hasTempo = head.changed = true;
                 trace ("trigger %d, latch %d, division %d, bpm %g\n", (int) p.triggerRequest.load(), (int) p.engineLatched.load(),
-                       p.tempoSyncIndex.load(), (double) p.hostBpm.load());
+                       p.tempoSyncIndex.load(), head.bpm);
                 break;
             case release:
                 if (prepared)

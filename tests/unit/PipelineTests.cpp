@@ -244,20 +244,20 @@ TEST (Pipeline, TempoSyncOverridesTheRate)
     p->setPlayHead (&noTempo);
     p->tempoSyncIndex = 1;
     processBlockWith (*p, 16);
-    EXPECT_FLOAT_EQ (p->hostBpm.load(), 120.0f); // kept from the last report
-    EXPECT_FLOAT_EQ (p->getPluginParameter (slot::rate), 2.0f);
+    EXPECT_FLOAT_EQ (p->getPluginParameter (slot::rate), 2.0f); // the tempo kept from the last report
     p->setPlayHead (nullptr);
 }
 
 TEST (Pipeline, AbsurdHostTempoKeepsTheRateFinite)
 {
-    const auto inf = std::numeric_limits<float>::infinity();
-    const std::pair<float, float> cases[] = {
-        { 3.0e38f, 1000.0f / 60.0f * 8.0f }, // held at 1000 BPM
-        { 1000.0f, 1000.0f / 60.0f * 8.0f },
-        { inf, 1.0f }, // no tempo: the RATE parameter's 1
-        { std::numeric_limits<float>::quiet_NaN(), 1.0f },
-        { -120.0f, 1.0f },
+    const auto inf = std::numeric_limits<double>::infinity();
+    const std::pair<double, float> cases[] = {
+        { 3.0e38, 1.0f }, // no tempo: the RATE parameter's 1
+        { 1000.0, 1000.0f / 60.0f * 8.0f },
+        { inf, 1.0f },
+        { std::numeric_limits<double>::quiet_NaN(), 1.0f },
+        { -120.0, 1.0f },
+        { 1e-3, 1.0f },
     };
     for (const auto& [bpm, rate] : cases)
         for (int engine = 0; engine < 6; ++engine)
@@ -266,9 +266,11 @@ TEST (Pipeline, AbsurdHostTempoKeepsTheRateFinite)
             test::setHost (*p, slot::mode, (float) engine);
             test::setHost (*p, slot::amount, 1.0f);
             p->tempoSyncIndex = 4;
-            p->hostBpm = bpm;
+            FixedTempo head (bpm);
+            p->setPlayHead (&head);
             p->triggerRequest = true;
             const auto out = process (*p, { test::noise (4096, 1), test::noise (4096, 2) }, 512);
+            p->setPlayHead (nullptr);
             EXPECT_FLOAT_EQ (p->getPluginParameter (slot::rate), rate) << bpm;
             for (const auto& channel : out)
                 for (const auto x : channel)

@@ -98,7 +98,6 @@ TEST (ThreadStress, AudioThreadBesideEverythingTheMessageThreadDoes)
                 p->triggerRequest = true;
                 p->engineLatched = random.nextBool();
                 p->tempoSyncIndex = random.nextInt (6) - 1;
-                p->hostBpm = 60.0f + random.nextFloat() * 120.0f;
                 break;
             case 7:
                 if (editor != nullptr)
