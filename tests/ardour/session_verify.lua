@@ -4,7 +4,8 @@
 -- Ardour's own plug-ins too).
 --   env: KORRIN_SESSION_DIR, KORRIN_EXPORT_DIR, KORRIN_EXPORT_PRESET,
 --        KORRIN_EXPORT_NAME ("active", "bypassed" or a preset's export), KORRIN_PRESET
---        (a factory preset to load through Ardour's preset list first, or empty)
+--        (a factory preset to load through Ardour's preset list first, or empty),
+--        KORRIN_EXPORT_SAMPLES (the length to export, from the session's start, or empty)
 -- Flushed at once: Ardour may abort at exit, which would lose buffered output.
 local function result (key, value)
     io.stdout:write ("KORRIN " .. key .. " " .. tostring (value) .. "\n")
@@ -52,6 +53,11 @@ do
     e:set_name (name)
     e:set_folder (folder)
     assert (e:set_preset (os.getenv ("KORRIN_EXPORT_PRESET")), "export preset not found")
+    -- A session without regions has no range of its own: the test gives its length.
+    local samples = tonumber (os.getenv ("KORRIN_EXPORT_SAMPLES") or "")
+    if samples then e:set_range (0, samples) end
+    -- A state's sample is loaded on the plug-in's message thread after the reload.
+    ARDOUR.LuaAPI.usleep (500000)
     assert (e:run_export (), "export failed")
     result ("exported", name)
 end

@@ -1,0 +1,272 @@
+// GRID and tempo sync in a real DAW: headless Ardour with its own tempo map plays Korrin
+// Drift (VST3, and LV2 on an audio and on a MIDI track) with GRID, the auto-trigger and a
+// sixteenth division, and exports. Its input is a constant from the plug-in's own sample
+// loop, so every sample a CRUSH event changes is seen in the export, on any track.
+#include "VexiloProcessor.h"
+#include "VstPresetFile.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <vector>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr double spacingPpq = 0.25; // the tempo bar's sixteenth
+constexpr int sixteenth = 3;        // its index
+constexpr float level = 0.3173f;    // the sample loop's constant: no bit depth holds it exactly
+constexpr int seconds = 16;
+
+/** A host's tempo map: a tempo from the start, and maybe another from a quarter note on. */
+struct TempoMap
+{
+    double first, changeAt = 0.0, second = 0.0;
+    juce::String spec() const
+    {
+        return second > 0.0 ? juce::String (first) + "," + juce::String (changeAt) + "," + juce::String (second)
+                            : juce::String (first);
+    }
+    /** The sample of quarter note `q`, as the host places it. */
+    double sampleOf (double q) const
+    {
+        if (second <= 0.0 || q <= changeAt)
+            return q * 60.0 / first * rate;
+        return changeAt * 60.0 / first * rate + (q - changeAt) * 60.0 / second * rate;
+    }
+    /** The grid's lines over the first `samples`. */
+    std::vector<std::int64_t> lines (std::int64_t samples) const
+    {
+        std::vector<std::int64_t> result;
+        for (int k = 0;; ++k)
+        {
+            const auto s = std::llround (sampleOf (k * spacingPpq));
+            if (s >= samples)
+                return result;
+            result.push_back (s);
+        }
+    }
+};
+
+struct Case
+{
+    const char* format;
+    const char* bundle;
+    const char* track;
+    TempoMap map;
+};
+
+std::string caseName (const Case& c)
+{
+    return std::string (c.format) + "_" + c.track + "_" + c.map.spec().replace (",", "_").replace (".", "p").toStdString();
+}
+void PrintTo (const Case& c, std::ostream* os)
+{
+    *os << caseName (c);
+}
+
+const Case cases[] = {
+    { "VST3", KORRIN_VST3_BUNDLE, "audio", { 120.0 } },
+    { "VST3", KORRIN_VST3_BUNDLE, "audio", { 100.0 } },
+    { "VST3", KORRIN_VST3_BUNDLE, "audio", { 120.0, 16.0, 100.0 } },
+    { "LV2", KORRIN_LV2_BUNDLE, "audio", { 120.0 } },
+    { "LV2", KORRIN_LV2_BUNDLE, "audio", { 100.0 } },
+    { "LV2", KORRIN_LV2_BUNDLE, "audio", { 120.0, 16.0, 100.0 } },
+    { "LV2", KORRIN_LV2_BUNDLE, "midi", { 120.0 } },
+    { "LV2", KORRIN_LV2_BUNDLE, "midi", { 120.0, 16.0, 100.0 } },
+};
+
+/** The build under test; KORRIN_ARDOUR_VST3 or KORRIN_ARDOUR_LV2 name another (an earlier
+    build, to compare). */
+juce::String bundleOf (const Case& c)
+{
+    const auto* other = std::getenv (juce::String (c.format) == "VST3" ? "KORRIN_ARDOUR_VST3" : "KORRIN_ARDOUR_LV2");
+    return other != nullptr ? other : c.bundle;
+}
+
+int runPhase (const char* phase, const Case& c, const juce::File& work)
+{
+    setenv ("KORRIN_TRACK", c.track, 1);
+    setenv ("KORRIN_TEMPO_MAP", c.map.spec().toRawUTF8(), 1);
+    setenv ("KORRIN_EXPORT_SAMPLES", juce::String ((int) rate * seconds).toRawUTF8(), 1);
+    const auto command = juce::String ("'") + KORRIN_ARDOUR_TEMPO_SCRIPT + "' " + phase + " " + c.format + " '" + bundleOf (c) +
+                         "' '" + work.getFullPathName() + "'";
+    return std::system (command.toRawUTF8());
+}
+
+/** A constant stereo file for the sample loop. */
+juce::File writeConstant (const juce::File& folder)
+{
+    const auto file = folder.getChildFile ("constant.wav");
+    file.deleteFile();
+    juce::AudioBuffer<float> audio (2, (int) rate);
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::fill (audio.getWritePointer (ch), level, audio.getNumSamples());
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (file.createOutputStream().release(), rate, 2, 32, {}, 0));
+    writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    return file;
+}
+
+/** The state the session carries: CRUSH at AMOUNT 0.5, the auto-trigger, GRID, a sixteenth,
+    hard edges, and the constant looping into the input. */
+juce::MemoryBlock sessionState (const juce::File& constant)
+{
+    using namespace korrin::slot;
+    VexiloProcessor p;
+    p.setPluginParameter (amount, 0.5f);
+    p.setPluginParameter (mode, 1.0f); // CRUSH
+    p.setPluginParameter (autoTrigger, 1.0f);
+    p.setPluginParameter (grid, 1.0f);
+    p.setPluginParameter (smooth, 0.0f);
+    p.tempoSyncIndex = sixteenth;
+    EXPECT_TRUE (p.loadSample (constant).isEmpty());
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+    return state;
+}
+
+/** Writes `state` over the plug-in's state in the saved session. */
+bool writeState (const char* format, const juce::File& session, const juce::MemoryBlock& state)
+{
+    if (juce::String (format) == "VST3")
+    {
+        // The component state is a .vstpreset, base64 in the session file.
+        const auto file = session.getChildFile ("korrin.ardour");
+        auto text = file.loadFileAsString();
+        const auto begin = text.indexOf ("<chunk>") + 7, end = text.indexOf ("</chunk>");
+        if (begin < 7 || end < begin)
+            return false;
+        const auto preset = korrin::presets::makeVstPreset (state, korrin::presets::componentClassId());
+        text = text.substring (0, begin) + juce::Base64::toBase64 (preset.getData(), preset.getSize()) + text.substring (end);
+        return file.replaceWithText (text);
+    }
+    // LV2: the state folder the session names holds JUCE's base64 of the state.
+    const auto states = session.getChildFile ("plugins").findChildFiles (juce::File::findFiles, true, "state.ttl");
+    if (states.size() != 1)
+        return false;
+    auto text = states[0].loadFileAsString();
+    const auto begin = text.indexOf ("StateString> \"") + 14;
+    const auto end = text.indexOfChar (begin, '"');
+    if (begin < 14 || end < begin)
+        return false;
+    return states[0].replaceWithText (text.substring (0, begin) + state.toBase64Encoding() + text.substring (end));
+}
+
+juce::AudioBuffer<float> readExport (const juce::File& folder)
+{
+    const auto files = folder.findChildFiles (juce::File::findFiles, false, "*.wav");
+    if (files.size() != 1)
+        return {};
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (files[0].createInputStream().release(), true));
+    if (reader == nullptr)
+        return {};
+    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    return audio;
+}
+
+/** What the plug-in's chain makes of the constant outside any event. */
+float quietOutput (const juce::MemoryBlock& state, const juce::File& constant)
+{
+    VexiloProcessor p;
+    p.prepareToPlay (rate, 512);
+    p.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_TRUE (p.loadSample (constant).isEmpty()); // no message loop here to recall it
+    p.setPluginParameter (korrin::slot::amount, 0.0f);
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer none;
+    for (int i = 0; i < 200; ++i)
+    {
+        block.clear();
+        p.processBlock (block, none);
+    }
+    return block.getSample (0, 511);
+}
+
+struct Event
+{
+    std::int64_t start, end;
+};
+
+std::vector<Event> findEvents (const juce::AudioBuffer<float>& audio, float quiet)
+{
+    std::vector<Event> events;
+    bool inEvent = false;
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+    {
+        const auto changed = std::abs (audio.getSample (0, i) - quiet) > 1e-5f;
+        if (changed && !inEvent)
+            events.push_back ({ i, audio.getNumSamples() });
+        if (!changed && inEvent)
+            events.back().end = i;
+        inEvent = changed;
+    }
+    return events;
+}
+
+std::int64_t distanceToLine (std::int64_t s, const std::vector<std::int64_t>& lines)
+{
+    const auto it = std::lower_bound (lines.begin(), lines.end(), s);
+    auto best = std::numeric_limits<std::int64_t>::max();
+    if (it != lines.end())
+        best = *it - s;
+    if (it != lines.begin())
+        best = std::min (best, s - *std::prev (it));
+    return best;
+}
+
+class ArdourTempo : public ::testing::TestWithParam<Case>
+{
+};
+} // namespace
+
+TEST_P (ArdourTempo, EventsStartAndEndOnTheHostsLines)
+{
+    const auto& c = GetParam();
+    const auto work = juce::File (KORRIN_ARDOUR_WORK_DIR).getChildFile ("tempo-" + caseName (c));
+    ASSERT_EQ (runPhase ("setup", c, work), 0);
+    const auto constant = writeConstant (work);
+    const auto state = sessionState (constant);
+    ASSERT_TRUE (writeState (c.format, work.getChildFile ("session"), state));
+    ASSERT_EQ (runPhase ("export", c, work), 0);
+
+    const auto audio = readExport (work.getChildFile ("export/tempo"));
+    ASSERT_EQ (audio.getNumSamples(), (int) rate * seconds);
+    const auto lines = c.map.lines (audio.getNumSamples());
+    const auto quiet = quietOutput (state, constant);
+    const auto events = findEvents (audio, quiet);
+
+    // Every event starts on a line and ends on one (its length whole divisions of the tempo
+    // of its time), and there are events under each tempo.
+    std::int64_t farthest = 0, shortest = audio.getNumSamples(), longest = 0;
+    int afterChange = 0;
+    for (const auto& e : events)
+    {
+        // An event under way when the export starts began in free timing, while the host
+        // stood still before it; one that runs past the end ends nowhere.
+        const auto begunBefore = e.start == 0;
+        farthest = std::max ({ farthest, distanceToLine (e.start, lines),
+                               e.end < audio.getNumSamples() && !begunBefore ? distanceToLine (e.end, lines) : 0 });
+        shortest = std::min (shortest, e.end - e.start);
+        longest = std::max (longest, e.end - e.start);
+        afterChange += c.map.second > 0.0 && (double) e.start > c.map.sampleOf (c.map.changeAt);
+    }
+    std::cout << caseName (c) << ": " << events.size() << " events, farthest " << farthest << " samples from a line, lengths "
+              << shortest << " to " << longest << " samples\n";
+    EXPECT_GE (events.size(), 10u);
+    EXPECT_EQ (farthest, 0);
+    if (c.map.second > 0.0)
+    {
+        EXPECT_GE (afterChange, 4);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Hosts, ArdourTempo, ::testing::ValuesIn (cases),
+                          [] (const auto& test) { return caseName (test.param); });

@@ -1,0 +1,53 @@
+-- First half of a tempo session: a session at 48 kHz with a tempo map, one track (audio or
+-- MIDI) named "Tone" with Korrin Drift on it, its controls set, saved. The test then writes
+-- the plug-in's full state into the saved session and exports it (session_verify.lua).
+--   env: KORRIN_SESSION_DIR, KORRIN_PLUGIN_ID, KORRIN_PLUGIN_TYPE,
+--        KORRIN_TRACK ("audio" or "midi"),
+--        KORRIN_TEMPO_MAP ("BPM" or "BPM,QUARTERS,BPM": a change of tempo at that quarter note)
+local function result (key, value)
+    io.stdout:write ("KORRIN " .. key .. " " .. tostring (value) .. "\n")
+    io.stdout:flush ()
+end
+
+local backend = AudioEngine:set_backend ("None (Dummy)", "", "")
+backend:set_device_name ("Silence")
+local s = create_session (os.getenv ("KORRIN_SESSION_DIR"), "korrin", 48000)
+assert (s, "no session")
+
+do
+    local first, at, second = string.match (os.getenv ("KORRIN_TEMPO_MAP"), "^([%d.]+),?([%d.]*),?([%d.]*)$")
+    assert (first, "KORRIN_TEMPO_MAP not understood")
+    local tm = Temporal.TempoMap.fetch_writable ()
+    tm:set_tempo (Temporal.Tempo (tonumber (first), tonumber (first), 4), Temporal.timepos_t (0))
+    if second ~= "" then
+        local ticks = math.floor (tonumber (at) * Temporal.ticks_per_beat)
+        tm:set_tempo (Temporal.Tempo (tonumber (second), tonumber (second), 4), Temporal.timepos_t.from_ticks (ticks))
+    end
+    Temporal.TempoMap.update (tm)
+    tm = nil
+    local map = Temporal.TempoMap.read ()
+    result ("tempo-at-start", map:quarters_per_minute_at (Temporal.timepos_t (0)))
+    map = nil
+end
+
+local track
+if os.getenv ("KORRIN_TRACK") == "midi" then
+    track = s:new_midi_track (ARDOUR.ChanCount (ARDOUR.DataType ("midi"), 1), ARDOUR.ChanCount (ARDOUR.DataType ("audio"), 2),
+        false, ARDOUR.PluginInfo (), nil, nil, 1, "Tone", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
+else
+    track = s:new_audio_track (2, 2, nil, 1, "Tone", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
+end
+result ("track", os.getenv ("KORRIN_TRACK"))
+
+local plugin = ARDOUR.LuaAPI.new_plugin (s, os.getenv ("KORRIN_PLUGIN_ID"),
+    ARDOUR.PluginType[os.getenv ("KORRIN_PLUGIN_TYPE")], "")
+assert (not plugin:isnil (), "plug-in not found")
+assert (track:add_processor_by_index (plugin, 0, nil, true) == 0, "plug-in not inserted")
+result ("inserted", plugin:to_insert ():plugin (0):name ())
+
+s:save_state ("", false, false, false, false, false)
+result ("saved", 1)
+track, plugin = nil, nil
+collectgarbage ()
+close_session ()
+quit ()
