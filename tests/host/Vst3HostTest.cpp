@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <set>
 
 namespace
 {
@@ -319,6 +320,73 @@ TEST_F (HostedPlugin, GridPutsEventsOnTheHostsLines)
             }
         EXPECT_GE (starts, 2) << "blocks of " << size;
     }
+}
+
+// The tempo and division table through the VST3 interface, for each way a host tells its
+// time: every auto-triggered event starts and ends on a line of the host's grid.
+TEST_F (HostedPlugin, GridHoldsAtEveryTempoAndDivisionHoweverTheHostReports)
+{
+    using Reports = korrin::test::HostTimeline::Reports;
+    constexpr double rate = 48000.0;
+    constexpr int block = 500; // lines fall anywhere in a block
+    const auto render = [&] (Reports reports, double bpm, int division, float amount, int length)
+    {
+        auto plugin = load();
+        std::vector<float> out;
+        if (plugin == nullptr)
+            return out;
+        setPluginStateAttributes (*plugin, { { "p34", "1" },
+                                             { "p39", "1" }, // the auto-trigger, GRID
+                                             { "tempoDivision", juce::String (division).toRawUTF8() } });
+        plugin->getParameters()[0]->setValueNotifyingHost (amount);
+        korrin::test::HostTimeline head;
+        head.bpm = bpm;
+        head.reports = reports;
+        plugin->setPlayHead (&head);
+        plugin->setPlayConfigDetails (2, 2, rate, block);
+        plugin->prepareToPlay (rate, block);
+        juce::Random random (5);
+        for (int start = 0; start < length; start += block)
+        {
+            const auto n = std::min (block, length - start);
+            juce::AudioBuffer<float> buffer (2, n);
+            for (int i = 0; i < n; ++i)
+                buffer.setSample (0, i, random.nextFloat() - 0.5f), buffer.setSample (1, i, buffer.getSample (0, i));
+            head.sample = start;
+            juce::MidiBuffer midi;
+            plugin->processBlock (buffer, midi);
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
+        }
+        plugin->releaseResources();
+        plugin->setPlayHead (nullptr);
+        return out;
+    };
+
+    const float perQuarter[] = { 0.5f, 1.0f, 2.0f, 4.0f, 8.0f }; // the tempo bar's divisions
+    for (const auto reports : { Reports::everyBlock, Reports::roundedTicks, Reports::onChanges })
+        for (const double bpm : { 40.0, 60.0, 90.0, 100.0, 120.0, 140.0, 174.0, 300.0 })
+            for (int division = 0; division < 5; ++division)
+            {
+                const auto spacingPpq = 1.0 / perQuarter[division];
+                const auto lineOf = [&] (std::int64_t k) { return std::llround ((double) k * spacingPpq * 60.0 / bpm * rate); };
+                const auto length = (int) std::max (8.0 * rate, (double) lineOf (12));
+                const auto wet = render (reports, bpm, division, 0.6f, length),
+                           dry = render (reports, bpm, division, 0.0f, length);
+                ASSERT_EQ (wet.size(), (size_t) length);
+                std::set<std::int64_t> lines;
+                for (std::int64_t k = 0; lineOf (k) <= length; ++k)
+                    lines.insert (lineOf (k));
+                int starts = 0, off = 0;
+                for (int i = 0; i < length; ++i)
+                {
+                    const auto inEvent = wet[(size_t) i] != dry[(size_t) i];
+                    const auto wasInEvent = i > 0 && wet[(size_t) i - 1] != dry[(size_t) i - 1];
+                    starts += inEvent && !wasInEvent;
+                    off += inEvent != wasInEvent && lines.count (i) == 0;
+                }
+                EXPECT_GE (starts, 2) << (int) reports << ", " << bpm << " BPM, division " << division;
+                EXPECT_EQ (off, 0) << (int) reports << ", " << bpm << " BPM, division " << division;
+            }
 }
 
 int main (int argc, char** argv)
