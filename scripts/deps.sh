@@ -33,8 +33,8 @@ test_packages=(
   libasound2 libfontconfig1 libfreetype6
   # fuzzing: Debian's clang with its libFuzzer and sanitizer runtimes
   clang libclang-rt-14-dev
-  # LV2 checks and the headless DAW the tests drive
-  lilv-utils sordi lv2-dev ardour
+  # LV2 checks, the headless DAW the tests drive, and jalv on JACK's dummy driver
+  lilv-utils sordi lv2-dev ardour jalv jackd2
   "${windows_packages[@]}"
   # Wine runs what the Windows build makes (wine64 alone has no `wine` command)
   wine wine64
@@ -50,7 +50,7 @@ job_packages() { # job
 job_purpose() { # job
   case "$1" in
     run) echo "to build the plug-ins and render the demo" ;;
-    test) echo "for the tests: googletest, Google Benchmark, clang's fuzzing runtimes, Xvfb, the LV2 tools, Ardour, MinGW-w64, Wine" ;;
+    test) echo "for the tests: googletest, Google Benchmark, clang's fuzzing runtimes, Xvfb, the LV2 tools, Ardour, jalv and JACK, MinGW-w64, Wine" ;;
     package) echo "for the packages: MinGW-w64 and dpkg-dev" ;;
   esac
 }

@@ -2,8 +2,8 @@
 // Drift (VST3, and LV2 on an audio and on a MIDI track) with GRID, the auto-trigger and a
 // sixteenth division, and exports. Its input is a constant from the plug-in's own sample
 // loop, so every sample a CRUSH event changes is seen in the export, on any track.
-#include "VexiloProcessor.h"
 #include "VstPresetFile.h"
+#include "support/GridRecording.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
@@ -18,9 +18,8 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr double spacingPpq = 0.25; // the tempo bar's sixteenth
-constexpr int sixteenth = 3;        // its index
-constexpr float level = 0.3173f;    // the sample loop's constant: no bit depth holds it exactly
 constexpr int seconds = 16;
+namespace grid = korrin::test::gridRecording;
 
 /** A host's tempo map: a tempo from the start, and maybe another from a quarter note on. */
 struct TempoMap
@@ -98,39 +97,6 @@ int runPhase (const char* phase, const Case& c, const juce::File& work)
     return std::system (command.toRawUTF8());
 }
 
-/** A constant stereo file for the sample loop. */
-juce::File writeConstant (const juce::File& folder)
-{
-    const auto file = folder.getChildFile ("constant.wav");
-    file.deleteFile();
-    juce::AudioBuffer<float> audio (2, (int) rate);
-    for (int ch = 0; ch < 2; ++ch)
-        juce::FloatVectorOperations::fill (audio.getWritePointer (ch), level, audio.getNumSamples());
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (file.createOutputStream().release(), rate, 2, 32, {}, 0));
-    writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-    return file;
-}
-
-/** The state the session carries: CRUSH at AMOUNT 0.5, the auto-trigger, GRID, a sixteenth,
-    hard edges, and the constant looping into the input. */
-juce::MemoryBlock sessionState (const juce::File& constant)
-{
-    using namespace korrin::slot;
-    VexiloProcessor p;
-    p.setPluginParameter (amount, 0.5f);
-    p.setPluginParameter (mode, 1.0f); // CRUSH
-    p.setPluginParameter (autoTrigger, 1.0f);
-    p.setPluginParameter (grid, 1.0f);
-    p.setPluginParameter (smooth, 0.0f);
-    p.tempoSyncIndex = sixteenth;
-    EXPECT_TRUE (p.loadSample (constant).isEmpty());
-    juce::MemoryBlock state;
-    p.getStateInformation (state);
-    return state;
-}
-
 /** Writes `state` over the plug-in's state in the saved session. */
 bool writeState (const char* format, const juce::File& session, const juce::MemoryBlock& state)
 {
@@ -158,58 +124,10 @@ bool writeState (const char* format, const juce::File& session, const juce::Memo
     return states[0].replaceWithText (text.substring (0, begin) + state.toBase64Encoding() + text.substring (end));
 }
 
-juce::AudioBuffer<float> readExport (const juce::File& folder)
-{
-    const auto files = folder.findChildFiles (juce::File::findFiles, false, "*.wav");
-    if (files.size() != 1)
-        return {};
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (files[0].createInputStream().release(), true));
-    if (reader == nullptr)
-        return {};
-    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-    return audio;
-}
-
-/** What the plug-in's chain makes of the constant outside any event. */
-float quietOutput (const juce::MemoryBlock& state, const juce::File& constant)
-{
-    VexiloProcessor p;
-    p.prepareToPlay (rate, 512);
-    p.setStateInformation (state.getData(), (int) state.getSize());
-    EXPECT_TRUE (p.loadSample (constant).isEmpty()); // no message loop here to recall it
-    p.setPluginParameter (korrin::slot::amount, 0.0f);
-    juce::AudioBuffer<float> block (2, 512);
-    juce::MidiBuffer none;
-    for (int i = 0; i < 200; ++i)
-    {
-        block.clear();
-        p.processBlock (block, none);
-    }
-    return block.getSample (0, 511);
-}
-
 struct Event
 {
     std::int64_t start, end;
 };
-
-std::vector<Event> findEvents (const juce::AudioBuffer<float>& audio, float quiet)
-{
-    std::vector<Event> events;
-    bool inEvent = false;
-    for (int i = 0; i < audio.getNumSamples(); ++i)
-    {
-        const auto changed = std::abs (audio.getSample (0, i) - quiet) > 1e-5f;
-        if (changed && !inEvent)
-            events.push_back ({ i, audio.getNumSamples() });
-        if (!changed && inEvent)
-            events.back().end = i;
-        inEvent = changed;
-    }
-    return events;
-}
 
 std::int64_t distanceToLine (std::int64_t s, const std::vector<std::int64_t>& lines)
 {
@@ -232,16 +150,20 @@ TEST_P (ArdourTempo, EventsStartAndEndOnTheHostsLines)
     const auto& c = GetParam();
     const auto work = juce::File (KORRIN_ARDOUR_WORK_DIR).getChildFile ("tempo-" + caseName (c));
     ASSERT_EQ (runPhase ("setup", c, work), 0);
-    const auto constant = writeConstant (work);
-    const auto state = sessionState (constant);
+    const auto constant = grid::writeConstant (work, rate);
+    const auto state = grid::state (0.5f, constant);
     ASSERT_TRUE (writeState (c.format, work.getChildFile ("session"), state));
     ASSERT_EQ (runPhase ("export", c, work), 0);
 
-    const auto audio = readExport (work.getChildFile ("export/tempo"));
+    const auto exports = work.getChildFile ("export/tempo").findChildFiles (juce::File::findFiles, false, "*.wav");
+    ASSERT_EQ (exports.size(), 1);
+    const auto audio = grid::readWav (exports[0]);
     ASSERT_EQ (audio.getNumSamples(), (int) rate * seconds);
     const auto lines = c.map.lines (audio.getNumSamples());
-    const auto quiet = quietOutput (state, constant);
-    const auto events = findEvents (audio, quiet);
+    const auto edges = grid::eventEdges (audio, grid::quietOutput (rate, constant));
+    std::vector<Event> events;
+    for (size_t i = 0; i < edges.size(); i += 2)
+        events.push_back ({ edges[i], i + 1 < edges.size() ? edges[i + 1] : audio.getNumSamples() });
 
     // Every event starts on a line and ends on one (its length whole divisions of the tempo
     // of its time), and there are events under each tempo.

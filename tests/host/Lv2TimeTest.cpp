@@ -1,8 +1,8 @@
 // The built LV2 as an LV2 host drives it, without a host library: positions sent the way
 // Ardour and jalv send them (time:bar and time:barBeat with the meter, no time:beat; only
 // when the transport or the tempo changes), on the port that takes time alone. GRID events
-// follow the lines of the time they describe.
-#include "VexiloProcessor.h"
+// follow the lines of the time they describe. Then in jalv itself, on JACK's dummy driver.
+#include "support/GridRecording.h"
 
 #include <lv2/atom/forge.h>
 #include <lv2/buf-size/buf-size.h>
@@ -28,7 +28,7 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int maxBlock = 4096;
-constexpr float level = 0.3173f; // a constant input: a CRUSH event changes every sample of it
+namespace grid = korrin::test::gridRecording;
 
 /** The URID map a host gives. */
 struct UridMap
@@ -109,8 +109,8 @@ public:
         lv2_atom_forge_pop (&forge, &sequenceFrame);
         auto& out = sequences["out"];
         reinterpret_cast<LV2_Atom*> (out.data())->size = (std::uint32_t) (out.size() * sizeof (out[0]) - sizeof (LV2_Atom));
-        std::fill (audio[0].begin(), audio[0].begin() + n, level);
-        std::fill (audio[1].begin(), audio[1].begin() + n, level);
+        std::fill (audio[0].begin(), audio[0].begin() + n, grid::level);
+        std::fill (audio[1].begin(), audio[1].begin() + n, grid::level);
         descriptor->run (handle, (std::uint32_t) n);
         return { audio[2].begin(), audio[2].begin() + n };
     }
@@ -205,21 +205,6 @@ private:
     LV2_URID stateKey = 0;
 };
 
-/** CRUSH at `amount`, the auto-trigger, GRID on a sixteenth, hard edges. */
-juce::MemoryBlock gridState (float amount)
-{
-    using namespace korrin::slot;
-    VexiloProcessor p;
-    p.setPluginParameter (korrin::slot::amount, amount);
-    p.setPluginParameter (mode, 1.0f);
-    p.setPluginParameter (autoTrigger, 1.0f);
-    p.setPluginParameter (grid, 1.0f);
-    p.tempoSyncIndex = 3;
-    juce::MemoryBlock state;
-    p.getStateInformation (state);
-    return state;
-}
-
 /** A transport's blocks: each block's length and the positions it sends. */
 struct Transport
 {
@@ -231,7 +216,7 @@ struct Transport
     rejoins that of an instance without events. */
 std::vector<std::int64_t> eventEdges (const Transport& t)
 {
-    Lv2Instance wet (gridState (0.6f)), dry (gridState (0.0f));
+    Lv2Instance wet (grid::state (0.6f, {})), dry (grid::state (0.0f, {}));
     std::vector<std::int64_t> edges;
     std::int64_t at = 0;
     bool inEvent = false;
@@ -361,4 +346,56 @@ TEST (Lv2Time, PositionsWithoutSoundTimeLeaveFreeTimingAndFiniteOutput)
     Transport t{ std::vector<int> (300, 512), { { 0, { start } }, { 100, { stop } }, { 150, { hour } } } };
     const auto edges = eventEdges (t);
     EXPECT_GE (edges.size(), 4u);
+}
+
+// jalv, the LV2 reference host, on JACK's dummy driver with JACK's transport at a tempo: the
+// recording starts anywhere on the timeline, so every event edge must fall on one grid of the
+// tempo's sixteenths, wherever that grid starts.
+TEST (Lv2Time, InJalvEventsFallOnOneGridOfTheTransportsTempo)
+{
+    const auto work = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("korrin-jalv-test");
+    work.deleteRecursively();
+    ASSERT_TRUE (work.createDirectory());
+    for (const double bpm : { 120.0, 100.0 })
+    {
+        const auto constant = grid::writeConstant (work, 48000.0);
+        const auto state = work.getChildFile ("state");
+        state.createDirectory();
+        const juce::String uri (KORRIN_LV2_URI);
+        state.getChildFile ("manifest.ttl")
+            .replaceWithText ("@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                              "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+                              "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+                              "<state.ttl> a pset:Preset ; lv2:appliesTo <" +
+                              uri + "> ; rdfs:seeAlso <state.ttl> .\n");
+        state.getChildFile ("state.ttl")
+            .replaceWithText ("@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                              "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+                              "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+                              "<> a pset:Preset ; lv2:appliesTo <" +
+                              uri +
+                              "> ;\n"
+                              "  state:state [ <" +
+                              uri + ":StateString> \"" + grid::state (0.6f, constant).toBase64Encoding() + "\" ] .\n");
+
+        const auto recording = work.getChildFile ("jalv.wav");
+        recording.deleteFile();
+        const auto seconds = 8;
+        const auto command = juce::String ("'") + KORRIN_JALV_SCRIPT + "' '" + KORRIN_LV2_BUNDLE + "' '" +
+                             state.getFullPathName() + "' " + juce::String (bpm) + " " + juce::String (seconds) + " '" +
+                             recording.getFullPathName() + "'";
+        ASSERT_EQ (std::system (command.toRawUTF8()), 0) << work.getChildFile ("jalv-run.log").loadFileAsString();
+
+        const auto audio = grid::readWav (recording);
+        ASSERT_GE (audio.getNumSamples(), seconds * 48000 - 4096);
+        auto edges = grid::eventEdges (audio, grid::quietOutput (48000.0, constant), 1e-4f);
+        if (!edges.empty() && edges.front() == 0)
+            edges.erase (edges.begin()); // the recording began during an event
+        const auto spacing = (std::int64_t) std::llround (15.0 / bpm * 48000.0);
+        int off = 0;
+        for (const auto e : edges)
+            off += (e - edges.front()) % spacing != 0;
+        EXPECT_GE (edges.size(), 10u) << bpm << " BPM";
+        EXPECT_EQ (off, 0) << bpm << " BPM: " << edges.size() << " edges";
+    }
 }

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Runs the built LV2 in jalv on JACK's dummy driver with JACK's transport rolling at a tempo,
+# and records its left output.
+#   run_jalv.sh BUNDLE STATE_DIR BPM SECONDS OUT.wav
+# A JACK server of the tests' own runs at 48 kHz in blocks of 512 (one name: JACK keeps a
+# registry of a few servers, and each name has its place there); jack_transport is the
+# timebase master that gives the tempo, and starts the transport.
+set -euo pipefail
+bundle=$(realpath "$1") state=$2 bpm=$3 seconds=$4 out=$5
+export JACK_DEFAULT_SERVER=korrin-test LV2_PATH="$(dirname "$bundle")"
+log=$(dirname "$out")/jalv-run.log
+: >"$log"
+cleanup() {
+  pkill -P $$ -x jalv 2>/dev/null || true
+  pkill -P $$ -x jackd 2>/dev/null || true # stopped last, so that it unregisters its clients
+  pkill -P $$ 2>/dev/null || true
+  wait 2>/dev/null || true
+}
+trap cleanup EXIT
+
+jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >>"$log" 2>&1 &
+jack_wait -w -t 10 >>"$log" 2>&1
+
+# jalv runs until its input closes.
+sleep $((seconds + 20)) | jalv -x -n korrin -l "$state" https://orlenn.example/plugins/korrin-drift >>"$log" 2>&1 &
+for _ in $(seq 50); do jack_lsp 2>/dev/null | grep -q '^korrin:audio_out_1$' && break; sleep 0.2; done
+
+{ printf 'master\ntempo %s\nlocate 0\nplay\n' "$bpm"; sleep $((seconds + 10)); printf 'quit\n'; } | jack_transport >>"$log" 2>&1 &
+sleep 1
+# A ring buffer of ten seconds: the recorder's disk thread may be slow on a busy machine.
+timeout $((seconds + 10)) jack_rec -f "$out" -d "$seconds" -b 32 -B 524288 korrin:audio_out_1 >>"$log" 2>&1
+! grep -q overrun "$log" || { echo "the recording lost samples" >&2; exit 1; }
