@@ -21,7 +21,9 @@ korrin::HostTime VexiloProcessor::readHostTime (int numSamples) noexcept
             if (const auto sample = position->getTimeInSamples())
                 report->sample = *sample;
         }
-    return hostClock.advance (report, numSamples);
+    const auto time = hostClock.advance (report, numSamples);
+    hostBpm.store (hostClock.tempo() ? (float) *hostClock.tempo() : 0.0f, std::memory_order_relaxed);
+    return time;
 }
 
 float VexiloProcessor::divisionsPerQuarter() const noexcept
@@ -46,8 +48,8 @@ void VexiloProcessor::snapshotParameters() noexcept
     // The host clock keeps only sane tempos, so the synced rate, and the event lengths and
     // engine phases drawn from it, stay finite.
     const auto perQuarter = divisionsPerQuarter();
-    if (const auto bpm = hostClock.tempo(); perQuarter > 0.0f && bpm)
-        setSlot (rate, (float) *bpm / 60.0f * perQuarter);
+    if (const auto bpm = hostBpm.load (std::memory_order_relaxed); perQuarter > 0.0f && bpm > 0.0f)
+        setSlot (rate, bpm / 60.0f * perQuarter);
 
     setSlot (crush, crushParam->get());
     setSlot (pitch, pitchParam->get());

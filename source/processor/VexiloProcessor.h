@@ -79,6 +79,7 @@ public:
     // Shared with the editor (message thread) as single atomic values.
     std::atomic<bool> triggerRequest{ false };
     std::atomic<bool> engineLatched{ false };
+    std::atomic<float> hostBpm{ 0.0f }; // the host's tempo tempo sync follows, 0 for none (audio thread)
     std::atomic<int> tempoSyncIndex{ -1 };
     std::atomic<int> soundingKeyEngine{ -1 }; // the engine a held key plays, or -1
 

@@ -274,15 +274,15 @@ TEST (Lv2Time, PositionsFromTheBarAndBeatSentOnlyOnChangesPlaceEventsOnTheLines)
     } cases[] = {
         // 120 BPM in 4/4 from bar 3, beat 1.5 (quarter 9.5, on a line): lines every 6000
         // samples.
-        { "4/4", std::vector<int> (300, 512), { ardourStart (456000, 120.0, 2, 1.5f) }, 0.0, 6000.0 },
+        { "4/4", std::vector<int> (1200, 512), { ardourStart (456000, 120.0, 2, 1.5f) }, 0.0, 6000.0 },
         // Blocks of odd sizes, 100 BPM, from quarter 2.1: the next line, quarter 2.25, is
         // 0.15 × 28800 samples on.
-        { "odd blocks", std::vector<int> (400, 777), { ardourStart (0, 100.0, 0, 2.1f) }, 4320.0, 7200.0 },
+        { "odd blocks", std::vector<int> (1000, 777), { ardourStart (0, 100.0, 0, 2.1f) }, 4320.0, 7200.0 },
         // 7/8: a bar is 3.5 quarter notes; bar 1, eighth 1 is quarter 4.
-        { "7/8", std::vector<int> (300, 512), { ardourStart (0, 120.0, 1, 1.0f, 7, 8) }, 0.0, 6000.0 },
+        { "7/8", std::vector<int> (1200, 512), { ardourStart (0, 120.0, 1, 1.0f, 7, 8) }, 0.0, 6000.0 },
         // The position sent 100 samples into the block: it is the position of that sample.
         { "sent within the block",
-          std::vector<int> (300, 512),
+          std::vector<int> (1200, 512),
           { []
             {
                 auto p = ardourStart (100, 120.0, 0, 0.0f);
@@ -293,7 +293,7 @@ TEST (Lv2Time, PositionsFromTheBarAndBeatSentOnlyOnChangesPlaceEventsOnTheLines)
           6000.0 },
         // Two positions in the first block: the later one holds.
         { "two in a block",
-          std::vector<int> (300, 512),
+          std::vector<int> (1200, 512),
           { ardourStart (0, 90.0, 5, 0.3f),
             []
             {
@@ -308,6 +308,8 @@ TEST (Lv2Time, PositionsFromTheBarAndBeatSentOnlyOnChangesPlaceEventsOnTheLines)
     {
         Transport t{ c.blocks, { { 0, c.first } } };
         const auto edges = eventEdges (t);
+        // About a hundred lines, each with a chance of AMOUNT: the instances draw from seeds
+        // of their own, so the count varies, but never this far.
         EXPECT_GE (edges.size(), 10u) << c.what;
         EXPECT_EQ (offTheLines (edges, c.origin, c.spacing), 0) << c.what << ": " << edges.size() << " edges";
     }

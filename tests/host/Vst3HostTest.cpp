@@ -369,7 +369,7 @@ TEST_F (HostedPlugin, GridHoldsAtEveryTempoAndDivisionHoweverTheHostReports)
             {
                 const auto spacingPpq = 1.0 / perQuarter[division];
                 const auto lineOf = [&] (std::int64_t k) { return std::llround ((double) k * spacingPpq * 60.0 / bpm * rate); };
-                const auto length = (int) std::max (8.0 * rate, (double) lineOf (12));
+                const auto length = (int) std::max (8.0 * rate, (double) lineOf (32)); // every instance draws its own events
                 const auto wet = render (reports, bpm, division, 0.6f, length),
                            dry = render (reports, bpm, division, 0.0f, length);
                 ASSERT_EQ (wet.size(), (size_t) length);

@@ -244,7 +244,8 @@ TEST (Pipeline, TempoSyncOverridesTheRate)
     p->setPlayHead (&noTempo);
     p->tempoSyncIndex = 1;
     processBlockWith (*p, 16);
-    EXPECT_FLOAT_EQ (p->getPluginParameter (slot::rate), 2.0f); // the tempo kept from the last report
+    EXPECT_FLOAT_EQ (p->hostBpm.load(), 120.0f); // kept from the last report
+    EXPECT_FLOAT_EQ (p->getPluginParameter (slot::rate), 2.0f);
     p->setPlayHead (nullptr);
 }
 
