@@ -11,7 +11,7 @@ fi
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" \
   XDG_DATA_HOME="$work/home/.local/share"
 cp "$here/korrin-test.format" "$here/korrin-test.preset" "$XDG_CONFIG_HOME/ardour7/export/"
-export KORRIN_SESSION_DIR="$work/session" KORRIN_EXPORT_DIR="$work/export" \
+export KORRIN_ARDOUR_SCRIPTS="$here" KORRIN_SESSION_DIR="$work/session" KORRIN_EXPORT_DIR="$work/export" \
   KORRIN_EXPORT_PRESET="2f9c7e1a-5b3d-4c8e-a6f0-1d2e3b4c5a69"
 
 case "$format" in

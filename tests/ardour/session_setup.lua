@@ -2,14 +2,9 @@
 -- set parameters through Ardour's automation controls, save. Results go to stdout as
 -- "KORRIN key value" lines for the test to read.
 --   env: KORRIN_SESSION_DIR, KORRIN_PLUGIN_ID (URI or VST3 unique ID), KORRIN_PLUGIN_TYPE
--- Flushed at once: Ardour may abort at exit, which would lose buffered output.
-local function result (key, value)
-    io.stdout:write ("KORRIN " .. key .. " " .. tostring (value) .. "\n")
-    io.stdout:flush ()
-end
+dofile (os.getenv ("KORRIN_ARDOUR_SCRIPTS") .. "/common.lua")
 
-local backend = AudioEngine:set_backend ("None (Dummy)", "", "")
-backend:set_device_name ("Sine Wave")
+use_dummy_backend ("Sine Wave")
 local s = create_session (os.getenv ("KORRIN_SESSION_DIR"), "korrin", 48000)
 assert (s, "no session")
 result ("rate", s:nominal_sample_rate ())
@@ -34,11 +29,7 @@ local recorded = 0
 for r in track:playlist ():region_list ():iter () do recorded = recorded + r:length ():samples () end
 result ("recorded-samples", recorded)
 
-local plugin = ARDOUR.LuaAPI.new_plugin (s, os.getenv ("KORRIN_PLUGIN_ID"),
-    ARDOUR.PluginType[os.getenv ("KORRIN_PLUGIN_TYPE")], "")
-assert (not plugin:isnil (), "plug-in not found")
-assert (track:add_processor_by_index (plugin, 0, nil, true) == 0, "plug-in not inserted")
-result ("inserted", plugin:to_insert ():plugin (0):name ())
+local plugin = insert_korrin (s, track)
 
 -- VST3 controls are named after the parameter, LV2 properties after their URI.
 local function control (id, name)
@@ -67,9 +58,5 @@ result ("set-mode", control ("mode", "Mode"):get_value ())
 
 s:save_state ("", false, false, false, false, false)
 result ("saved", 1)
--- Drop every reference to the session's objects before closing it: a route still held
--- by Lua would be destroyed after its session, when the interpreter exits.
 track, plugin = nil, nil
-collectgarbage ()
-close_session ()
-quit ()
+close_and_quit ()

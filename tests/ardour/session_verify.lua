@@ -6,14 +6,9 @@
 --        KORRIN_EXPORT_NAME ("active", "bypassed" or a preset's export), KORRIN_PRESET
 --        (a factory preset to load through Ardour's preset list first, or empty),
 --        KORRIN_EXPORT_SAMPLES (the length to export, from the session's start, or empty)
--- Flushed at once: Ardour may abort at exit, which would lose buffered output.
-local function result (key, value)
-    io.stdout:write ("KORRIN " .. key .. " " .. tostring (value) .. "\n")
-    io.stdout:flush ()
-end
+dofile (os.getenv ("KORRIN_ARDOUR_SCRIPTS") .. "/common.lua")
 
-local backend = AudioEngine:set_backend ("None (Dummy)", "", "")
-backend:set_device_name ("Silence")
+use_dummy_backend ("Silence")
 local s = load_session (os.getenv ("KORRIN_SESSION_DIR"), "korrin")
 assert (s, "session did not load")
 
@@ -62,9 +57,5 @@ do
     result ("exported", name)
 end
 
--- Drop every reference to the session's objects before closing it: a route still held
--- by Lua would be destroyed after its session, when the interpreter exits.
 track, plugin = nil, nil
-collectgarbage ()
-close_session ()
-quit ()
+close_and_quit ()

@@ -1,16 +1,12 @@
 -- First half of a tempo session: a session at 48 kHz with a tempo map, one track (audio or
--- MIDI) named "Tone" with Korrin Drift on it, its controls set, saved. The test then writes
+-- MIDI) named "Tone" with Korrin Drift on it, saved. The test then writes
 -- the plug-in's full state into the saved session and exports it (session_verify.lua).
 --   env: KORRIN_SESSION_DIR, KORRIN_PLUGIN_ID, KORRIN_PLUGIN_TYPE,
 --        KORRIN_TRACK ("audio" or "midi"),
 --        KORRIN_TEMPO_MAP ("BPM" or "BPM,QUARTERS,BPM": a change of tempo at that quarter note)
-local function result (key, value)
-    io.stdout:write ("KORRIN " .. key .. " " .. tostring (value) .. "\n")
-    io.stdout:flush ()
-end
+dofile (os.getenv ("KORRIN_ARDOUR_SCRIPTS") .. "/common.lua")
 
-local backend = AudioEngine:set_backend ("None (Dummy)", "", "")
-backend:set_device_name ("Silence")
+use_dummy_backend ("Silence")
 local s = create_session (os.getenv ("KORRIN_SESSION_DIR"), "korrin", 48000)
 assert (s, "no session")
 
@@ -39,15 +35,9 @@ else
 end
 result ("track", os.getenv ("KORRIN_TRACK"))
 
-local plugin = ARDOUR.LuaAPI.new_plugin (s, os.getenv ("KORRIN_PLUGIN_ID"),
-    ARDOUR.PluginType[os.getenv ("KORRIN_PLUGIN_TYPE")], "")
-assert (not plugin:isnil (), "plug-in not found")
-assert (track:add_processor_by_index (plugin, 0, nil, true) == 0, "plug-in not inserted")
-result ("inserted", plugin:to_insert ():plugin (0):name ())
+local plugin = insert_korrin (s, track)
 
 s:save_state ("", false, false, false, false, false)
 result ("saved", 1)
 track, plugin = nil, nil
-collectgarbage ()
-close_session ()
-quit ()
+close_and_quit ()

@@ -35,6 +35,12 @@ protected:
         return instance;
     }
 
+    /** The left output of the plug-in with the auto-trigger on, GRID, `division` and AMOUNT
+        `amount`, playing `length` samples of seeded noise in blocks of `block` for a host
+        at `bpm` that reports its time as `reports` says (from sample 0). */
+    std::vector<float> renderGrid (korrin::test::HostTimeline::Reports reports, double bpm, int division, float amount,
+                                   int length, int block);
+
     static inline std::unique_ptr<juce::VST3PluginFormat> format;
     static inline juce::OwnedArray<juce::PluginDescription> types;
 };
@@ -90,6 +96,43 @@ juce::AudioProcessor::BusesLayout layoutOf (juce::AudioChannelSet in, juce::Audi
     layout.inputBuses.add (in);
     layout.outputBuses.add (out);
     return layout;
+}
+
+std::vector<float> HostedPlugin::renderGrid (korrin::test::HostTimeline::Reports reports, double bpm, int division, float amount,
+                                             int length, int block)
+{
+    auto plugin = load();
+    std::vector<float> out;
+    if (plugin == nullptr)
+        return out;
+    setPluginStateAttributes (*plugin, { { "p34", "1" },
+                                         { "p39", "1" }, // the auto-trigger, GRID
+                                         { "tempoDivision", juce::String (division).toRawUTF8() } });
+    plugin->getParameters()[0]->setValueNotifyingHost (amount); // as automation sets it
+    korrin::test::HostTimeline head;
+    head.bpm = bpm;
+    head.reports = reports;
+    plugin->setPlayHead (&head);
+    plugin->setPlayConfigDetails (2, 2, 48000.0, block);
+    plugin->prepareToPlay (48000.0, block);
+    juce::Random random (5);
+    for (int start = 0; start < length; start += block)
+    {
+        const auto n = std::min (block, length - start);
+        juce::AudioBuffer<float> buffer (2, n);
+        for (int i = 0; i < n; ++i)
+        {
+            buffer.setSample (0, i, random.nextFloat() - 0.5f);
+            buffer.setSample (1, i, buffer.getSample (0, i));
+        }
+        head.sample = start;
+        juce::MidiBuffer midi;
+        plugin->processBlock (buffer, midi);
+        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
+    }
+    plugin->releaseResources();
+    plugin->setPlayHead (nullptr);
+    return out;
 }
 } // namespace
 
@@ -271,49 +314,15 @@ TEST_F (HostedPlugin, OutputMatchesTheReferenceBuild)
 TEST_F (HostedPlugin, GridPutsEventsOnTheHostsLines)
 {
     constexpr int line = 6000, length = 4 * 48000; // sixteenths at 120 BPM, 48 kHz
-    const auto configure = [&] (juce::AudioPluginInstance& plugin, bool autoTrigger)
-    {
-        setPluginStateAttributes (plugin, { { "p34", autoTrigger ? "1" : "0" }, // the auto-trigger
-                                            { "p39", "1" },                     // GRID
-                                            { "tempoDivision", "3" } });        // sixteenths
-        plugin.getParameters()[0]->setValueNotifyingHost (0.5f);                // amount, as automation sets it
-    };
-    juce::Random random (5);
-    std::vector<float> input ((size_t) length);
-    for (auto& x : input)
-        x = random.nextFloat() - 0.5f;
-
     for (const int size : { 64, 500, 512, 2048 })
     {
-        std::vector<float> outputs[2];
-        for (const bool autoTrigger : { false, true })
-        {
-            auto plugin = load();
-            ASSERT_NE (plugin, nullptr);
-            configure (*plugin, autoTrigger);
-            korrin::test::HostTimeline head;
-            plugin->setPlayHead (&head);
-            plugin->setPlayConfigDetails (2, 2, 48000.0, size);
-            plugin->prepareToPlay (48000.0, size);
-            auto& out = outputs[autoTrigger ? 1 : 0];
-            for (int start = 0; start < length; start += size)
-            {
-                const auto n = std::min (size, length - start);
-                juce::AudioBuffer<float> buffer (2, n);
-                for (int ch = 0; ch < 2; ++ch)
-                    buffer.copyFrom (ch, 0, input.data() + start, n);
-                head.sample = start;
-                juce::MidiBuffer midi;
-                plugin->processBlock (buffer, midi);
-                out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
-            }
-            plugin->releaseResources();
-            plugin->setPlayHead (nullptr);
-        }
+        const auto everyBlock = korrin::test::HostTimeline::Reports::everyBlock;
+        const auto wet = renderGrid (everyBlock, 120.0, 3, 0.5f, length, size);
+        const auto dry = renderGrid (everyBlock, 120.0, 3, 0.0f, length, size); // no event at AMOUNT 0
+        ASSERT_EQ (wet.size(), (size_t) length);
         int starts = 0;
         for (int i = 0; i < length; ++i)
-            if (outputs[0][(size_t) i] != outputs[1][(size_t) i] &&
-                (i == 0 || outputs[0][(size_t) i - 1] == outputs[1][(size_t) i - 1]))
+            if (wet[(size_t) i] != dry[(size_t) i] && (i == 0 || wet[(size_t) i - 1] == dry[(size_t) i - 1]))
             {
                 EXPECT_EQ (i % line, 0) << "an event at " << i << ", blocks of " << size;
                 ++starts;
@@ -328,40 +337,7 @@ TEST_F (HostedPlugin, GridHoldsAtEveryTempoAndDivisionHoweverTheHostReports)
 {
     using Reports = korrin::test::HostTimeline::Reports;
     constexpr double rate = 48000.0;
-    constexpr int block = 500; // lines fall anywhere in a block
-    const auto render = [&] (Reports reports, double bpm, int division, float amount, int length)
-    {
-        auto plugin = load();
-        std::vector<float> out;
-        if (plugin == nullptr)
-            return out;
-        setPluginStateAttributes (*plugin, { { "p34", "1" },
-                                             { "p39", "1" }, // the auto-trigger, GRID
-                                             { "tempoDivision", juce::String (division).toRawUTF8() } });
-        plugin->getParameters()[0]->setValueNotifyingHost (amount);
-        korrin::test::HostTimeline head;
-        head.bpm = bpm;
-        head.reports = reports;
-        plugin->setPlayHead (&head);
-        plugin->setPlayConfigDetails (2, 2, rate, block);
-        plugin->prepareToPlay (rate, block);
-        juce::Random random (5);
-        for (int start = 0; start < length; start += block)
-        {
-            const auto n = std::min (block, length - start);
-            juce::AudioBuffer<float> buffer (2, n);
-            for (int i = 0; i < n; ++i)
-                buffer.setSample (0, i, random.nextFloat() - 0.5f), buffer.setSample (1, i, buffer.getSample (0, i));
-            head.sample = start;
-            juce::MidiBuffer midi;
-            plugin->processBlock (buffer, midi);
-            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
-        }
-        plugin->releaseResources();
-        plugin->setPlayHead (nullptr);
-        return out;
-    };
-
+    constexpr int block = 500;                                   // lines fall anywhere in a block
     const float perQuarter[] = { 0.5f, 1.0f, 2.0f, 4.0f, 8.0f }; // the tempo bar's divisions
     for (const auto reports : { Reports::everyBlock, Reports::roundedTicks, Reports::onChanges })
         for (const double bpm : { 40.0, 60.0, 90.0, 100.0, 120.0, 140.0, 174.0, 300.0 })
@@ -370,8 +346,8 @@ TEST_F (HostedPlugin, GridHoldsAtEveryTempoAndDivisionHoweverTheHostReports)
                 const auto spacingPpq = 1.0 / perQuarter[division];
                 const auto lineOf = [&] (std::int64_t k) { return std::llround ((double) k * spacingPpq * 60.0 / bpm * rate); };
                 const auto length = (int) std::max (8.0 * rate, (double) lineOf (32)); // every instance draws its own events
-                const auto wet = render (reports, bpm, division, 0.6f, length),
-                           dry = render (reports, bpm, division, 0.0f, length);
+                const auto wet = renderGrid (reports, bpm, division, 0.6f, length, block);
+                const auto dry = renderGrid (reports, bpm, division, 0.0f, length, block);
                 ASSERT_EQ (wet.size(), (size_t) length);
                 std::set<std::int64_t> lines;
                 for (std::int64_t k = 0; lineOf (k) <= length; ++k)
