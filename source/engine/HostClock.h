@@ -39,8 +39,9 @@ struct HostReport
       stays on the sample.
     - A jump of the sample position, a musical position the steady timeline cannot explain,
       a stop or a tempo change aligns it afresh on the report.
-    - A tempo outside [minBpm, maxBpm], or a position that is not finite or is beyond about
-      a thousand years, is no time at all: no tempo, no position (free timing).
+    - A tempo outside [minBpm, maxBpm] is no time at all: no tempo, no position (free
+      timing). A position that is not finite or is beyond 2^40 quarter notes is no position;
+      a sample position beyond 2^50 is ignored.
     Plain value: no allocation, no locks. */
 class HostClock
 {
