@@ -25,7 +25,7 @@ namespace grid = korrin::test::gridRecording;
 struct TempoMap
 {
     double first, changeAt = 0.0, second = 0.0;
-    juce::String spec() const
+    juce::String asText() const
     {
         return second > 0.0 ? juce::String (first) + "," + juce::String (changeAt) + "," + juce::String (second)
                             : juce::String (first);
@@ -61,7 +61,7 @@ struct Case
 
 std::string caseName (const Case& c)
 {
-    return std::string (c.format) + "_" + c.track + "_" + c.map.spec().replace (",", "_").replace (".", "p").toStdString();
+    return std::string (c.format) + "_" + c.track + "_" + c.map.asText().replace (",", "_").replace (".", "p").toStdString();
 }
 void PrintTo (const Case& c, std::ostream* os)
 {
@@ -90,7 +90,7 @@ juce::String bundleOf (const Case& c)
 int runPhase (const char* phase, const Case& c, const juce::File& work)
 {
     setenv ("KORRIN_TRACK", c.track, 1);
-    setenv ("KORRIN_TEMPO_MAP", c.map.spec().toRawUTF8(), 1);
+    setenv ("KORRIN_TEMPO_MAP", c.map.asText().toRawUTF8(), 1);
     setenv ("KORRIN_EXPORT_SAMPLES", juce::String ((int) rate * seconds).toRawUTF8(), 1);
     const auto command = juce::String ("'") + KORRIN_ARDOUR_TEMPO_SCRIPT + "' " + phase + " " + c.format + " '" + bundleOf (c) +
                          "' '" + work.getFullPathName() + "'";
