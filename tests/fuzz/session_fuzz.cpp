@@ -113,7 +113,7 @@ struct FuzzedTransport : juce::AudioPlayHead
     /** Decides what the next block is told. */
     void beginBlock()
     {
-        if (style == everyBlock || changed || !report)
+        if (style == everyBlock || changed)
         {
             report = HostReport{ playing, hasTempo ? std::optional<double> (bpm) : std::nullopt,
                                  hasPosition ? std::optional<double> (ppq) : std::nullopt, sample };
