@@ -47,7 +47,7 @@ void HostClock::take (const HostReport& report) noexcept
     if (report.bpm)
     {
         const auto sane = *report.bpm >= minBpm && *report.bpm <= maxBpm; // false for NaN
-        tempoChanged = !sane || bpm != *report.bpm;
+        tempoChanged = bpm != *report.bpm;
         bpm = sane ? std::optional<double> (*report.bpm) : std::nullopt;
     }
     const auto wasPlaying = playing;
