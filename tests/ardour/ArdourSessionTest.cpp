@@ -4,6 +4,7 @@
 #include "FactoryPresets.h"
 #include "PresetLibrary.h"
 #include "VexiloProcessor.h"
+#include "ArdourExport.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -13,6 +14,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+
+using korrin::test::readExport;
 
 namespace
 {
@@ -68,20 +71,6 @@ std::unique_ptr<juce::XmlElement> savedPluginState (const juce::String& format, 
     if (!blob.fromBase64Encoding (encoded))
         return nullptr;
     return juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
-}
-
-juce::AudioBuffer<float> readExport (const juce::File& folder)
-{
-    const auto files = folder.findChildFiles (juce::File::findFiles, false, "*.wav");
-    if (files.size() != 1)
-        return {};
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (files[0].createInputStream().release(), true));
-    if (reader == nullptr)
-        return {};
-    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-    return audio;
 }
 
 struct Level

@@ -2,6 +2,7 @@
 // Drift (VST3, and LV2 on an audio and on a MIDI track) with GRID, the auto-trigger and a
 // sixteenth division, and exports. Its input is a constant from the plug-in's own sample
 // loop, so every sample a CRUSH event changes is seen in the export, on any track.
+#include "ArdourExport.h"
 #include "VstPresetFile.h"
 #include "support/GridRecording.h"
 
@@ -155,9 +156,7 @@ TEST_P (ArdourTempo, EventsStartAndEndOnTheHostsLines)
     ASSERT_TRUE (writeState (c.format, work.getChildFile ("session"), state));
     ASSERT_EQ (runPhase ("export", c, work), 0);
 
-    const auto exports = work.getChildFile ("export/tempo").findChildFiles (juce::File::findFiles, false, "*.wav");
-    ASSERT_EQ (exports.size(), 1);
-    const auto audio = grid::readWav (exports[0]);
+    const auto audio = korrin::test::readExport (work.getChildFile ("export/tempo"));
     ASSERT_EQ (audio.getNumSamples(), (int) rate * seconds);
     const auto lines = c.map.lines (audio.getNumSamples());
     const auto edges = grid::eventEdges (audio, grid::quietOutput (rate, constant));

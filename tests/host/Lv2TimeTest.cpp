@@ -2,6 +2,7 @@
 // Ardour and jalv send them (time:bar and time:barBeat with the meter, no time:beat; only
 // when the transport or the tempo changes), on the port that takes time alone. GRID events
 // follow the lines of the time they describe. Then in jalv itself, on JACK's dummy driver.
+#include "support/AudioFiles.h"
 #include "support/GridRecording.h"
 
 #include <lv2/atom/forge.h>
@@ -388,7 +389,7 @@ TEST (Lv2Time, InJalvEventsFallOnOneGridOfTheTransportsTempo)
                              recording.getFullPathName() + "'";
         ASSERT_EQ (std::system (command.toRawUTF8()), 0) << work.getChildFile ("jalv-run.log").loadFileAsString();
 
-        const auto audio = grid::readWav (recording);
+        const auto audio = korrin::test::readWav (recording);
         ASSERT_GE (audio.getNumSamples(), seconds * 48000 - 4096);
         auto edges = grid::eventEdges (audio, grid::quietOutput (48000.0, constant), 1e-4f);
         if (!edges.empty() && edges.front() == 0)

@@ -13,4 +13,7 @@ namespace korrin::test
 juce::File writeAudio (juce::AudioFormat& format, const juce::File& file, const std::vector<std::vector<float>>& channels,
                        double rate, int bits);
 
+/** A WAV file's audio, as floats; empty if it cannot be read. */
+juce::AudioBuffer<float> readWav (const juce::File& file);
+
 } // namespace korrin::test

@@ -1,5 +1,6 @@
 #include "GridRecording.h"
 
+#include "support/AudioFiles.h"
 #include "VexiloProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -12,17 +13,9 @@ namespace korrin::test::gridRecording
 
 juce::File writeConstant (const juce::File& folder, double rate)
 {
-    const auto file = folder.getChildFile ("constant.wav");
-    file.deleteFile();
-    juce::AudioBuffer<float> audio (2, (int) rate);
-    for (int ch = 0; ch < 2; ++ch)
-        juce::FloatVectorOperations::fill (audio.getWritePointer (ch), level, audio.getNumSamples());
+    const std::vector<float> channel ((size_t) rate, level);
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (file.createOutputStream().release(), rate, 2, 32, {}, 0));
-    if (writer != nullptr)
-        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-    return file;
+    return writeAudio (wav, folder.getChildFile ("constant.wav"), { channel, channel }, rate, 32);
 }
 
 juce::MemoryBlock state (float amount, const juce::File& sample)
@@ -71,17 +64,6 @@ std::vector<std::int64_t> eventEdges (const juce::AudioBuffer<float>& audio, flo
         inEvent = changed;
     }
     return edges;
-}
-
-juce::AudioBuffer<float> readWav (const juce::File& file)
-{
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
-    if (reader == nullptr)
-        return {};
-    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-    return audio;
 }
 
 } // namespace korrin::test::gridRecording

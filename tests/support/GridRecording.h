@@ -31,9 +31,6 @@ float quietOutput (double rate, const juce::File& sample);
 
 /** The samples where the output leaves `quiet` (an event starts) or returns to it. */
 std::vector<std::int64_t> eventEdges (const juce::AudioBuffer<float>& audio, float quiet, float tolerance = 1e-5f);
-
-/** A WAV file's audio (empty if it cannot be read). */
-juce::AudioBuffer<float> readWav (const juce::File& file);
 } // namespace gridRecording
 
 } // namespace korrin::test
