@@ -77,9 +77,9 @@ enum Action : int
 
 /** A host's play head under the fuzzer's control: it plays on by each block's length, and
     the fuzzer stops it, changes the tempo (0, NaN and 1e9 too), moves it backwards or by
-    hours, or takes the position or the tempo away. */
-/** A host's transport, told as hosts tell it: a full position every block, only when it
-    changes (LV2 hosts: nothing in between), or the last change's report repeated. */
+    hours, or takes the position or the tempo away. It tells its transport as hosts do: a
+    full position every block, only when it changes (LV2 hosts: nothing in between), or the
+    last change's report repeated. */
 struct FuzzedTransport : juce::AudioPlayHead
 {
     enum Style
