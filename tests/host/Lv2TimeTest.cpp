@@ -27,7 +27,7 @@
 
 namespace
 {
-constexpr double rate = 48000.0;
+constexpr double defaultRate = 48000.0;
 constexpr int maxBlock = 4096;
 namespace grid = korrin::test::gridRecording;
 
@@ -57,7 +57,7 @@ struct Position
 class Lv2Instance
 {
 public:
-    explicit Lv2Instance (const juce::MemoryBlock& state)
+    Lv2Instance (const juce::MemoryBlock& state, double rate)
     {
         const auto bundle = juce::File (KORRIN_LV2_BUNDLE);
         library = dlopen (bundle.getChildFile ("libKorrin Drift.so").getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
@@ -211,13 +211,14 @@ struct Transport
 {
     std::vector<int> blocks;
     std::map<int, std::vector<Position>> sent; // by block
+    double rate = defaultRate;
 };
 
 /** The samples where the plug-in's events start and end: where its output leaves and
     rejoins that of an instance without events. */
 std::vector<std::int64_t> eventEdges (const Transport& t)
 {
-    Lv2Instance wet (grid::state (0.6f, {})), dry (grid::state (0.0f, {}));
+    Lv2Instance wet (grid::state (0.6f, {}), t.rate), dry (grid::state (0.0f, {}), t.rate);
     std::vector<std::int64_t> edges;
     std::int64_t at = 0;
     bool inEvent = false;
@@ -316,6 +317,32 @@ TEST (Lv2Time, PositionsFromTheBarAndBeatSentOnlyOnChangesPlaceEventsOnTheLines)
     }
 }
 
+// The same at the tempos, rates and block sizes musicians use: a position sent once, 17
+// samples into the first block (the wrapper moves it back to the block's start with the
+// tempo and the rate), says quarter note 0 is there; the lines follow at
+// round (k × 15 / BPM × rate) from it, however the sixteenths fall across the blocks.
+TEST (Lv2Time, TheLinesHoldAtEveryTempoRateAndBlockSize)
+{
+    const int blockSizes[] = { 64, 777, 4096 };
+    int cell = 0;
+    for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        for (const double bpm : { 40.0, 90.0, 174.0, 300.0 })
+        {
+            // Single samples once per rate (at 300 BPM, the shortest run), the others in turn.
+            const auto block = bpm == 300.0 ? 1 : blockSizes[cell++ % 3];
+            const auto spacing = 15.0 / bpm * rate;
+            const auto length = (int) (32.0 * spacing);
+            const auto sentAt = block > 17 ? 17 : 0;
+            auto start = ardourStart (sentAt, bpm, 0, 0.0f);
+            start.frame = (std::uint32_t) sentAt;
+            Transport t{ std::vector<int> ((size_t) (length / block), block), { { 0, { start } } }, rate };
+            const auto edges = eventEdges (t);
+            const auto what = testing::Message() << rate << " Hz, " << bpm << " BPM, blocks of " << block;
+            EXPECT_GE (edges.size(), 4u) << what;
+            EXPECT_EQ (offTheLines (edges, sentAt, spacing), 0) << what << ": " << edges.size() << " edges";
+        }
+}
+
 TEST (Lv2Time, PositionsWithoutSoundTimeLeaveFreeTimingAndFiniteOutput)
 {
     const auto nan = std::numeric_limits<float>::quiet_NaN();
@@ -361,7 +388,7 @@ TEST (Lv2Time, InJalvEventsFallOnOneGridOfTheTransportsTempo)
     ASSERT_TRUE (work.createDirectory());
     for (const double bpm : { 120.0, 100.0 })
     {
-        const auto constant = grid::writeConstant (work, 48000.0);
+        const auto constant = grid::writeConstant (work, defaultRate);
         const auto state = work.getChildFile ("state");
         state.createDirectory();
         const juce::String uri (KORRIN_LV2_URI);
@@ -391,10 +418,10 @@ TEST (Lv2Time, InJalvEventsFallOnOneGridOfTheTransportsTempo)
 
         const auto audio = korrin::test::readWav (recording);
         ASSERT_GE (audio.getNumSamples(), seconds * 48000 - 4096);
-        auto edges = grid::eventEdges (audio, grid::quietOutput (48000.0, constant), 1e-4f);
+        auto edges = grid::eventEdges (audio, grid::quietOutput (defaultRate, constant), 1e-4f);
         if (!edges.empty() && edges.front() == 0)
             edges.erase (edges.begin()); // the recording began during an event
-        const auto spacing = (std::int64_t) std::llround (15.0 / bpm * 48000.0);
+        const auto spacing = (std::int64_t) std::llround (15.0 / bpm * defaultRate);
         int off = 0;
         for (const auto e : edges)
             off += (e - edges.front()) % spacing != 0;
