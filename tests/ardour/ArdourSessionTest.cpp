@@ -107,7 +107,7 @@ void checkLv2Presets (const juce::File& work)
     juce::String error;
     const auto factory = korrin::presets::factoryPresets (error);
     korrin::PresetLibrary library (juce::File{});
-    std::vector<double> levels;
+    std::vector<juce::AudioBuffer<float>> exports;
     for (const auto* name : { "Lo-Fi Radio", "Fifth Harmony" })
     {
         const auto stem = "preset-" + juce::String (name).replace (" ", "-");
@@ -138,13 +138,21 @@ void checkLv2Presets (const juce::File& work)
                                             std::min (1024, expected.getNumSamples() - start));
             processor->processBlock (block, none);
         }
-        const auto exported = measure (readExport (work.getChildFile ("export/" + stem)));
+        exports.push_back (readExport (work.getChildFile ("export/" + stem)));
+        const auto exported = measure (exports.back());
         EXPECT_TRUE (exported.finite);
         EXPECT_NEAR (exported.rmsDb, measure (expected).rmsDb, 0.5) << name;
-        levels.push_back (exported.rmsDb);
         std::cout << name << " through Ardour: " << exported.rmsDb << " dBFS RMS (here: " << measure (expected).rmsDb << ")\n";
     }
-    EXPECT_GT (std::abs (levels[0] - levels[1]), 1.0); // two presets, two sounds
+    // Two presets, two sounds: their exports differ by about as much as they hold. (Their
+    // levels alone may be alike: the backend's sine is not the same in every run.)
+    ASSERT_TRUE (exports[0].getNumSamples() == exports[1].getNumSamples() && exports[0].getNumChannels() == 2);
+    auto difference = exports[0];
+    for (int ch = 0; ch < 2; ++ch)
+        difference.addFrom (ch, 0, exports[1], ch, 0, difference.getNumSamples(), -1.0f);
+    const auto louder = std::max (measure (exports[0]).rmsDb, measure (exports[1]).rmsDb);
+    std::cout << "The two exports differ by " << measure (difference).rmsDb << " dBFS RMS\n";
+    EXPECT_GT (measure (difference).rmsDb, louder - 6.0);
 }
 
 class ArdourSession : public ::testing::TestWithParam<Format>
