@@ -39,7 +39,14 @@ for _ in $(seq 50); do jack_lsp 2>/dev/null | grep -q '^korrin:audio_out_1$' && 
 jack_transport <"$pipes/transport" >>"$log" 2>&1 3>&- 4>&- &
 printf 'master\ntempo %s\nlocate 0\nplay\n' "$bpm" >&4
 sleep 1
-# A ring buffer of ten seconds: the recorder's disk thread may be slow on a busy machine.
-timeout $((seconds + 10)) jack_rec -f "$out" -d "$seconds" -b 32 -B 524288 korrin:audio_out_1 >>"$log" 2>&1 3>&- 4>&-
+# The recording is made with the server freewheeling: it waits for every client in every
+# cycle, so however busy the machine, no client misses one and the recording is one
+# timeline. The recorder is connected first (a client that comes while the server freewheels
+# stalls it); its ring buffer holds the recording and what the cycles run on before it closes.
+timeout 60 jack_rec -f "$out" -d "$seconds" -b 32 -B $((48000 * (seconds + 120))) korrin:audio_out_1 >>"$log" 2>&1 3>&- 4>&- &
+recorder=$!
+for _ in $(seq 50); do jack_lsp -c korrin:audio_out_1 2>/dev/null | grep -q jackrec && break; sleep 0.1; done
+jack_freewheel y >>"$log" 2>&1
+wait $recorder
 ! grep -q overrun "$log" || { echo "the recording lost samples" >&2; exit 1; }
 ! grep "was not finished" "$log" >&2 || { echo "a client missed a cycle" >&2; exit 75; }
