@@ -5,8 +5,8 @@
 # A JACK server of the tests' own runs at 48 kHz in blocks of 512 (one name: JACK keeps a
 # registry of a few servers, and each name has its place there); jack_transport is the
 # timebase master that gives the tempo, and starts the transport.
-# Exits with 75 when a client missed a cycle (a busy machine): the recording is then not one
-# timeline, and the run should be made again.
+# Exits with 75 if JACK says a client missed a cycle all the same: the recording is then not
+# one timeline, and the run should be made again.
 set -euo pipefail
 bundle=$(realpath "$1") state=$2 bpm=$3 seconds=$4 out=$5
 export JACK_DEFAULT_SERVER=korrin-test LV2_PATH="$(dirname "$bundle")"
