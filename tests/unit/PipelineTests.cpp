@@ -1,4 +1,5 @@
 #include "support/AllocationCounter.h"
+#include "support/HostTimeline.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -322,27 +323,42 @@ TEST (Pipeline, ProcessBlockNeitherAllocatesNorFrees)
     const std::vector<juce::uint8> sysex (300, 0x11);
     midi.addEvent (juce::MidiMessage::createSysExMessage (sysex.data(), (int) sysex.size()), 7);
 
-    for (int engine = 0; engine < 6; ++engine)
-        for (const auto frozen : { false, true }) // the per-sample path and the frozen block path
-        {
-            p->setPluginParameter (slot::mode, (float) engine);
-            p->setPluginParameter (slot::freeze, frozen ? 1.0f : 0.0f);
-            p->setPluginParameter (slot::mres, 2.0f + (float) engine); // a posted design to install
-            p->engineLatched = engine == 4;
-            for (int block = 0; block < 200; ++block)
+    // No host time; then GRID and tempo sync on a host that reports every block, one that
+    // rounds its position, and one that says nothing new after the transport's start.
+    using Reports = test::HostTimeline::Reports;
+    for (const std::optional<Reports> reports : { std::optional<Reports>{}, std::optional (Reports::everyBlock),
+                                                  std::optional (Reports::roundedTicks), std::optional (Reports::onChanges) })
+    {
+        test::HostTimeline host;
+        if (reports)
+            host.reports = *reports;
+        p->setPlayHead (reports ? &host : nullptr);
+        p->setPluginParameter (slot::grid, reports ? 1.0f : 0.0f);
+        p->tempoSyncIndex = reports ? 3 : -1;
+        for (int engine = 0; engine < 6; ++engine)
+            for (const auto frozen : { false, true }) // the per-sample path and the frozen block path
             {
-                // The filter, pitch shifter and grain delay fade out, stop, come back and restart.
-                const auto on = block / 7 % 2 == 0;
-                p->setPluginParameter (slot::filterOn, on ? 1.0f : 0.0f);
-                p->setPluginParameter (slot::pitch, on ? 7.0f : (block / 7 % 4 == 1 ? 0.0f : -3.0f));
-                p->setPluginParameter (slot::gmix, on ? 0.6f : 0.0f);
-                const auto input = test::noise (512, block);
-                buffer.copyFrom (0, 0, input.data(), 512);
-                buffer.copyFrom (1, 0, input.data(), 512);
-                const test::ScopedAllocationCounter counter;
-                p->processBlock (buffer, midi);
-                ASSERT_EQ (counter.allocations(), 0u) << engine << " " << frozen;
-                ASSERT_EQ (counter.frees(), 0u) << engine << " " << frozen;
+                p->setPluginParameter (slot::mode, (float) engine);
+                p->setPluginParameter (slot::freeze, frozen ? 1.0f : 0.0f);
+                p->setPluginParameter (slot::mres, 2.0f + (float) engine); // a posted design to install
+                p->engineLatched = engine == 4;
+                for (int block = 0; block < 200; ++block)
+                {
+                    // The filter, pitch shifter and grain delay fade out, stop, come back and restart.
+                    const auto on = block / 7 % 2 == 0;
+                    p->setPluginParameter (slot::filterOn, on ? 1.0f : 0.0f);
+                    p->setPluginParameter (slot::pitch, on ? 7.0f : (block / 7 % 4 == 1 ? 0.0f : -3.0f));
+                    p->setPluginParameter (slot::gmix, on ? 0.6f : 0.0f);
+                    const auto input = test::noise (512, block);
+                    buffer.copyFrom (0, 0, input.data(), 512);
+                    buffer.copyFrom (1, 0, input.data(), 512);
+                    const test::ScopedAllocationCounter counter;
+                    p->processBlock (buffer, midi);
+                    ASSERT_EQ (counter.allocations(), 0u) << engine << " " << frozen << " " << (reports ? (int) *reports : -1);
+                    ASSERT_EQ (counter.frees(), 0u) << engine << " " << frozen << " " << (reports ? (int) *reports : -1);
+                    host.sample += 512;
+                }
             }
-        }
+    }
+    p->setPlayHead (nullptr);
 }
