@@ -220,24 +220,18 @@ struct Transport
 std::vector<std::int64_t> eventEdges (const Transport& t)
 {
     Lv2Instance wet (grid::state (0.6f, {}), t.rate), dry (grid::state (0.0f, {}), t.rate);
-    std::vector<std::int64_t> edges;
-    std::int64_t at = 0;
-    bool inEvent = false;
+    std::vector<float> wetOut, dryOut;
     for (size_t b = 0; b < t.blocks.size(); ++b)
     {
         const auto it = t.sent.find ((int) b);
         const auto& positions = it != t.sent.end() ? it->second : std::vector<Position>{};
         const auto w = wet.run (t.blocks[b], positions), d = dry.run (t.blocks[b], positions);
-        for (size_t i = 0; i < w.size(); ++i, ++at)
-        {
-            EXPECT_TRUE (std::isfinite (w[i]));
-            const auto changed = w[i] != d[i];
-            if (changed != inEvent)
-                edges.push_back (at);
-            inEvent = changed;
-        }
+        for (const auto x : w)
+            EXPECT_TRUE (std::isfinite (x));
+        wetOut.insert (wetOut.end(), w.begin(), w.end());
+        dryOut.insert (dryOut.end(), d.begin(), d.end());
     }
-    return edges;
+    return grid::eventEdges (wetOut, dryOut);
 }
 
 Position ardourStart (std::int64_t sample, double bpm, std::int64_t bar, float barBeat, int beatsPerBar = 4, int beatUnit = 4)

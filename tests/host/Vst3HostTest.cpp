@@ -1,12 +1,14 @@
 // Loads the built bundle through JUCE's own VST3 hosting and checks what a DAW sees.
 #include "ExpectedParameters.h"
 #include "PresetExpectations.h"
+#include "../support/GridRecording.h"
 #include "../support/HostTimeline.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <set>
 
@@ -320,14 +322,10 @@ TEST_F (HostedPlugin, GridPutsEventsOnTheHostsLines)
         const auto wet = renderGrid (everyBlock, 120.0, 3, 0.5f, length, size);
         const auto dry = renderGrid (everyBlock, 120.0, 3, 0.0f, length, size); // no event at AMOUNT 0
         ASSERT_EQ (wet.size(), (size_t) length);
-        int starts = 0;
-        for (int i = 0; i < length; ++i)
-            if (wet[(size_t) i] != dry[(size_t) i] && (i == 0 || wet[(size_t) i - 1] == dry[(size_t) i - 1]))
-            {
-                EXPECT_EQ (i % line, 0) << "an event at " << i << ", blocks of " << size;
-                ++starts;
-            }
-        EXPECT_GE (starts, 2) << "blocks of " << size;
+        const auto edges = korrin::test::gridRecording::eventEdges (wet, dry);
+        for (size_t k = 0; k < edges.size(); k += 2) // the starts
+            EXPECT_EQ (edges[k] % line, 0) << "an event at " << edges[k] << ", blocks of " << size;
+        EXPECT_GE (edges.size(), 3u) << "blocks of " << size;
     }
 }
 
@@ -352,15 +350,9 @@ TEST_F (HostedPlugin, GridHoldsAtEveryTempoAndDivisionHoweverTheHostReports)
                 std::set<std::int64_t> lines;
                 for (std::int64_t k = 0; lineOf (k) <= length; ++k)
                     lines.insert (lineOf (k));
-                int starts = 0, off = 0;
-                for (int i = 0; i < length; ++i)
-                {
-                    const auto inEvent = wet[(size_t) i] != dry[(size_t) i];
-                    const auto wasInEvent = i > 0 && wet[(size_t) i - 1] != dry[(size_t) i - 1];
-                    starts += inEvent && !wasInEvent;
-                    off += inEvent != wasInEvent && lines.count (i) == 0;
-                }
-                EXPECT_GE (starts, 2) << (int) reports << ", " << bpm << " BPM, division " << division;
+                const auto edges = korrin::test::gridRecording::eventEdges (wet, dry);
+                const auto off = std::count_if (edges.begin(), edges.end(), [&] (auto e) { return lines.count (e) == 0; });
+                EXPECT_GE (edges.size(), 3u) << (int) reports << ", " << bpm << " BPM, division " << division; // two starts
                 EXPECT_EQ (off, 0) << (int) reports << ", " << bpm << " BPM, division " << division;
             }
 }

@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -31,6 +32,22 @@ float quietOutput (double rate, const juce::File& sample);
 
 /** The samples where the output leaves `quiet` (an event starts) or returns to it. */
 std::vector<std::int64_t> eventEdges (const juce::AudioBuffer<float>& audio, float quiet, float tolerance = 1e-5f);
+
+/** The samples where `wet` starts or stops differing from `dry`, the same plug-in without
+    events: where its events start and end. */
+inline std::vector<std::int64_t> eventEdges (const std::vector<float>& wet, const std::vector<float>& dry)
+{
+    std::vector<std::int64_t> edges;
+    bool inEvent = false;
+    for (size_t i = 0; i < std::min (wet.size(), dry.size()); ++i)
+    {
+        const auto changed = wet[i] != dry[i];
+        if (changed != inEvent)
+            edges.push_back ((std::int64_t) i);
+        inEvent = changed;
+    }
+    return edges;
+}
 } // namespace gridRecording
 
 } // namespace korrin::test
