@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-#include <sys/wait.h>
 
 #include <array>
 #include <cmath>
@@ -409,12 +408,7 @@ TEST (Lv2Time, InJalvEventsFallOnOneGridOfTheTransportsTempo)
         const auto command = juce::String ("'") + KORRIN_JALV_SCRIPT + "' '" + KORRIN_LV2_BUNDLE + "' '" +
                              state.getFullPathName() + "' " + juce::String (bpm) + " " + juce::String (seconds) + " '" +
                              recording.getFullPathName() + "'";
-        // A run where a client missed a cycle (the script's code 75) is run again.
-        int status = 0;
-        for (int attempt = 0; attempt < 3; ++attempt)
-            if (status = std::system (command.toRawUTF8()); !WIFEXITED (status) || WEXITSTATUS (status) != 75)
-                break;
-        ASSERT_EQ (status, 0) << work.getChildFile ("jalv-run.log").loadFileAsString();
+        ASSERT_EQ (std::system (command.toRawUTF8()), 0) << work.getChildFile ("jalv-run.log").loadFileAsString();
 
         const auto audio = korrin::test::readWav (recording);
         ASSERT_GE (audio.getNumSamples(), seconds * 48000 - 4096);

@@ -5,8 +5,8 @@
 # A JACK server of the tests' own runs at 48 kHz in blocks of 512 (one name: JACK keeps a
 # registry of a few servers, and each name has its place there); jack_transport is the
 # timebase master that gives the tempo, and starts the transport.
-# Exits with 75 if JACK says a client missed a cycle all the same: the recording is then not
-# one timeline, and the run should be made again.
+# Fails if JACK says a client missed a cycle all the same: the recording would then not be
+# one timeline.
 set -euo pipefail
 bundle=$(realpath "$1") state=$2 bpm=$3 seconds=$4 out=$5
 export JACK_DEFAULT_SERVER=korrin-test LV2_PATH="$(dirname "$bundle")"
@@ -49,4 +49,4 @@ for _ in $(seq 50); do jack_lsp -c korrin:audio_out_1 2>/dev/null | grep -q jack
 jack_freewheel y >>"$log" 2>&1
 wait $recorder
 ! grep -q overrun "$log" || { echo "the recording lost samples" >&2; exit 1; }
-! grep "was not finished" "$log" >&2 || { echo "a client missed a cycle" >&2; exit 75; }
+! grep "was not finished" "$log" >&2 || { echo "a client missed a cycle" >&2; exit 1; }
