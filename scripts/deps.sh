@@ -34,7 +34,7 @@ test_packages=(
   # fuzzing: Debian's clang with its libFuzzer and sanitizer runtimes
   clang libclang-rt-14-dev
   # LV2 checks, the headless DAW the tests drive, and jalv on JACK's dummy driver
-  lilv-utils sordi lv2-dev ardour jalv jackd2
+  lilv-utils sordi lv2-dev ardour jalv jackd2 libjack-jackd2-dev
   "${windows_packages[@]}"
   # Wine runs what the Windows build makes (wine64 alone has no `wine` command)
   wine wine64

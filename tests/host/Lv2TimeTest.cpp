@@ -402,16 +402,19 @@ TEST (Lv2Time, InJalvEventsFallOnOneGridOfTheTransportsTempo)
                               "  state:state [ <" +
                               uri + ":StateString> \"" + grid::state (0.6f, constant).toBase64Encoding() + "\" ] .\n");
 
-        const auto recording = work.getChildFile ("jalv.wav");
+        const auto recording = work.getChildFile ("jalv.f32");
         recording.deleteFile();
         const auto seconds = 8;
-        const auto command = juce::String ("'") + KORRIN_JALV_SCRIPT + "' '" + KORRIN_LV2_BUNDLE + "' '" +
-                             state.getFullPathName() + "' " + juce::String (bpm) + " " + juce::String (seconds) + " '" +
+        const auto command = juce::String ("'") + KORRIN_JALV_SCRIPT + "' '" + KORRIN_JACK_TAKE + "' '" + KORRIN_LV2_BUNDLE +
+                             "' '" + state.getFullPathName() + "' " + juce::String (bpm) + " " + juce::String (seconds) + " '" +
                              recording.getFullPathName() + "'";
         ASSERT_EQ (std::system (command.toRawUTF8()), 0) << work.getChildFile ("jalv-run.log").loadFileAsString();
 
-        const auto audio = korrin::test::readWav (recording);
-        ASSERT_GE (audio.getNumSamples(), seconds * 48000 - 4096);
+        juce::MemoryBlock floats;
+        ASSERT_TRUE (recording.loadFileAsData (floats));
+        ASSERT_EQ (floats.getSize(), (size_t) seconds * 48000 * sizeof (float));
+        juce::AudioBuffer<float> audio (1, seconds * 48000);
+        floats.copyTo (audio.getWritePointer (0), 0, floats.getSize());
         auto edges = grid::eventEdges (audio, grid::quietOutput (defaultRate, constant), 1e-4f);
         if (!edges.empty() && edges.front() == 0)
             edges.erase (edges.begin()); // the recording began during an event
