@@ -2,7 +2,6 @@
 // Ardour and jalv send them (time:bar and time:barBeat with the meter, no time:beat; only
 // when the transport or the tempo changes), on the port that takes time alone. GRID events
 // follow the lines of the time they describe. Then in jalv itself, on JACK's dummy driver.
-#include "support/AudioFiles.h"
 #include "support/GridRecording.h"
 
 #include <lv2/atom/forge.h>

@@ -118,14 +118,16 @@ int main (int argc, char** argv)
     jack_set_process_callback (take.client, process, &take);
     jack_set_freewheel_callback (take.client, freewheel, &take);
     jack_set_xrun_callback (take.client, xrun, &take);
-    if (take.input == nullptr || jack_set_timebase_callback (take.client, 0, timebase, &take) != 0 ||
-        jack_activate (take.client) != 0)
+    if (take.input == nullptr)
+        return fail ("cannot register a port");
+    if (jack_set_timebase_callback (take.client, 0, timebase, &take) != 0 || jack_activate (take.client) != 0)
         return fail ("cannot become the timebase master");
     jack_transport_stop (take.client);
     jack_transport_locate (take.client, 0);
-    // A client that is still starting would stall the freewheeling server: connecting to its port
-    // succeeds only once it is active.
-    if (jack_connect (take.client, argv[1], jack_port_name (take.input)) != 0)
+    // A client registers its ports before it is active, and one that is still starting would
+    // stall the freewheeling server; the server connects only active clients' ports.
+    if (!waitFor ([&] { return jack_connect (take.client, argv[1], jack_port_name (take.input)) == 0; },
+                  std::chrono::seconds (20)))
         return fail ("cannot connect the port");
 
     jack_set_freewheel (take.client, 1);

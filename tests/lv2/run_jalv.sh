@@ -31,5 +31,4 @@ jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >>"$log" 
 jack_wait -w -t 10 >>"$log" 2>&1
 
 jalv -x -n korrin -l "$state" https://orlenn.example/plugins/korrin-drift <"$pipes/jalv" >>"$log" 2>&1 3>&- &
-for _ in $(seq 50); do jack_lsp 2>/dev/null | grep -q '^korrin:audio_out_1$' && break; sleep 0.2; done
 timeout 150 "$take" korrin:audio_out_1 "$bpm" "$seconds" "$out" >>"$log" 2>&1 3>&-
