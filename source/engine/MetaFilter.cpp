@@ -79,6 +79,8 @@ void MetaFilter::setBlock (const MetaFilterSettings& s, bool filterOn, bool snap
     wet.setTarget (on ? 1.0f : 0.0f, length);
     if (length == 0)
         snapMix = true;
+    else if (on && !running)
+        snapMix = false; // a snap asked for while off is long done: the glide starts from the dry signal
     controlsSet = true;
     running = running || on;
 }

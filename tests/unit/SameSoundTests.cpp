@@ -451,3 +451,60 @@ TEST (SameSound, TheFilterStaysWithinItsOwnGainWhateverTheHostDoes)
                     << rate << " Hz, Q " << q << ", mode " << mode << ": " << test::peak (out) / test::peak (input);
             }
 }
+
+namespace
+{
+/** The loudest sample above 6 kHz (an eighth-order Butterworth high-pass, run over the whole
+    signal so that it is settled) in the 50 ms from `from`, in dB below `level`. */
+double clickAbove6kDbc (const std::vector<float>& signal, int from, float level)
+{
+    constexpr float qs[4] = { 0.50980f, 0.60134f, 0.89998f, 2.56292f }; // an eighth order's four sections
+    std::vector<float> x = signal;
+    for (const auto q : qs)
+    {
+        Biquad section;
+        install (section, designMetaFilter (48000.0f, 6000.0f, q, MetaFilterMode::highPass));
+        for (auto& v : x)
+            v = section.processSample (v);
+    }
+    return toDb (test::peak (x, from, from + 2400) / level);
+}
+} // namespace
+
+TEST (SameSound, FilterSwitchesClickNoWhereTheyFall)
+{
+    // FILTER on and off, a mode change and a cutoff jump on a 220 Hz sine at -10 dBFS, at
+    // block starts that fall at many phases of the sine and on and off the filter's update
+    // grid: each starts its glide from where the sound is, so none clicks.
+    constexpr int length = 48000;
+    constexpr float level = 0.316f;
+    const auto tone = test::sine (220.0, 48000.0, length, level);
+    const auto filter = std::pair{ slot::filterOn, 1.0f };
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<int, float>> settings;
+        Change change;
+    };
+    const Case cases[] = {
+        { "FILTER on", { { slot::mfreq, 500.0f } }, { 0, slot::filterOn, 1.0f } },
+        { "FILTER off", { filter, { slot::mfreq, 500.0f } }, { 0, slot::filterOn, 0.0f } },
+        { "MODE low-pass to high-pass", { filter, { slot::mfreq, 300.0f } }, { 0, slot::mtype, 0.5f } },
+        { "CUTOFF 500 to 4000 Hz", { filter, { slot::mfreq, 500.0f } }, { 0, slot::mfreq, 4000.0f } },
+    };
+    for (const auto& c : cases)
+    {
+        auto worst = -200.0;
+        for (const int blockSize : { 512, 2048, 333 })
+            for (int block = 6; block < 12; ++block)
+            {
+                auto p = makeWith (48000.0, c.settings);
+                auto change = c.change;
+                change.sample = block * blockSize;
+                const auto dbc = clickAbove6kDbc (run (*p, tone, blockSize, { change }), change.sample, level);
+                EXPECT_LE (dbc, -60.0) << c.name << ", blocks of " << blockSize << ", at sample " << change.sample;
+                worst = std::max (worst, dbc);
+            }
+        std::printf ("%s: at worst %.1f dBc above 6 kHz\n", c.name, worst);
+    }
+}
