@@ -1,5 +1,6 @@
 // The host-facing half of the audio path: the block's parameters, tempo and MIDI, handed
 // to the engine's chain as one set of values.
+#include "HostParameters.h"
 #include "InputGuard.h"
 #include "VexiloProcessor.h"
 
@@ -41,27 +42,15 @@ double VexiloProcessor::gridSpacingPpq() const noexcept
 
 void VexiloProcessor::snapshotParameters() noexcept
 {
-    using namespace korrin::slot;
-    setSlot (amount, amountParam->get());
-    setSlot (rate, rateParam->get());
+    const auto& table = korrin::parameterTable();
+    for (const int slot : korrin::hostParameterOrder())
+        setSlot (slot, korrin::readHostParameter (table[(size_t) slot], *hostParams[(size_t) slot]));
 
     // The host clock keeps only sane tempos, so the synced rate, and the event lengths and
     // engine phases drawn from it, stay finite.
     const auto perQuarter = divisionsPerQuarter();
     if (const auto bpm = hostBpm.load (std::memory_order_relaxed); perQuarter > 0.0f && bpm > 0.0f)
-        setSlot (rate, bpm / 60.0f * perQuarter);
-
-    setSlot (crush, crushParam->get());
-    setSlot (pitch, pitchParam->get());
-    setSlot (drywet, dryWetParam->get());
-    setSlot (gain, gainParam->get());
-    setSlot (mode, (float) modeParam->get());
-    setSlot (freeze, freezeParam->get() ? 1.0f : 0.0f);
-    setSlot (reverse, reverseParam->get() ? 1.0f : 0.0f);
-
-    for (size_t i = 0; i < indexedParams.size(); ++i)
-        if (indexedParams[i] != nullptr)
-            setSlot ((int) i, indexedParams[i]->get());
+        setSlot (korrin::slot::rate, bpm / 60.0f * perQuarter);
 }
 
 void VexiloProcessor::readControllers (const juce::MidiBuffer& midi) noexcept
@@ -75,13 +64,13 @@ void VexiloProcessor::readControllers (const juce::MidiBuffer& midi) noexcept
         {
             case 1: setSlot (korrin::slot::amount, v); break;
             case 7: setSlot (korrin::slot::drywet, v); break;
-            case 74: setSlot (korrin::slot::rate, 0.1f * std::pow (100.0f, v)); break;
+            case 74: setSlot (korrin::slot::rate, korrin::rateForPosition (v)); break;
             default: break;
         }
     }
 }
 
-void VexiloProcessor::planActions (const juce::MidiBuffer& midi, int numSamples, const korrin::HostTime& time) noexcept
+korrin::GlitchTiming VexiloProcessor::timingSettings() const noexcept
 {
     using namespace korrin::slot;
     korrin::GlitchTiming settings;
@@ -92,7 +81,12 @@ void VexiloProcessor::planActions (const juce::MidiBuffer& midi, int numSamples,
     settings.autoTrigger = korrin::GlitchScheduler::autoTriggerCanStart (slotValue (amount), slotValue (autoTrigger) > 0.5f,
                                                                          slotValue (autoSuppress) > 0.5f);
     settings.spacingPpq = gridSpacingPpq();
-    korrin::planGlitchActions (midi, numSamples, time, settings, triggerRequest.exchange (false), timing, actions);
+    return settings;
+}
+
+void VexiloProcessor::planActions (const juce::MidiBuffer& midi, int numSamples, const korrin::HostTime& time) noexcept
+{
+    korrin::planGlitchActions (midi, numSamples, time, timingSettings(), triggerRequest.exchange (false), timingCarry, actions);
 }
 
 void VexiloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

@@ -1,40 +1,9 @@
 #include "VexiloProcessor.h"
 
+#include "HostParameters.h"
 #include "OpusAudioFormat.h"
 
-#include <cfloat>
 #include <cmath>
-
-namespace
-{
-/** Equal within the smallest normal float, or within float epsilon relative to the larger
-    magnitude; values that are not finite compare exactly. */
-bool approximatelyEqual (float a, float b) noexcept
-{
-    if (!(std::isfinite (a) && std::isfinite (b)))
-        return a == b;
-    const auto diff = std::abs (a - b);
-    return diff <= FLT_MIN || diff <= FLT_EPSILON * std::max (std::abs (a), std::abs (b));
-}
-
-/** The host parameter a table row describes. */
-std::unique_ptr<juce::RangedAudioParameter> makeHostParameter (const korrin::ParameterEntry& entry)
-{
-    const juce::ParameterID id{ entry.id, 0 };
-    switch (entry.kind)
-    {
-        case korrin::ParamKind::Int:
-            return std::make_unique<juce::AudioParameterInt> (id, entry.name, (int) entry.minimum, (int) entry.maximum,
-                                                              (int) entry.defaultValue);
-        case korrin::ParamKind::Bool:
-            return std::make_unique<juce::AudioParameterBool> (id, entry.name, entry.defaultValue > 0.5f);
-        case korrin::ParamKind::Float:
-            return std::make_unique<juce::AudioParameterFloat> (id, entry.name, entry.minimum, entry.maximum, entry.defaultValue);
-        case korrin::ParamKind::None: break;
-    }
-    return {};
-}
-} // namespace
 
 VexiloProcessor::VexiloProcessor (EditorFactory makeEditor)
     : AudioProcessor (BusesProperties()
@@ -71,29 +40,10 @@ void VexiloProcessor::createParameters()
     const auto& table = korrin::parameterTable();
     for (int index : korrin::hostParameterOrder())
     {
-        auto parameter = makeHostParameter (table[(size_t) index]);
+        auto parameter = korrin::makeHostParameter (table[(size_t) index]);
         hostParams[(size_t) index] = parameter.get();
         addParameter (parameter.release());
     }
-
-    const auto floatParam = [this] (int index) { return dynamic_cast<juce::AudioParameterFloat*> (hostParams[(size_t) index]); };
-    const auto boolParam = [this] (int index) { return dynamic_cast<juce::AudioParameterBool*> (hostParams[(size_t) index]); };
-    using namespace korrin::slot;
-    amountParam = floatParam (amount);
-    rateParam = floatParam (rate);
-    crushParam = floatParam (crush);
-    pitchParam = floatParam (pitch);
-    dryWetParam = floatParam (drywet);
-    gainParam = floatParam (gain);
-    modeParam = dynamic_cast<juce::AudioParameterInt*> (hostParams[(size_t) mode]);
-    freezeParam = boolParam (freeze);
-    reverseParam = boolParam (reverse);
-
-    // The float parameters without a pointer of their own, read by slot in each block.
-    for (int index : korrin::hostParameterOrder())
-        if (auto* f = floatParam (index); f != nullptr && f != amountParam && f != rateParam && f != crushParam &&
-                                          f != pitchParam && f != dryWetParam && f != gainParam)
-            indexedParams[(size_t) index] = f;
 }
 
 juce::RangedAudioParameter* VexiloProcessor::getHostParameter (int slot) const noexcept
@@ -163,30 +113,8 @@ void VexiloProcessor::setPluginParameter (int index, float value)
 
 void VexiloProcessor::pushToHost (int index, float value)
 {
-    auto* parameter = getHostParameter (index);
-    if (parameter == nullptr)
-        return;
-
-    const auto& entry = korrin::parameterTable()[(size_t) index];
-    if (auto* whole = dynamic_cast<juce::AudioParameterInt*> (parameter))
-    {
-        // Truncated toward zero within the range first: converting a huge float to int is
-        // undefined, and the parameter limits to its range anyway.
-        const auto n = (int) juce::jlimit (entry.minimum, entry.maximum, std::trunc (value));
-        if (n != whole->get())
-            whole->setValueNotifyingHost (whole->convertTo0to1 ((float) n));
-    }
-    else if (auto* onOff = dynamic_cast<juce::AudioParameterBool*> (parameter))
-    {
-        const auto on = value > 0.5f;
-        if (on != onOff->get())
-            onOff->setValueNotifyingHost (on ? 1.0f : 0.0f);
-    }
-    else if (auto* continuous = dynamic_cast<juce::AudioParameterFloat*> (parameter))
-    {
-        if (!approximatelyEqual (value, continuous->get()))
-            continuous->setValueNotifyingHost (continuous->convertTo0to1 (value));
-    }
+    if (auto* parameter = getHostParameter (index))
+        korrin::pushToHostParameter (korrin::parameterTable()[(size_t) index], *parameter, value);
 }
 
 void VexiloProcessor::pressEngineButton (int engine, bool lit)
@@ -229,7 +157,7 @@ void VexiloProcessor::prepareToPlay (double sampleRate, int)
 {
     currentSampleRate = sampleRate;
     chain.prepare (sampleRate);
-    timing = {}; // the chain has let the keys' event go
+    timingCarry = {}; // the chain has let the keys' event go
     hostClock.prepare (sampleRate);
     isPrepared.store (true);
 

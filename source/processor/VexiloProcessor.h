@@ -2,6 +2,7 @@
 
 #include "DesignMailbox.h"
 #include "EffectChain.h"
+#include "GlitchActions.h"
 #include "ParameterTable.h"
 #include "StateFormat.h"
 
@@ -116,6 +117,9 @@ public:
         none is chosen. */
     double gridSpacingPpq() const noexcept;
 
+    /** The settings the block's glitch actions are planned with, from the slots. */
+    korrin::GlitchTiming timingSettings() const noexcept;
+
 private:
     void createParameters();
     void snapshotParameters() noexcept;
@@ -145,17 +149,8 @@ private:
 
     EditorFactory editorFactory = nullptr;
 
-    // Named pointers into the host parameters, which hostParams holds by slot.
-    juce::AudioParameterFloat* amountParam = nullptr;
-    juce::AudioParameterFloat* rateParam = nullptr;
-    juce::AudioParameterFloat* crushParam = nullptr;
-    juce::AudioParameterFloat* pitchParam = nullptr;
-    juce::AudioParameterFloat* dryWetParam = nullptr;
-    juce::AudioParameterFloat* gainParam = nullptr;
-    juce::AudioParameterInt* modeParam = nullptr;
-    juce::AudioParameterBool* freezeParam = nullptr;
-    juce::AudioParameterBool* reverseParam = nullptr;
-    std::array<juce::AudioParameterFloat*, korrin::kNumSlots> indexedParams{};
+    // The host's parameters by slot (null for a slot the host does not see), owned by the
+    // base class; each block reads them by the kind their table row gives.
     std::array<juce::RangedAudioParameter*, korrin::kNumSlots> hostParams{};
 
     std::array<std::atomic<float>, korrin::kNumSlots> paramValues{};
@@ -175,7 +170,7 @@ private:
     // note waiting for a line).
     korrin::HostClock hostClock;
     korrin::GlitchActions actions;
-    korrin::GlitchTimingCarry timing;
+    korrin::GlitchTimingCarry timingCarry;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VexiloProcessor)
 };

@@ -228,13 +228,7 @@ void checkActions (const VexiloProcessor& p, const juce::MidiBuffer& midi, int s
         clockRate = p.getCurrentSampleRate();
         clock.prepare (clockRate);
     }
-    GlitchTiming timing;
-    timing.sampleRate = p.getCurrentSampleRate();
-    timing.exact = p.getPluginParameter (slot::exact) > 0.5f;
-    timing.keys = p.getPluginParameter (slot::keys) > 0.5f;
-    timing.grid = p.getPluginParameter (slot::grid) > 0.5f;
-    timing.autoTrigger = p.getPluginParameter (slot::autoTrigger) > 0.5f;
-    timing.spacingPpq = p.gridSpacingPpq();
+    const auto timing = p.timingSettings();
     const auto time = clock.advance (head.report, samples);
     if (time.ppq && !std::isfinite (*time.ppq))
         fuzz::fail ("the host clock's position is not finite");

@@ -1,4 +1,5 @@
 #include <limits>
+#include "HostParameters.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -244,4 +245,54 @@ TEST (Shell, BusLayoutRule)
     EXPECT_FALSE (supported (S::mono(), S::stereo()));
     EXPECT_FALSE (supported (S::create5point1(), S::create5point1()));
     EXPECT_FALSE (supported (S::stereo(), S::disabled()));
+}
+
+TEST (HostParameters, EachKindReadsAndPushesInItsSlotsUnits)
+{
+    // One row of each kind a host parameter can have, the choice counted from a minimum of 2.
+    static const char* const sizes[] = { "small", "medium", "large" };
+    const ParameterEntry rows[] = {
+        { 0, 0, "f", "F", ParamKind::Float, -2.0f, 6.0f, 1.0f, nullptr, nullptr, ValueText::Plain, nullptr },
+        { 1, 1, "i", "I", ParamKind::Int, -3.0f, 3.0f, 1.0f, nullptr, nullptr, ValueText::Plain, nullptr },
+        { 2, 2, "b", "B", ParamKind::Bool, 0.0f, 1.0f, 1.0f, switchNames.data(), nullptr, ValueText::Plain, nullptr },
+        { 3, 3, "c", "C", ParamKind::Choice, 2.0f, 4.0f, 3.0f, sizes, nullptr, ValueText::Plain, nullptr },
+    };
+    struct Push
+    {
+        int row;
+        float pushed, read;
+    };
+    const Push pushes[] = {
+        { 0, 2.5f, 2.5f }, { 0, 9.0f, 6.0f },  { 0, -7.0f, -2.0f }, { 1, 2.9f, 2.0f }, { 1, -2.9f, -2.0f }, { 1, 50.0f, 3.0f },
+        { 2, 0.5f, 0.0f }, { 2, 0.51f, 1.0f }, { 3, 4.0f, 4.0f },   { 3, 2.7f, 2.0f }, { 3, 0.0f, 2.0f },   { 3, 99.0f, 4.0f },
+    };
+    for (const auto& row : rows)
+    {
+        const auto parameter = makeHostParameter (row);
+        ASSERT_NE (parameter, nullptr) << row.id;
+        EXPECT_EQ (readHostParameter (row, *parameter), row.defaultValue) << row.id;
+    }
+    EXPECT_NE (dynamic_cast<juce::AudioParameterChoice*> (makeHostParameter (rows[3]).get()), nullptr);
+    for (const auto& push : pushes)
+    {
+        const auto& row = rows[push.row];
+        const auto parameter = makeHostParameter (row);
+        pushToHostParameter (row, *parameter, push.pushed);
+        EXPECT_EQ (readHostParameter (row, *parameter), push.read) << row.id << " pushed " << push.pushed;
+    }
+    ParameterEntry none = rows[0];
+    none.kind = ParamKind::None;
+    EXPECT_EQ (makeHostParameter (none), nullptr);
+}
+
+TEST (HostParameters, EveryHostParameterReachesItsSlotAtTheNextBlock)
+{
+    // The host moves each parameter to the top of its range, as automation would; the next
+    // block's mirror holds it, whatever its kind.
+    auto p = test::makePrepared();
+    for (const int slot : hostParameterOrder())
+        p->getHostParameter (slot)->setValueNotifyingHost (1.0f);
+    processEmptyBlock (*p);
+    for (const int slot : hostParameterOrder())
+        EXPECT_EQ (p->getPluginParameter (slot), parameterTable()[(size_t) slot].maximum) << parameterTable()[(size_t) slot].id;
 }
