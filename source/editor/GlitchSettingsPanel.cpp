@@ -2,7 +2,6 @@
 
 #include "ParameterTable.h"
 #include "Theme.h"
-#include "VexiloProcessor.h"
 
 namespace
 {
@@ -19,22 +18,18 @@ int GlitchSettingsPanel::switchSlot (int i) noexcept
     return slots[i];
 }
 
-GlitchSettingsPanel::GlitchSettingsPanel (VexiloProcessor& p, std::unique_ptr<RotaryKnob> smoothKnob)
-    : processor (p), smooth (std::move (smoothKnob))
+GlitchSettingsPanel::GlitchSettingsPanel (VexiloProcessor& processor)
 {
-    smooth->onValueChange = [this] (float v) { processor.setPluginParameter (korrin::slot::smooth, v); };
-    addAndMakeVisible (*smooth);
-
+    using korrin::window::ControlKind;
+    smooth = std::make_unique<ControlAttachment> (processor,
+                                                  korrin::window::ControlRow{ ControlKind::knob, {}, korrin::slot::smooth });
+    addAndMakeVisible (smooth->getControl());
     for (int i = 0; i < numSwitches; ++i)
     {
-        const auto& entry = korrin::parameterTable()[(size_t) switchSlot (i)];
-        auto& button = switches[(size_t) i];
-        button = std::make_unique<GlitchModeButton> (entry.knobLabel, accent);
-        button->setClickingTogglesState (true);
-        button->setTooltip (entry.tooltip);
-        button->onClick = [this, i]
-        { processor.setPluginParameter (switchSlot (i), switches[(size_t) i]->getToggleState() ? 1.0f : 0.0f); };
-        addAndMakeVisible (*button);
+        korrin::window::ControlRow row{ ControlKind::toggle, {}, switchSlot (i) };
+        row.accent = accent.getARGB();
+        switches[(size_t) i] = std::make_unique<ControlAttachment> (processor, row);
+        addAndMakeVisible (switches[(size_t) i]->getControl());
     }
     refresh();
     startTimerHz (30);
@@ -42,9 +37,9 @@ GlitchSettingsPanel::GlitchSettingsPanel (VexiloProcessor& p, std::unique_ptr<Ro
 
 void GlitchSettingsPanel::refresh()
 {
-    smooth->setValue (processor.getPluginParameter (korrin::slot::smooth));
-    for (int i = 0; i < numSwitches; ++i)
-        switches[(size_t) i]->setToggleState (processor.getPluginParameter (switchSlot (i)) > 0.5f, juce::dontSendNotification);
+    smooth->refresh();
+    for (auto& control : switches)
+        control->refresh();
 }
 
 void GlitchSettingsPanel::paint (juce::Graphics& g)
@@ -63,11 +58,11 @@ void GlitchSettingsPanel::resized()
 {
     auto area = getLocalBounds();
     area.removeFromTop (captionHeight);
-    smooth->setBounds (area.removeFromTop (knobHeight));
+    smooth->getControl().setBounds (area.removeFromTop (knobHeight));
     area.removeFromTop (switchGap);
-    for (auto& button : switches)
+    for (auto& control : switches)
     {
-        button->setBounds (area.removeFromTop (switchHeight).reduced (4, 0));
+        control->getControl().setBounds (area.removeFromTop (switchHeight).reduced (4, 0));
         area.removeFromTop (switchGap);
     }
 }

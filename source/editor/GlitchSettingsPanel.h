@@ -1,7 +1,6 @@
 #pragma once
 
-#include "GlitchButtons.h"
-#include "RotaryKnob.h"
+#include "ControlAttachment.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -16,15 +15,14 @@ class VexiloProcessor;
 class GlitchSettingsPanel : public juce::Component, private juce::Timer
 {
 public:
-    /** `smoothKnob` is the SMOOTH slot's knob, made as the window makes every knob. */
-    GlitchSettingsPanel (VexiloProcessor& processor, std::unique_ptr<RotaryKnob> smoothKnob);
+    explicit GlitchSettingsPanel (VexiloProcessor& processor);
 
     static constexpr int numSwitches = 3;
     /** The slot of switch `i`: EXACT, KEYS, GRID. */
     static int switchSlot (int i) noexcept;
 
-    RotaryKnob& getSmoothKnob() const noexcept { return *smooth; }
-    GlitchModeButton& getSwitch (int i) const noexcept { return *switches[(size_t) i]; }
+    RotaryKnob& getSmoothKnob() const noexcept { return *smooth->getKnob(); }
+    GlitchModeButton& getSwitch (int i) const noexcept { return *switches[(size_t) i]->getSwitch(); }
 
     /** Copies the processor's values into the controls. */
     void refresh();
@@ -35,7 +33,6 @@ public:
 private:
     void timerCallback() override { refresh(); }
 
-    VexiloProcessor& processor;
-    std::unique_ptr<RotaryKnob> smooth;
-    std::array<std::unique_ptr<GlitchModeButton>, numSwitches> switches;
+    std::unique_ptr<ControlAttachment> smooth;
+    std::array<std::unique_ptr<ControlAttachment>, numSwitches> switches;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AboutOverlay.h"
+#include "ControlAttachment.h"
 #include "GlitchSettingsPanel.h"
 #include "BackgroundCache.h"
 #include "GlitchButtons.h"
@@ -44,19 +45,11 @@ public:
     void fileDragExit (const juce::StringArray&) override;
     void filesDropped (const juce::StringArray& files, int, int) override;
 
-    /** Rewrites the 19 read-outs from the knobs' current values. */
+    /** Rewrites the read-outs from their knobs' current values. */
     void updateValueLabels();
 
     /** The refresh the timer runs 30 times a second. */
     void timerCallback() override;
-
-    /** Rate position p (0..1) of the RATE knob and the pad's x, and back. */
-    static float positionToRate (float p);
-    static float rateToPosition (float rate);
-    static juce::String rateText (float p);
-
-    /** A knob's centre text for a value, in a parameter's style. */
-    static juce::String knobText (korrin::ValueText style, float value);
 
     /** Shows a load failure; replaceable so tests can see the message instead of a window. */
     std::function<void (const juce::String&)> showLoadError;
@@ -64,6 +57,8 @@ public:
     // Children, readable by tests and tools.
     bool isDragOver() const noexcept { return dragOver; }
     std::vector<RotaryKnob*> getKnobs() const;
+    /** The knob or switch of a slot; null when the window has none. */
+    ControlAttachment* findControl (int slot) const noexcept;
     const std::vector<std::unique_ptr<juce::Label>>& getValueLabels() const noexcept { return valueLabels; }
     GlitchXYPad& getXYPad() const noexcept { return *xyPad; }
     GlitchModeButton& getModeButton (int i) const noexcept { return *modeButtons[(size_t) i]; }
@@ -92,15 +87,25 @@ public:
     SpectrumAnalyzer& getSpectrum() const noexcept { return *spectrum; }
 
 private:
-    std::unique_ptr<RotaryKnob> makeKnob (int slot);
-    void connectKnob (RotaryKnob& knob, int slot, bool updatesReadOuts);
+    juce::Component& makeChild (const korrin::window::ControlRow& row);
+    juce::Component& makeControl (const korrin::window::ControlRow& row);
+    juce::Component& makeReadOut (const korrin::window::ControlRow& row);
+    juce::Component& makeEngineButton (const korrin::window::ControlRow& row);
+    juce::Component& makeRandomizeButton (const korrin::window::ControlRow& row);
+    juce::Component& makeView (korrin::window::View view);
+    juce::Component& makeNoticeLabel();
+    juce::Component& makeAboutOverlay();
+    void connectPad();
+    /** What an edit of a knob or switch also moves: the pad and the read-outs. */
+    void controlEdited (int slot, float controlValue);
     // Host gestures around the edits a control makes (slots without a host parameter are skipped).
     void beginGestures (std::initializer_list<int> slots);
     void endGestures (std::initializer_list<int> slots);
     void asGesture (std::initializer_list<int> slots, const std::function<void()>& edit);
-    void moveKnobNotifying (RotaryKnob& knob, float v);
     void engineClicked (int index);
     void randomize();
+    void refreshEngineButtons();
+    void refreshTempoBar();
     void layoutChildren();
     void showNotice (const juce::String& text);
 
@@ -109,24 +114,27 @@ private:
     juce::TooltipWindow tooltips{ nullptr, 700 };
     korrin::theme::BackgroundCache background;
     VexiloProcessor& processor;
-    std::unique_ptr<SpectrumAnalyzer> spectrum;
-    std::unique_ptr<RotaryKnob> amountKnob, rateKnob, crushKnob, pitchKnob;
-    std::vector<std::unique_ptr<RotaryKnob>> bandFreqKnobs;
-    std::vector<std::unique_ptr<RotaryKnob>> bandWidthKnobs;
-    std::unique_ptr<RotaryKnob> cutoffKnob, resonanceKnob, lfoKnob, depthKnob, filterModeKnob, envKnob;
-    std::unique_ptr<GlitchModeButton> filterButton;
-    std::unique_ptr<RotaryKnob> masterKnob;
+
+    // The children, made from the control table in its order; `tableChildren` holds each
+    // row's component, for the layout.
+    std::vector<std::unique_ptr<ControlAttachment>> controls; // every knob and switch
     std::vector<std::unique_ptr<juce::Label>> valueLabels;
+    std::vector<const ControlAttachment*> readOutSources; // each read-out's knob
+    std::vector<const korrin::window::ControlRow*> readOutRows;
+    std::vector<juce::Component*> tableChildren;
+    std::unique_ptr<SpectrumAnalyzer> spectrum;
     std::unique_ptr<GlitchXYPad> xyPad;
     std::array<std::unique_ptr<GlitchModeButton>, korrin::numEngines> modeButtons;
     std::unique_ptr<GlitchOscilloscope> scope;
-    std::array<std::unique_ptr<GlitchModeButton>, 2> latchButtons;
     std::unique_ptr<GlitchActionButton> randomizeButton;
-    std::unique_ptr<RotaryKnob> dryWetKnob;
-    std::unique_ptr<RotaryKnob> grainMixKnob, grainTimeKnob, grainFeedbackKnob, grainPitchKnob, grainSprayKnob;
-    std::unique_ptr<RotaryKnob> panKnob, autoPanRateKnob, autoPanDepthKnob;
-    std::unique_ptr<GlitchModeButton> autoTriggerButton;
     std::unique_ptr<GlitchSettingsPanel> settingsPanel;
+    // The controls the window's own wiring reaches by name (owned by `controls`).
+    RotaryKnob* amountKnob = nullptr;
+    RotaryKnob* rateKnob = nullptr;
+    GlitchModeButton* filterButton = nullptr;
+    std::array<GlitchModeButton*, 2> latchButtons{}; // FREEZE, REVERSE
+    GlitchModeButton* autoTriggerButton = nullptr;
+
     void showPresetMenu();
     void askToSavePreset();
     void confirmAndSave (const juce::String& name);

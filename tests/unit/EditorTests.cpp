@@ -363,6 +363,23 @@ TEST_F (Editor, FilterFreezeAndReverseButtons)
     EXPECT_TRUE (second.getFilterButton().getToggleState());
 }
 
+TEST_F (Editor, EverySwitchFollowsAStateLoadedUnderIt)
+{
+    // A preset or a host's restore changes the switches while the window is open: each shows
+    // it at the next refresh, FILTER's text included.
+    juce::MemoryBlock state;
+    auto other = test::makePrepared();
+    for (const int slot : { slot::filterOn, slot::autoTrigger, slot::freeze, slot::reverse })
+        other->setPluginParameter (slot, 1.0f);
+    other->getStateInformation (state);
+    processor->setStateInformation (state.getData(), (int) state.getSize());
+    editor->timerCallback();
+    for (auto* button : { &editor->getFilterButton(), &editor->getAutoTriggerButton(), &editor->getLatchButton (0),
+                          &editor->getLatchButton (1) })
+        EXPECT_TRUE (button->getToggleState()) << button->getButtonText();
+    EXPECT_EQ (editor->getFilterButton().getButtonText(), "FILTER ON");
+}
+
 TEST_F (Editor, RandomizeTouchesOnlyItsFiveParameters)
 {
     for (int round = 0; round < 5; ++round)
@@ -435,12 +452,12 @@ TEST_F (Editor, RestoredProjectShowsItsDivisionAndRecallNotices)
 
 TEST_F (Editor, RateTexts)
 {
-    EXPECT_EQ (VexiloEditor::rateText (0.0f), "0.10 Hz");
-    EXPECT_EQ (VexiloEditor::rateText (0.5f), "1.0 Hz");
-    EXPECT_EQ (VexiloEditor::rateText (1.0f), "10 Hz");
-    EXPECT_EQ (VexiloEditor::rateToPosition (0.05f), 0.0f);
-    EXPECT_EQ (VexiloEditor::rateToPosition (20.0f), 1.0f);
-    EXPECT_NEAR (VexiloEditor::rateToPosition (1.0f), 0.5f, 1e-6f);
+    EXPECT_EQ (window::rateText (0.0f), "0.10 Hz");
+    EXPECT_EQ (window::rateText (0.5f), "1.0 Hz");
+    EXPECT_EQ (window::rateText (1.0f), "10 Hz");
+    EXPECT_EQ (positionForRate (0.05f), 0.0f);
+    EXPECT_EQ (positionForRate (20.0f), 1.0f);
+    EXPECT_NEAR (positionForRate (1.0f), 0.5f, 1e-6f);
 }
 
 TEST_F (Editor, DefaultReadOuts)

@@ -1,0 +1,115 @@
+#include "ControlAttachment.h"
+
+#include "VexiloProcessor.h"
+
+ControlAttachment::ControlAttachment (VexiloProcessor& p, const korrin::window::ControlRow& row)
+    : processor (p), slot (row.slot), showsState (row.showsState)
+{
+    const auto& entry = korrin::parameterTable()[(size_t) slot];
+    positional = entry.text == korrin::ValueText::RatePosition;
+    caption = row.caption != nullptr ? row.caption : entry.knobLabel;
+    if (row.kind == korrin::window::ControlKind::knob)
+    {
+        knob = positional ? std::make_unique<RotaryKnob> (caption, 0.0f, 1.0f, toControl (entry.defaultValue))
+                          : std::make_unique<RotaryKnob> (caption, entry.minimum, entry.maximum, entry.defaultValue);
+        knob->valueToText = [style = entry.text] (float v) { return korrin::window::knobText (style, v); };
+        // A press opens the host's gesture for the knob's parameter, the release closes it.
+        knob->onGestureStart = [this] { beginGesture (processor, slot); };
+        knob->onGestureEnd = [this] { endGesture (processor, slot); };
+        knob->onValueChange = [this] (float v) { write (v); };
+    }
+    else
+    {
+        jassert (row.kind == korrin::window::ControlKind::toggle);
+        button = std::make_unique<GlitchModeButton> (caption, juce::Colour (row.accent));
+        button->setClickingTogglesState (true);
+        button->onClick = [this]
+        {
+            beginGesture (processor, slot);
+            write (button->getToggleState() ? 1.0f : 0.0f);
+            endGesture (processor, slot);
+        };
+        refresh();
+    }
+    if (entry.tooltip != nullptr)
+        dynamic_cast<juce::SettableTooltipClient&> (getControl()).setTooltip (entry.tooltip);
+}
+
+juce::Component& ControlAttachment::getControl() const noexcept
+{
+    if (knob != nullptr)
+        return *knob;
+    return *button;
+}
+
+float ControlAttachment::controlValue() const noexcept
+{
+    if (knob != nullptr)
+        return knob->getValue();
+    return button->getToggleState() ? 1.0f : 0.0f;
+}
+
+float ControlAttachment::toSlot (float v) const noexcept
+{
+    if (positional)
+        return korrin::rateForPosition (v);
+    return v;
+}
+
+float ControlAttachment::toControl (float value) const noexcept
+{
+    if (positional)
+        return korrin::positionForRate (value);
+    if (button != nullptr)
+        return value > 0.5f ? 1.0f : 0.0f;
+    return value;
+}
+
+void ControlAttachment::refresh()
+{
+    const auto value = toControl (processor.getPluginParameter (slot));
+    if (knob != nullptr)
+        return knob->setValue (value);
+    button->setToggleState (value > 0.5f, juce::dontSendNotification);
+    showState();
+}
+
+void ControlAttachment::edit (float value)
+{
+    if (button != nullptr)
+    {
+        button->setToggleState (value > 0.5f, juce::dontSendNotification);
+        return write (controlValue());
+    }
+    const auto limited = juce::jlimit (knob->getMinimum(), knob->getMaximum(), value);
+    if (limited == knob->getValue())
+        return;
+    knob->setValue (limited);
+    write (limited);
+}
+
+void ControlAttachment::write (float value)
+{
+    processor.setPluginParameter (slot, toSlot (value));
+    showState();
+    if (onEdit)
+        onEdit (value);
+}
+
+void ControlAttachment::showState()
+{
+    if (showsState)
+        button->setButtonText (caption + (button->getToggleState() ? " ON" : " OFF"));
+}
+
+void ControlAttachment::beginGesture (VexiloProcessor& processor, int slot)
+{
+    if (auto* parameter = processor.getHostParameter (slot))
+        parameter->beginChangeGesture();
+}
+
+void ControlAttachment::endGesture (VexiloProcessor& processor, int slot)
+{
+    if (auto* parameter = processor.getHostParameter (slot))
+        parameter->endChangeGesture();
+}

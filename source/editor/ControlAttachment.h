@@ -1,0 +1,62 @@
+#pragma once
+
+#include "ControlTable.h"
+#include "GlitchButtons.h"
+#include "RotaryKnob.h"
+
+#include <functional>
+#include <memory>
+
+class VexiloProcessor;
+
+/** One knob or switch of the window attached to one slot of the processor. It makes the
+    control with the slot's range, text and tooltip, writes the control's edits to the slot
+    (inside the host's gesture when the slot has a host parameter), and moves the control to
+    the slot's value when the window refreshes, without writing back. */
+class ControlAttachment
+{
+public:
+    /** A knob or a toggle row of the control table. */
+    ControlAttachment (VexiloProcessor& processor, const korrin::window::ControlRow& row);
+
+    juce::Component& getControl() const noexcept;
+    /** The control as a knob or as a switch; null when it is the other. */
+    RotaryKnob* getKnob() const noexcept { return knob.get(); }
+    GlitchModeButton* getSwitch() const noexcept { return button.get(); }
+    int getSlot() const noexcept { return slot; }
+
+    /** The control's value: a knob's position, 1 or 0 for a switch. */
+    float controlValue() const noexcept;
+
+    /** Moves the control to the slot's value. */
+    void refresh();
+
+    /** Moves the control to `value` (limited to its range) and writes the slot, as a turn
+        of the knob would; nothing when the control is there already. */
+    void edit (float value);
+
+    /** After each edit of the control, with its new value (the window keeps its pad and
+        read-outs in step). */
+    std::function<void (float)> onEdit;
+
+    /** The slot's value for a control value, and back: the RATE knob turns through the
+        rate's logarithmic position, a switch is on above 0.5, every other control shows
+        its slot's value as it is. */
+    float toSlot (float controlValue) const noexcept;
+    float toControl (float slotValue) const noexcept;
+
+    static void beginGesture (VexiloProcessor& processor, int slot);
+    static void endGesture (VexiloProcessor& processor, int slot);
+
+private:
+    void write (float value);
+    void showState();
+
+    VexiloProcessor& processor;
+    int slot;
+    bool positional = false; // the RATE knob
+    juce::String caption;
+    bool showsState = false;
+    std::unique_ptr<RotaryKnob> knob;
+    std::unique_ptr<GlitchModeButton> button;
+};
