@@ -303,7 +303,7 @@ void EffectChain::processPitch (float* yL, float* yR, int numSamples) noexcept
         yL[n] = dryL[n] + shares[n] * (yL[n] - dryL[n]);
         yR[n] = dryR[n] + shares[n] * (yR[n] - dryR[n]);
     }
-    pitchStage.settle();
+    pitchStage.stopIfFadedOut();
 }
 
 void EffectChain::processGrains (float* yL, float* yR, int numSamples, const BlockConstants& k) noexcept
@@ -319,7 +319,7 @@ void EffectChain::processGrains (float* yL, float* yR, int numSamples, const Blo
         grainDelayL.processBlock (yL + start, n, k.grainDelay, k.grainFeedback, ratio, k.grainSpray, mixes + start, grainRandomL);
         grainDelayR.processBlock (yR + start, n, k.grainDelay, k.grainFeedback, ratio, k.grainSpray, mixes + start, grainRandomR);
     }
-    grainStage.settle();
+    grainStage.stopIfFadedOut();
 }
 
 } // namespace korrin

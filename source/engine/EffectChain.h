@@ -86,12 +86,12 @@ private:
     // Gain, dry/wet, pan and widths move to a new value over this long, so that automation
     // stepped per block carries no zipper noise.
     static constexpr float rampSeconds = 0.02f;
-    LinearRamp gainRamp{ 1.0f, LinearRamp::Shape::multiplicative }, dryWetRamp{ 1.0f };
+    ValueRamp gainRamp{ 1.0f, ValueRamp::Shape::multiplicative }, dryWetRamp{ 1.0f };
     bool rampsSet = false; // false until a block has set where the ramps stand
 
     // The pitch shifter and the grain delay: how much of each is heard, and their ratios.
     StageSwitch pitchStage, grainStage;
-    LinearRamp pitchRatio{ 1.0f, LinearRamp::Shape::multiplicative }, grainRatio{ 1.0f, LinearRamp::Shape::multiplicative };
+    ValueRamp pitchRatio{ 1.0f, ValueRamp::Shape::multiplicative }, grainRatio{ 1.0f, ValueRamp::Shape::multiplicative };
     static constexpr int grainGlideStep = 32;
 
 public:

@@ -2,7 +2,7 @@
 
 #include "BeatGrid.h"
 #include "HeldEngineKeys.h"
-#include "HostClock.h"
+#include "HostTime.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -9,7 +9,7 @@ namespace korrin
 
 /** One glitch event's lifecycle: whether it runs and what holds it, its engine (a key's
     own, or the block's), how long it has left, and how much of its engine is heard (with
-    SMOOTH, it fades in and out). It changes only by its own start, finish and settle, and
+    SMOOTH, it fades in and out). It changes only through its own start, finish and landFade, and
     by the sample-by-sample rules below. Plain value; idle by default. */
 class GlitchEvent
 {
@@ -132,7 +132,7 @@ public:
 
     /** Lands the fade where it was heading, now (SMOOTH off, or preparation); true when that
         ended the event. */
-    bool settle() noexcept
+    bool landFade() noexcept
     {
         gain = {};
         if (current != Phase::releasing)

@@ -14,7 +14,7 @@ void GlitchScheduler::prepare (double sampleRate)
     history.historyWritePos = 0;
     engines.forEach ([sampleRate] (auto& e) { e.prepare (sampleRate); });
     current = {};
-    glide.settle();
+    glide.cancel();
     walk = GlitchActions::Walk();
 }
 
@@ -32,9 +32,9 @@ void GlitchScheduler::beginBlock (const BlockValues& values, const GlitchActions
     fadeLength = (int) (std::clamp (values.smoothMs, 0.0f, 20.0f) * 0.001f * sr + 0.5f);
     if (fadeLength == 0)
     {
-        if (current.settle()) // SMOOTH went to 0 mid-fade: the fades land where they were heading
+        if (current.landFade()) // SMOOTH went to 0 mid-fade: the fades land where they were heading
             ended();
-        glide.settle();
+        glide.cancel();
     }
     else if (current.isRunning() && engine() != runningEngine)
     {

@@ -1,18 +1,12 @@
 #pragma once
 
+#include "HostTime.h"
+
 #include <cstdint>
 #include <optional>
 
 namespace korrin
 {
-
-/** The host's transport at a block's start, as the glitch core reads it: whether it plays,
-    its tempo, and where it is in quarter notes (only while it plays and that is known). */
-struct HostTime
-{
-    bool playing = false;
-    std::optional<double> bpm, ppq;
-};
 
 /** What a host said about its transport at a block's start. Any part may be missing. */
 struct HostReport

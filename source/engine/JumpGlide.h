@@ -14,7 +14,7 @@ public:
     void expectJump() noexcept { pending = true; }
 
     /** Drops any glide (SMOOTH went off). */
-    void settle() noexcept
+    void cancel() noexcept
     {
         pending = false;
         fade = {};

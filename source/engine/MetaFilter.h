@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FilterDesign.h"
-#include "LinearRamp.h"
+#include "ValueRamp.h"
 
 #include <array>
 
@@ -105,8 +105,8 @@ private:
     int untilUpdate = 0; // samples until the next grid point
     int glideSteps = 30; // grid points in 20 ms
 
-    LinearRamp cutoff{ 1000.0f, LinearRamp::Shape::multiplicative }, resonance{ 0.707f, LinearRamp::Shape::multiplicative };
-    LinearRamp lowWeight{ 1.0f }, bandWeight{ 0.0f }, highWeight{ 0.0f }, wet{ 0.0f };
+    ValueRamp cutoff{ 1000.0f, ValueRamp::Shape::multiplicative }, resonance{ 0.707f, ValueRamp::Shape::multiplicative };
+    ValueRamp lowWeight{ 1.0f }, bandWeight{ 0.0f }, highWeight{ 0.0f }, wet{ 0.0f };
 
     SvfCoefficients coefficients;
     float k = 1.0f / 0.707f;         // 1 / Q where the resonance stands

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LinearRamp.h"
+#include "ValueRamp.h"
 
 namespace korrin
 {
@@ -17,7 +17,7 @@ struct StageSwitch
         share.setTarget (amount, snap ? 0 : glideLength);
         const auto starts = amount > 0.0f && !running;
         running = running || amount > 0.0f;
-        settle();
+        stopIfFadedOut();
         return starts;
     }
 
@@ -40,14 +40,14 @@ struct StageSwitch
     }
 
     /** After a stretch: a stage faded out stops. */
-    void settle() noexcept
+    void stopIfFadedOut() noexcept
     {
         if (!share.isRamping() && share.current == 0.0f)
             running = false;
     }
 
 private:
-    LinearRamp share{ 0.0f };
+    ValueRamp share{ 0.0f };
     bool running = false;
 };
 

@@ -49,10 +49,10 @@ void AutoPanner::setBlock (float sr, float pan, float rate, float newDepth) noex
 {
     configure (sr, pan, rate, newDepth);
     centreRamp.snapTo (centre);
-    settle();
+    takeStandingGains();
 }
 
-void AutoPanner::settle() noexcept
+void AutoPanner::takeStandingGains() noexcept
 {
     staticPan = !swinging && std::abs (centre) > 0.0001f;
     if (staticPan)
@@ -68,9 +68,9 @@ void AutoPanner::rampBlock (float sr, float pan, float rate, float newDepth, int
         centreRamp.snapTo (centre);
     else
         centreRamp.setTarget (centre, rampLength);
-    settle();
+    takeStandingGains();
     if (!swinging && centreRamp.isRamping())
-        staticPan = true; // the moving position's gains, until settle()
+        staticPan = true; // the moving position's gains, until takeStandingGains()
 }
 
 void AutoPanner::swingAround (float* left, float* right, const float* phases, const float* centres, int numSamples,

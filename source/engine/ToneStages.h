@@ -2,7 +2,7 @@
 
 #include "FastTrig.h"
 #include "FilterDesign.h"
-#include "LinearRamp.h"
+#include "ValueRamp.h"
 
 #include <algorithm>
 #include <array>
@@ -52,7 +52,7 @@ struct StereoField
 
     bool widthsRamping() const noexcept
     {
-        return std::any_of (widthRamps.begin(), widthRamps.end(), [] (const LinearRamp& r) { return r.isRamping(); });
+        return std::any_of (widthRamps.begin(), widthRamps.end(), [] (const ValueRamp& r) { return r.isRamping(); });
     }
 
     /** The widths `count` samples on; the side gain is theirs from then on. */
@@ -187,7 +187,7 @@ private:
     std::array<BiquadCoefficients, 4> glideTargets{}, glideSteps{};
     float glideGain = 1.0f, glideGainStep = 0.0f;
     // At the default widths (0.5 each) until set.
-    std::array<LinearRamp, 4> widthRamps{ { LinearRamp (0.5f), LinearRamp (0.5f), LinearRamp (0.5f), LinearRamp (0.5f) } };
+    std::array<ValueRamp, 4> widthRamps{ { ValueRamp (0.5f), ValueRamp (0.5f), ValueRamp (0.5f), ValueRamp (0.5f) } };
 };
 
 /** Equal-power pan with unity at the centre, optionally swung by a sine LFO. */
@@ -234,7 +234,7 @@ struct AutoPanner
                     centres[i] = centreRamp.next();
                 swingAround (left, right, nullptr, centres, numSamples, 0.0f);
                 if (!centreRamp.isRamping())
-                    settle();
+                    takeStandingGains();
                 return;
             }
             for (int i = 0; i < numSamples; ++i)
@@ -291,11 +291,11 @@ private:
     bool swinging = false;
     bool staticPan = false;
     float staticGainL = 1.0f, staticGainR = 1.0f;
-    LinearRamp centreRamp;
+    ValueRamp centreRamp;
 
     void configure (float sampleRate, float pan, float rate, float depth) noexcept;
     /** The standing pan's exact gains for the centre it has reached. */
-    void settle() noexcept;
+    void takeStandingGains() noexcept;
 };
 
 } // namespace korrin

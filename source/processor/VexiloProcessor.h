@@ -3,6 +3,7 @@
 #include "DesignMailbox.h"
 #include "EffectChain.h"
 #include "GlitchActions.h"
+#include "HostClock.h"
 #include "ParameterTable.h"
 #include "StateFormat.h"
 

@@ -10,7 +10,7 @@ namespace korrin
     constant ratio per sample (a straight line in decibels). Neither calls a transcendental
     function per sample. A target that changes mid-way starts a new ramp from the current
     value. */
-struct LinearRamp
+struct ValueRamp
 {
     enum class Shape
     {
@@ -18,8 +18,8 @@ struct LinearRamp
         multiplicative
     };
 
-    LinearRamp() = default;
-    LinearRamp (float value, Shape s = Shape::linear) noexcept : current (value), target (value), shape (s) {}
+    ValueRamp() = default;
+    ValueRamp (float value, Shape s = Shape::linear) noexcept : current (value), target (value), shape (s) {}
 
     /** Holds `value` at once, with no ramp. */
     void snapTo (float value) noexcept

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <optional>
+
+namespace korrin
+{
+
+/** The host's transport at a block's start, as the glitch core reads it: whether it plays,
+    its tempo, and where it is in quarter notes (only while it plays and that is known). */
+struct HostTime
+{
+    bool playing = false;
+    std::optional<double> bpm, ppq;
+};
+
+} // namespace korrin
