@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GlitchEngineList.h"
+#include "StretcherEngine.h"
 #include "StutterEngine.h"
 #include "TransformEngines.h"
 

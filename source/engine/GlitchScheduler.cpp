@@ -11,7 +11,7 @@ namespace korrin
 void GlitchScheduler::prepare (double sampleRate)
 {
     history.allocate (sampleRate);
-    history.historyWritePos = 0;
+    history.rewind();
     engines.forEach ([sampleRate] (auto& e) { e.prepare (sampleRate); });
     current = {};
     glide.cancel();

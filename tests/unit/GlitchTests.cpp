@@ -108,7 +108,7 @@ TEST_F (Glitch, EventRunsItsLengthThenPassesTheInput)
 TEST_F (Glitch, StutterReplaysTheLastSlice)
 {
     begin (stutterEngine, 0.0f, 10.0f); // S = 4800 at 48 kHz
-    EXPECT_EQ (g->engines.get<StutterEngine>().sliceLength, 4800);
+    EXPECT_EQ (g->engines.get<StutterEngine>().targetSliceLength(), 4800);
     run (10000);
     g->startEvent (random);
     const auto first = counter; // index of the first sample of the event
@@ -161,7 +161,7 @@ TEST_F (Glitch, StutterRecapturesWhenTheSliceLengthChanges)
     begin (stutterEngine, 1.0f, 2.0f); // S = 24000
     const auto now = counter;
     const auto out = run (10, true);
-    EXPECT_EQ (g->engines.get<StutterEngine>().stutterLength, 24000);
+    EXPECT_EQ (g->engines.get<StutterEngine>().capturedSliceLength(), 24000);
     EXPECT_EQ (out[0], now - 23999.0f);
 }
 
@@ -181,12 +181,12 @@ TEST_F (Glitch, StretcherRecordsThenPlaysSlowed)
 {
     begin (stretcherEngine, 0.0f, 1.0f);
     g->startEvent (random);
-    EXPECT_EQ (g->engines.get<StretcherEngine>().stretchLength, 57600);
+    EXPECT_EQ (g->engines.get<StretcherEngine>().length(), 57600);
     const auto start = counter;
     const auto recording = run (57600, true);
     for (int i = 0; i < 57600; i += 97)
         ASSERT_EQ (recording[(size_t) i], start + (float) i); // the input passes while recording
-    ASSERT_TRUE (g->engines.get<StretcherEngine>().stretchCaptured);
+    ASSERT_TRUE (g->engines.get<StretcherEngine>().hasRecording());
 
     // The read position moves on by exactly the speed each sample (counted in double: a float
     // that far from zero would round every step).
@@ -200,7 +200,7 @@ TEST_F (Glitch, StretcherRecordsThenPlaysSlowed)
 
     begin (stretcherEngine, 0.0f, 1.0f);
     g->engines.get<StretcherEngine>().start ({ 96000.0f });
-    EXPECT_EQ (g->engines.get<StretcherEngine>().stretchLength, 65535);
+    EXPECT_EQ (g->engines.get<StretcherEngine>().length(), 65535);
 }
 
 TEST_F (Glitch, NoteStartedStretcherEndsBeforeItsCapture)
@@ -324,7 +324,7 @@ TEST_F (Glitch, LatchedStretcherRestartsEveryTenSeconds)
     run ((int) std::ceil (g->eventSamplesLeft()), true);
     EXPECT_EQ (g->event().phase(), GlitchEvent::Phase::latched);
     EXPECT_FLOAT_EQ (g->eventSamplesLeft(), 10.0f * sr);
-    EXPECT_EQ (g->engines.get<StretcherEngine>().stretchReadPos, 0.0f);
+    EXPECT_EQ (g->engines.get<StretcherEngine>().playPosition(), 0.0f);
 }
 
 TEST_F (Glitch, AutoTriggerNeedsItsEnableSlot)

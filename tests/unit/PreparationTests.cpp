@@ -55,7 +55,7 @@ TEST (Preparation, SecondPrepareActsAsIfItWereTheOnlyOne)
     EXPECT_EQ (twice->getFilterLfoPhase(), 0.0f);
     EXPECT_EQ (twice->getAutoPanPhase(), 0.0f);
     EXPECT_FALSE (twice->getScheduler().eventActive());
-    EXPECT_EQ (twice->getScheduler().history.historyWritePos, 0);
+    EXPECT_EQ (twice->getScheduler().history.writePosition(), 0);
     EXPECT_EQ (twice->getTaps().fftFifoIndex, 0);
     EXPECT_EQ (twice->getMetaFilterDesign().b0, once->getMetaFilterDesign().b0);
 

@@ -288,10 +288,10 @@ TEST (SameSound, InTuneOverAMinute)
         {
             auto l = v, r = v;
             stretcher.process (l, r, context);
-            if (stretcher.stretchCaptured)
+            if (stretcher.hasRecording())
                 played.push_back (l);
         }
-        const auto s = worstCentsOverAMinute (played, 2000.0 * (double) stretcher.speed);
+        const auto s = worstCentsOverAMinute (played, 2000.0 * (double) stretcher.playbackSpeed());
         EXPECT_LE (s, 1.0) << "STRETCHER at RATE " << rateKnob;
         worstStretch = std::max (worstStretch, s);
     }

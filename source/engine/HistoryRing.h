@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace korrin
+{
+
+/** The last input pairs, written every sample whether or not an event runs: 65536 of them
+    up to 48 kHz, and as many seconds' worth above. */
+struct HistoryRing
+{
+    HistoryRing() { allocate (48000.0); }
+
+    /** Sizes the ring for a rate (allocates; the contents are kept while the size is). */
+    void allocate (double sampleRate);
+
+    void write (float left, float right) noexcept
+    {
+        samplesL[(std::size_t) writePos] = left;
+        samplesR[(std::size_t) writePos] = right;
+        writePos = (writePos + 1) & mask;
+    }
+
+    /** write() for each pair of a block. */
+    void writeBlock (const float* left, const float* right, int count) noexcept
+    {
+        auto* l = samplesL.data();
+        auto* r = samplesR.data();
+        for (int i = 0; i < count; ++i)
+        {
+            l[writePos] = left[i];
+            r[writePos] = right[i];
+            writePos = (writePos + 1) & mask;
+        }
+    }
+
+    /** Copies `count` pairs, oldest first, to the start of the destinations: the most recent
+        ones but the last `skip`. */
+    void copyLast (int count, float* destL, float* destR, int skip = 0) const noexcept;
+
+    /** The pair `back` samples before the most recent one (0: the most recent). */
+    float leftAt (int back) const noexcept { return samplesL[(std::size_t) ((writePos - 1 - back) & mask)]; }
+    float rightAt (int back) const noexcept { return samplesR[(std::size_t) ((writePos - 1 - back) & mask)]; }
+
+    /** Back to the ring's start (preparation); the contents stay until overwritten. */
+    void rewind() noexcept { writePos = 0; }
+    /** Where the next pair goes. */
+    int writePosition() const noexcept { return writePos; }
+
+private:
+    std::vector<float> samplesL, samplesR;
+    int size = 0, mask = 0;
+    int writePos = 0;
+};
+
+} // namespace korrin
