@@ -87,8 +87,6 @@ void EffectChain::beginBlock (const ChainValues& v) noexcept
     metaFilter.setBlock (v.filter, v.filterOn, !rampsSet || v.snapRamps);
 
     glitch.beginBlock (v.glitch, v.actions);
-    if (v.startEvent)
-        glitch.startEvent (random);
 }
 
 void EffectChain::process (float* left, float* right, int numSamples, int numChannels, const ChainValues& v) noexcept

@@ -32,7 +32,6 @@ struct ChainValues
     float pan = 0.0f, panRate = 0.0f, panDepth = 0.0f;
     float dryWet = 1.0f;
     float gainDb = 0.0f;
-    bool startEvent = false;                    // an event starts at the block's first sample
     const GlitchActions* actions = nullptr;     // what notes, keys, buttons and the grid do, at their samples
     bool snapRamps = false;                     // gain, dry/wet, pan and widths jump to these values
     const std::atomic<bool>* latched = nullptr; // the held engine button, read per sample

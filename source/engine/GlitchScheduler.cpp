@@ -75,13 +75,6 @@ float GlitchScheduler::eventLength (float sr, float rate, float u) noexcept
     return std::min (length, 0.3f * sr);
 }
 
-void GlitchScheduler::startEvent (juce::Random& random) noexcept
-{
-    RandomStream stream (random);
-    begin (current.keyEngine(), stream);
-    stream.giveBack (random);
-}
-
 void GlitchScheduler::begin (int key, RandomStream& random, std::int64_t line) noexcept
 {
     const auto length = eventLength (block.sampleRate, block.rate, random.nextFloat());

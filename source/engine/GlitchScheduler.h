@@ -42,9 +42,6 @@ public:
         names. They must outlive the block. */
     void beginBlock (const BlockValues& values, const GlitchActions* actions = nullptr) noexcept;
 
-    /** A requested start: an event starts, or the running one restarts, with a fresh length. */
-    void startEvent (juce::Random& random) noexcept;
-
     /** One sample: records x in the history, then turns x into y (in place). */
     void process (float& left, float& right, bool latched, juce::Random& random) noexcept;
 

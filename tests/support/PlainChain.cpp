@@ -27,6 +27,10 @@ void PlainChain::process (float* left, float* right, int numSamples, int numChan
     c.stereoField.setBands (c.sideEQFilters);
     c.panner.setBlock (sr, v.pan, v.panRate, v.panDepth);
 
+    // The block's glitch actions, which the tests give only at its first sample, through an
+    // empty block (as a host's block of no samples carries them out).
+    if (v.actions != nullptr)
+        c.glitch.processBlock (nullptr, nullptr, 0, v.latched, c.random);
     for (int n = 0; n < numSamples; ++n)
     {
         float xL = left != nullptr ? left[n] : 0.0f;

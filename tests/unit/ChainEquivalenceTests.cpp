@@ -140,7 +140,11 @@ TEST (ChainEquivalence, MatchesThePlainPathForEveryStageSignalAndBlockSize)
                 for (int start = 0; start < length; start += blockSize)
                 {
                     const auto n = std::min (blockSize, length - start);
-                    values.startEvent = start == 0 && values.latched != nullptr;
+                    // The latched engine's event, started as its button starts it.
+                    GlitchActions startActions;
+                    startActions.reset (n, BeatGrid(), false);
+                    startActions.add ({ 0, GlitchAction::Kind::requestedStart });
+                    values.actions = start == 0 && values.latched != nullptr ? &startActions : nullptr;
                     chain->process (fastL.data() + start, fastR.data() + start, n, 2, values);
                     plain.process (plainL.data() + start, plainR.data() + start, n, 2, values);
                 }

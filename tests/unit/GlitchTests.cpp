@@ -16,6 +16,7 @@ struct Glitch : ::testing::Test
     juce::Random random{ 42 };
     GlitchScheduler::BlockValues values;
     float counter = 0.0f; // ramp input: each sample is its own index
+    GlitchActions actions;
 
     void begin (int engine, float amount = 0.0f, float rate = 1.0f, bool freeze = false, bool reverse = false)
     {
@@ -26,6 +27,16 @@ struct Glitch : ::testing::Test
         values.freeze = freeze;
         values.reverse = reverse;
         g->beginBlock (values);
+    }
+
+    /** Starts an event, or restarts the running one, as an engine button does: a requested
+        start, carried out by an empty block before the next sample. */
+    void start()
+    {
+        actions.reset (0, BeatGrid(), false);
+        actions.add ({ 0, GlitchAction::Kind::requestedStart });
+        g->beginBlock (values, &actions);
+        g->processBlock (nullptr, nullptr, 0, nullptr, random);
     }
 
     /** Feeds `n` ramp samples (left = index, right = -index); returns the left outputs. */
@@ -72,7 +83,7 @@ TEST_F (Glitch, EventLengthsFollowTheRate)
         float lo = 1e9f, hi = 0.0f;
         for (int i = 0; i < 5000; ++i)
         {
-            g->startEvent (random);
+            start();
             lo = std::min (lo, g->eventSamplesLeft());
             hi = std::max (hi, g->eventSamplesLeft());
         }
@@ -86,7 +97,7 @@ TEST_F (Glitch, EventLengthsFollowTheRate)
     begin (scatterEngine, 0.0f, 0.5f);
     for (int i = 0; i < 200; ++i)
     {
-        g->startEvent (random);
+        start();
         ASSERT_LE (g->eventSamplesLeft(), 0.04f * sr);
     }
 }
@@ -95,7 +106,7 @@ TEST_F (Glitch, EventRunsItsLengthThenPassesTheInput)
 {
     begin (crushEngine, 1.0f, 10.0f);
     run (100);
-    g->startEvent (random);
+    start();
     const auto length = (int) std::ceil (g->eventSamplesLeft());
     const auto out = runConstant (length + 10, 0.3f);
     for (int i = 0; i < length; ++i)
@@ -110,7 +121,7 @@ TEST_F (Glitch, StutterReplaysTheLastSlice)
     begin (stutterEngine, 0.0f, 10.0f); // S = 4800 at 48 kHz
     EXPECT_EQ (g->engines.get<StutterEngine>().targetSliceLength(), 4800);
     run (10000);
-    g->startEvent (random);
+    start();
     const auto first = counter; // index of the first sample of the event
     const auto out = run (4800, true);
     for (int k = 0; k < 4800; ++k)
@@ -121,7 +132,7 @@ TEST_F (Glitch, StutterReversePlaysTheSliceBackwards)
 {
     begin (stutterEngine, 0.0f, 10.0f, false, true);
     run (6000);
-    g->startEvent (random);
+    start();
     const auto first = counter;
     const auto out = run (4800, true);
     EXPECT_EQ (out[0], first); // the current input comes first
@@ -143,7 +154,7 @@ TEST_F (Glitch, StutterPlaysEachSliceRPlusOneTimes)
     {
         begin (stutterEngine, amount, 10.0f);
         run (5000);
-        g->startEvent (random);
+        start();
         const auto out = run (4800 * (plays + 1), true);
         for (int p = 1; p < plays; ++p)
             ASSERT_EQ (out[(size_t) (4800 * p)], out[0]) << amount << " play " << p;
@@ -156,7 +167,7 @@ TEST_F (Glitch, StutterRecapturesWhenTheSliceLengthChanges)
 {
     begin (stutterEngine, 1.0f, 10.0f);
     run (40000);
-    g->startEvent (random);
+    start();
     run (100, true);
     begin (stutterEngine, 1.0f, 2.0f); // S = 24000
     const auto now = counter;
@@ -180,7 +191,7 @@ TEST_F (Glitch, FreezeKeepsTheSlice)
 TEST_F (Glitch, StretcherRecordsThenPlaysSlowed)
 {
     begin (stretcherEngine, 0.0f, 1.0f);
-    g->startEvent (random);
+    start();
     EXPECT_EQ (g->engines.get<StretcherEngine>().length(), 57600);
     const auto start = counter;
     const auto recording = run (57600, true);
@@ -206,7 +217,7 @@ TEST_F (Glitch, StretcherRecordsThenPlaysSlowed)
 TEST_F (Glitch, NoteStartedStretcherEndsBeforeItsCapture)
 {
     begin (stretcherEngine, 0.0f, 1.0f);
-    g->startEvent (random);
+    start();
     const auto start = counter;
     const auto out = run (30000);
     for (int i = 0; i < 30000; ++i)
@@ -239,9 +250,9 @@ TEST_F (Glitch, ModulatorAndGaterRestartTheirPhaseOnANewEvent)
     for (int engine : { modulatorEngine, gaterEngine })
     {
         begin (engine, 0.8f, 3.0f);
-        g->startEvent (random);
+        start();
         const auto a = runConstant (300, 0.5f);
-        g->startEvent (random);
+        start();
         const auto b = runConstant (300, 0.5f);
         EXPECT_EQ (a, b) << engine;
     }
@@ -296,7 +307,7 @@ TEST_F (Glitch, ScatterBoostSpacingAndFlips)
 TEST_F (Glitch, ReleasingLatchOrFreezeEndsARenewedEvent)
 {
     begin (crushEngine, 0.5f, 10.0f);
-    g->startEvent (random);
+    start();
     run (5000, true); // renewed at 10 s
     EXPECT_EQ (g->event().phase(), GlitchEvent::Phase::latched);
     run (1, false);
@@ -311,7 +322,7 @@ TEST_F (Glitch, ReleasingLatchOrFreezeEndsARenewedEvent)
 
     // Unlatched during its first L samples, an event runs out normally.
     begin (crushEngine, 0.5f, 10.0f);
-    g->startEvent (random);
+    start();
     run (100, true);
     run (1, false);
     EXPECT_TRUE (g->eventActive());
@@ -320,7 +331,7 @@ TEST_F (Glitch, ReleasingLatchOrFreezeEndsARenewedEvent)
 TEST_F (Glitch, LatchedStretcherRestartsEveryTenSeconds)
 {
     begin (stretcherEngine, 0.0f, 10.0f);
-    g->startEvent (random);
+    start();
     run ((int) std::ceil (g->eventSamplesLeft()), true);
     EXPECT_EQ (g->event().phase(), GlitchEvent::Phase::latched);
     EXPECT_FLOAT_EQ (g->eventSamplesLeft(), 10.0f * sr);
