@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 namespace korrin
 {
@@ -50,9 +51,26 @@ void MetaFilter::prepare (double rate) noexcept
     clear();
 }
 
-void MetaFilter::clear() noexcept
+void MetaFilterGlides::setTargets (float cutoffHz, float q, MetaFilterMode mode, bool on, int length) noexcept
 {
-    stateL = stateR = {};
+    cutoff.setTarget (cutoffHz, length);
+    resonance.setTarget (q, length);
+    lowWeight.setTarget (mode == MetaFilterMode::lowPass ? 1.0f : 0.0f, length);
+    bandWeight.setTarget (mode == MetaFilterMode::bandPass ? 1.0f : 0.0f, length);
+    highWeight.setTarget (mode == MetaFilterMode::highPass ? 1.0f : 0.0f, length);
+    wet.setTarget (on ? 1.0f : 0.0f, length);
+}
+
+bool MetaFilterGlides::isMoving() const noexcept
+{
+    return cutoff.isRamping() || resonance.isRamping() || lowWeight.isRamping() || bandWeight.isRamping() ||
+           highWeight.isRamping() || wet.isRamping();
+}
+
+void MetaFilterGlides::step() noexcept
+{
+    for (auto* glide : { &cutoff, &resonance, &lowWeight, &bandWeight, &highWeight, &wet })
+        glide->next();
 }
 
 void MetaFilter::setBlock (const MetaFilterSettings& s, bool filterOn, bool snap) noexcept
@@ -66,17 +84,8 @@ void MetaFilter::setBlock (const MetaFilterSettings& s, bool filterOn, bool snap
     target.envelopeAmount = finiteOr (s.envelopeAmount, 0.0f);
     on = filterOn;
 
-    const auto mode = metaFilterModeFor (s.mode);
-    const auto weights =
-        std::array<float, 3>{ mode == MetaFilterMode::lowPass ? 1.0f : 0.0f, mode == MetaFilterMode::bandPass ? 1.0f : 0.0f,
-                              mode == MetaFilterMode::highPass ? 1.0f : 0.0f };
     const auto length = snap || !controlsSet ? 0 : glideSteps;
-    cutoff.setTarget (target.cutoff, length);
-    resonance.setTarget (target.resonance, length);
-    lowWeight.setTarget (weights[0], length);
-    bandWeight.setTarget (weights[1], length);
-    highWeight.setTarget (weights[2], length);
-    wet.setTarget (on ? 1.0f : 0.0f, length);
+    glides.setTargets (target.cutoff, target.resonance, metaFilterModeFor (s.mode), on, length);
     if (length == 0)
         snapMix = true;
     else if (on && !running)
@@ -87,7 +96,7 @@ void MetaFilter::setBlock (const MetaFilterSettings& s, bool filterOn, bool snap
 
 SvfMix MetaFilter::mixFor (float damping, float w) const noexcept
 {
-    const auto low = lowWeight.current, band = bandWeight.current, high = highWeight.current;
+    const auto low = glides.lowWeight.current, band = glides.bandWeight.current, high = glides.highWeight.current;
     return { 1.0f - w + w * high, 0.5f * w * damping * (band - high), 0.5f * w * (low - high) };
 }
 
@@ -99,29 +108,39 @@ void MetaFilter::update (float envelope) noexcept
     if (!running)
         return;
 
-    mix = mixTarget; // the last stretch's straight line lands here exactly
-    const auto controlsMove = snapMix || cutoff.isRamping() || resonance.isRamping() || lowWeight.isRamping() ||
-                              bandWeight.isRamping() || highWeight.isRamping() || wet.isRamping();
+    filter.landMix(); // the last stretch's straight line lands here exactly
+    auto mixTarget = filter.targetMix();
+    const auto controlsMove = snapMix || glides.isMoving();
     if (controlsMove)
     {
-        cutoff.next();
-        k = 1.0f / resonance.next();
-        lowWeight.next();
-        bandWeight.next();
-        highWeight.next();
-        mixTarget = mixFor (k, wet.next());
+        glides.step();
+        k = 1.0f / glides.resonance.current;
+        mixTarget = mixFor (k, glides.wet.current);
     }
-    if (!on && !wet.isRamping() && wet.current == 0.0f && mix.x == 1.0f && mix.band == 0.0f && mix.low == 0.0f)
+    if (const auto& mix = filter.currentMix();
+        !on && !glides.wet.isRamping() && glides.wet.current == 0.0f && mix.x == 1.0f && mix.band == 0.0f && mix.low == 0.0f)
     {
         // Faded out: the input passes, and the filter starts from silence next time.
         running = false;
-        clear();
-        mixStep = {};
+        filter.clear();
+        filter.holdMix (mixTarget);
         designedFrequency = -1.0f;
         return;
     }
 
-    auto frequency = cutoff.current;
+    const auto frequency = modulatedCutoff (envelope);
+    if (controlsMove || frequency != designedFrequency)
+    {
+        filter.setCoefficients (SvfCoefficients::make (prewarpedGain (frequency, sampleRate), k));
+        designedFrequency = frequency;
+    }
+    filter.glideMixTo (mixTarget, updateInterval, snapMix);
+    snapMix = false;
+}
+
+float MetaFilter::modulatedCutoff (float envelope) const noexcept
+{
+    auto frequency = glides.cutoff.current;
     if (target.lfoDepth != 0.0f)
         frequency *= 1.0f + target.lfoDepth * fasttrig::sinCyclesBranchless (filterLfoPhase);
     if (const auto octaves = 4.0f * target.envelopeAmount * envelope; octaves != 0.0f)
@@ -132,17 +151,7 @@ void MetaFilter::update (float envelope) noexcept
     // the range).
     if (designedFrequency > 0.0f)
         frequency = std::clamp (frequency, designedFrequency * (1.0f / 1.4142135f), designedFrequency * 1.4142135f);
-    if (controlsMove || frequency != designedFrequency)
-    {
-        coefficients = SvfCoefficients::make (prewarpedGain (frequency, sampleRate), k);
-        designedFrequency = frequency;
-    }
-
-    if (snapMix)
-        mix = mixTarget;
-    snapMix = false;
-    const auto n = (float) updateInterval;
-    mixStep = { (mixTarget.x - mix.x) / n, (mixTarget.band - mix.band) / n, (mixTarget.low - mix.low) / n };
+    return frequency;
 }
 
 void MetaFilter::process (float* left, float* right, int numSamples, const float* envelope, float heldEnvelope) noexcept
@@ -156,50 +165,10 @@ void MetaFilter::process (float* left, float* right, int numSamples, const float
         }
         const auto length = std::min (untilUpdate, numSamples - done);
         if (running)
-        {
-            // A settled low-pass (the usual case) needs only the low-pass state: the other
-            // terms are zero times something, which changes no sample.
-            const auto lowOnly =
-                mix.x == 0.0f && mix.band == 0.0f && mixStep.x == 0.0f && mixStep.band == 0.0f && mixStep.low == 0.0f;
-            if (lowOnly)
-                filterStretch<true> (left + done, right + done, length);
-            else
-                filterStretch<false> (left + done, right + done, length);
-        }
+            filter.process (left + done, right + done, length);
         untilUpdate -= length;
         done += length;
     }
-}
-
-template <bool lowOnly> void MetaFilter::filterStretch (float* left, float* right, int numSamples) noexcept
-{
-    const auto c = coefficients;
-    const auto d = mixStep;
-    auto m = mix;
-    auto l = stateL, r = stateR;
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto xl = left[i], xr = right[i];
-        const auto dl = xl - l.ic2, dr = xr - r.ic2;
-        const SvfState nl{ c.keep * l.ic1 + c.band * dl, (l.ic2 + c.band * l.ic1) + c.low * dl };
-        const SvfState nr{ c.keep * r.ic1 + c.band * dr, (r.ic2 + c.band * r.ic1) + c.low * dr };
-        if constexpr (lowOnly)
-        {
-            left[i] = m.low * (l.ic2 + nl.ic2);
-            right[i] = m.low * (r.ic2 + nr.ic2);
-        }
-        else
-        {
-            m = { m.x + d.x, m.band + d.band, m.low + d.low };
-            left[i] = m.x * xl + m.band * (l.ic1 + nl.ic1) + m.low * (l.ic2 + nl.ic2);
-            right[i] = m.x * xr + m.band * (r.ic1 + nr.ic1) + m.low * (r.ic2 + nr.ic2);
-        }
-        l = nl;
-        r = nr;
-    }
-    mix = m;
-    stateL = l;
-    stateR = r;
 }
 
 BiquadCoefficients MetaFilter::targetDesign() const noexcept
