@@ -154,7 +154,7 @@ AnalysisTaps::AnalysisTaps()
         window[(size_t) i] = 0.5f * (1.0f - std::cos (2.0f * juce::MathConstants<float>::pi * (float) i / (float) (fftSize - 1)));
 }
 
-void AnalysisTaps::prepare() noexcept
+void AnalysisTaps::prepare (double) noexcept
 {
     std::memset (fftData, 0, sizeof (fftData));
     std::memset (fftFifo, 0, sizeof (fftFifo));

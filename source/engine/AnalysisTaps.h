@@ -52,7 +52,9 @@ public:
     AnalysisTaps();
 
     /** Clears the collection and the FFT work buffer; the scope and bins stay. */
-    void prepare() noexcept;
+    void prepare (double sampleRate) noexcept;
+    /** Nothing: the displays keep their last frames when the host stops. */
+    void clear() noexcept {}
 
     /** Audio thread: one mono output sample. */
     void push (float mono) noexcept

@@ -37,46 +37,25 @@ struct EffectChain::BlockConstants
 
 void EffectChain::prepare (double sampleRate)
 {
-    resetFilters();
-    pitchShifterL.prepare (sampleRate);
-    pitchShifterR.prepare (sampleRate);
-    grainDelayL.prepare (sampleRate);
-    grainDelayR.prepare (sampleRate);
+    std::apply ([sampleRate] (auto&... stage) { (stage.prepare (sampleRate), ...); }, stages());
     // Each delay draws its spray from a stream of its own, so that what it draws does not
     // depend on how a block is split.
     grainRandomL.setSeed (2);
     grainRandomR.setSeed (3);
     pitchStage.reset();
     grainStage.reset();
-    metaFilter.prepare (sampleRate);
-    panner.autoPanPhase = 0.0f;
-    envelopeFollower.envelope = 0.0f;
-    envelopeFollower.setSampleRate ((float) sampleRate);
-    glitch.prepare (sampleRate);
-    taps.prepare();
     rampsSet = false;
 }
 
 void EffectChain::release() noexcept
 {
-    resetFilters();
-    pitchShifterL.clear();
-    pitchShifterR.clear();
-    grainDelayL.clear();
-    grainDelayR.clear();
-}
-
-void EffectChain::resetFilters() noexcept
-{
-    metaFilter.clear();
-    for (auto& filter : sideEQFilters)
-        filter.reset();
+    std::apply ([] (auto&... stage) { (stage.clear(), ...); }, stages());
 }
 
 void EffectChain::setSideEQ (const std::array<BiquadCoefficients, 4>& designs) noexcept
 {
     for (size_t band = 0; band < 4; ++band)
-        install (sideEQFilters[band], designs[band]);
+        install (sideEQ.bands[band], designs[band]);
 }
 
 void EffectChain::beginBlock (const ChainValues& v) noexcept
@@ -152,7 +131,7 @@ void EffectChain::processSamples (float* left, float* right, int numSamples, int
 {
     const BlockConstants k (v);
     setRampTargets (v, k);
-    stereoField.setBands (sideEQFilters);
+    stereoField.setBands (sideEQ.bands);
 
     auto glided = false;
     for (int start = 0; start < numSamples;)
@@ -163,7 +142,7 @@ void EffectChain::processSamples (float* left, float* right, int numSamples, int
             // The bands' designs and the side gain follow the widths a short step at a time.
             length = std::min (length, widthStepSize);
             if (numChannels >= 2)
-                stereoField.glideStep (sideEQFilters, v.glitch.sampleRate, v.sideFrequencies, length);
+                stereoField.glideStep (sideEQ.bands, v.glitch.sampleRate, v.sideFrequencies, length);
             else
                 stereoField.advanceWidths (length);
             glided = true;
@@ -172,7 +151,7 @@ void EffectChain::processSamples (float* left, float* right, int numSamples, int
         {
             // Landed: the block's own designs, exactly.
             setSideEQ (v.sideEQ);
-            stereoField.setBands (sideEQFilters);
+            stereoField.setBands (sideEQ.bands);
             glided = false;
         }
         processChunk (left != nullptr ? left + start : nullptr, right != nullptr ? right + start : nullptr, length, numChannels,

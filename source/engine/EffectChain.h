@@ -12,9 +12,27 @@
 
 #include <array>
 #include <atomic>
+#include <tuple>
 
 namespace korrin
 {
+namespace test
+{
+class PlainChain;
+}
+
+/** The four side-EQ bands the stereo field shapes the side signal with. */
+struct SideEQBands
+{
+    void prepare (double) noexcept { clear(); }
+    void clear() noexcept
+    {
+        for (auto& band : bands)
+            band.reset();
+    }
+
+    std::array<Biquad, 4> bands;
+};
 
 /** Everything the audio path reads for one block, filled by whoever drives it (the
     processor, from its parameters, MIDI and the host tempo). */
@@ -44,28 +62,62 @@ struct ChainValues
 class EffectChain
 {
 public:
+    EffectChain() { envelopeFollower.setSampleRate (44100.0f); }
+
     /** Clears every stage and sizes the windows and recordings for `sampleRate`: the only
         place that allocates sample memory after construction. */
     void prepare (double sampleRate);
 
-    /** Clears the filters, shifters and delay lines (the host stopped playing). */
+    /** Clears what rings on in the stages: filters, shifters, delay lines and the envelope
+        (the host stopped playing). */
     void release() noexcept;
 
     /** One block in place: beginBlock, every sample through the stages, endBlock. `right`
         is null for a mono bus (the right input is then the left one). */
     void process (float* left, float* right, int numSamples, int numChannels, const ChainValues& values) noexcept;
 
-    /** The block's designs, modulation, sample hand-over and event start. */
-    void beginBlock (const ChainValues& values) noexcept;
-    void endBlock() noexcept { sampleSlot.endBlock(); }
-
     /** Installs designs, keeping filter states. */
     void setSideEQ (const std::array<BiquadCoefficients, 4>& designs) noexcept;
 
-    void resetFilters() noexcept;
+    /** The meta filter at these controls at once, with no glide (preparation). */
+    void snapMetaFilter (const MetaFilterSettings& settings, bool on) noexcept { metaFilter.setBlock (settings, on, true); }
+
+    /** Seeds the glitch engines' generator. */
+    void seedRandom (juce::int64 seed) noexcept { random.setSeed (seed); }
+    void seedRandomly() noexcept { random.setSeedRandomly(); }
+
+    // The stages, for the displays and the tests to read.
+    const MetaFilter& getMetaFilter() const noexcept { return metaFilter; }
+    const BiquadCoefficients& getSideEQDesign (int band) const noexcept { return sideEQ.bands[(size_t) band].c; }
+    const PitchShifter& getPitchShifter (int channel) const noexcept { return channel == 0 ? pitchShifterL : pitchShifterR; }
+    const GrainDelay& getGrainDelay (int channel) const noexcept { return channel == 0 ? grainDelayL : grainDelayR; }
+    const AutoPanner& getPanner() const noexcept { return panner; }
+    const EnvelopeFollower& getEnvelopeFollower() const noexcept { return envelopeFollower; }
+    const GlitchScheduler& getScheduler() const noexcept { return glitch; }
+    const SampleSlot& getSampleSlot() const noexcept { return sampleSlot; }
+    SampleSlot& getSampleSlot() noexcept { return sampleSlot; } // the message thread loads into it
+    const AnalysisTaps& getTaps() const noexcept { return taps; }
+    AnalysisTaps& getTaps() noexcept { return taps; } // the displays take their frames from it
+
+private:
+    // The per-sample reference path the tests hold this chain's loop against runs these
+    // stages itself.
+    friend class test::PlainChain;
+
+    /** The block's designs, modulation, sample hand-over and actions. */
+    void beginBlock (const ChainValues& values) noexcept;
+    void endBlock() noexcept { sampleSlot.endBlock(); }
+
+    /** Every stage that preparation and release act on, each with prepare (sampleRate) and
+        clear(). */
+    auto stages() noexcept
+    {
+        return std::tie (metaFilter, sideEQ, pitchShifterL, pitchShifterR, grainDelayL, grainDelayR, panner, envelopeFollower,
+                         taps, glitch);
+    }
 
     MetaFilter metaFilter;
-    std::array<Biquad, 4> sideEQFilters;
+    SideEQBands sideEQ;
     PitchShifter pitchShifterL, pitchShifterR;
     GrainDelay grainDelayL, grainDelayR;
     AutoPanner panner;
@@ -76,7 +128,6 @@ public:
     StereoField stereoField;
     AnalysisTaps taps;
 
-private:
     struct BlockConstants;
     static constexpr int chunkSize = AutoPanner::maxBlock;
     // While the widths ramp, the bands' peak designs follow them in steps this long.
@@ -93,13 +144,11 @@ private:
     ValueRamp pitchRatio{ 1.0f, ValueRamp::Shape::multiplicative }, grainRatio{ 1.0f, ValueRamp::Shape::multiplicative };
     static constexpr int grainGlideStep = 32;
 
-public:
     // Last: the largest member by far, so that it growing moves no other stage's memory. In
     // the middle, a few dozen bytes more here cost the default settings about 6 % of their
     // speed (the same instructions and cache misses: the stages after it had moved).
     GlitchScheduler glitch;
 
-private:
     static_assert (StereoField::maxBlock >= chunkSize);
 
     void processSamples (float* left, float* right, int numSamples, int numChannels, const ChainValues& v) noexcept;

@@ -36,6 +36,9 @@ public:
     /** Sizes the history and the engines' recordings for the rate (allocates), history
         position and capture flag back to the start, no event running. */
     void prepare (double sampleRate);
+    /** Nothing: the history and an event held by freeze outlast a stop of the host, until
+        the next preparation. */
+    void clear() noexcept {}
 
     /** Fixes the block's values and the engines' per-block constants. `actions`, when given,
         are the block's (with its grid); processBlock() carries each out before the sample it

@@ -16,6 +16,14 @@ struct EnvelopeFollower
 {
     void setSampleRate (float sampleRate) noexcept;
 
+    /** Silent, with the times for the rate. */
+    void prepare (double sampleRate) noexcept
+    {
+        clear();
+        setSampleRate ((float) sampleRate);
+    }
+    void clear() noexcept { envelope = 0.0f; }
+
     void process (float left, float right) noexcept
     {
         const auto peak = std::max (std::abs (left), std::abs (right));
@@ -193,6 +201,11 @@ private:
 /** Equal-power pan with unity at the centre, optionally swung by a sine LFO. */
 struct AutoPanner
 {
+    /** The LFO from the start of its cycle. */
+    void prepare (double) noexcept { autoPanPhase = 0.0f; }
+    /** Nothing: the panner holds no sound, and its LFO goes on where it is. */
+    void clear() noexcept {}
+
     /** Takes the block's settings at once. */
     void setBlock (float sampleRate, float pan, float rate, float depth) noexcept;
 

@@ -117,7 +117,7 @@ void VexiloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     auto* left = numChannels > 0 ? buffer.getWritePointer (0) : nullptr;
     auto* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
     chain.process (left, right, numSamples, numChannels, values);
-    soundingKeyEngine.store (chain.glitch.soundingKeyEngine(), std::memory_order_relaxed);
+    soundingKeyEngine.store (chain.getScheduler().soundingKeyEngine(), std::memory_order_relaxed);
 }
 
 korrin::MetaFilterSettings VexiloProcessor::metaFilterSettings() const noexcept

@@ -47,7 +47,7 @@ juce::String VexiloProcessor::loadSample (const juce::File& file)
     for (int ch = 0; ch < channels; ++ch)
         korrin::guardSamples (decoded.getWritePointer (ch), length);
 
-    chain.sampleSlot.install (std::move (decoded), reader->sampleRate > 0.0 ? reader->sampleRate : 44100.0);
+    chain.getSampleSlot().install (std::move (decoded), reader->sampleRate > 0.0 ? reader->sampleRate : 44100.0);
     const juce::ScopedLock lock (sampleStateLock);
     loadedSample = { file.getFullPathName(), reader->lengthInSamples, reader->sampleRate };
     return {};
@@ -55,7 +55,7 @@ juce::String VexiloProcessor::loadSample (const juce::File& file)
 
 void VexiloProcessor::clearSample()
 {
-    chain.sampleSlot.clear();
+    chain.getSampleSlot().clear();
     const juce::ScopedLock lock (sampleStateLock);
     loadedSample = {};
 }

@@ -11,9 +11,7 @@ VexiloProcessor::VexiloProcessor (EditorFactory makeEditor)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       editorFactory (makeEditor)
 {
-    chain.random.setSeedRandomly();
-
-    chain.envelopeFollower.setSampleRate ((float) currentSampleRate);
+    chain.seedRandomly();
 
     formatManager.registerFormat (new juce::WavAudioFormat(), true);
     formatManager.registerFormat (new juce::AiffAudioFormat(), false);
@@ -66,7 +64,7 @@ const juce::String VexiloProcessor::getProgramName (int index)
 
 double VexiloProcessor::getTailLengthSeconds() const
 {
-    return chain.sampleSlot.samplePlaying.load() ? 3600.0 : 0.0;
+    return chain.getSampleSlot().samplePlaying.load() ? 3600.0 : 0.0;
 }
 
 bool VexiloProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -150,7 +148,7 @@ void VexiloProcessor::installPendingDesigns() noexcept
 
 korrin::BiquadCoefficients VexiloProcessor::getSideEQCoefficients (int band) const noexcept
 {
-    return chain.sideEQFilters[(size_t) juce::jlimit (0, 3, band)].c;
+    return chain.getSideEQDesign (juce::jlimit (0, 3, band));
 }
 
 void VexiloProcessor::prepareToPlay (double sampleRate, int)
@@ -163,7 +161,7 @@ void VexiloProcessor::prepareToPlay (double sampleRate, int)
 
     // Nothing is processing now, so the designs go straight into the filters.
     sideEQMailbox.discard();
-    chain.metaFilter.setBlock (metaFilterSettings(), slotValue (korrin::slot::filterOn) > 0.5f, true);
+    chain.snapMetaFilter (metaFilterSettings(), slotValue (korrin::slot::filterOn) > 0.5f);
     chain.setSideEQ (sideEQDesigns());
 }
 

@@ -73,7 +73,7 @@ public:
     void pressEngineButton (int engine, bool lit);
 
     /** Reseeds the shared generator (random at construction) for reproducible renders. */
-    void seedRandom (juce::int64 seed) noexcept { chain.random.setSeed (seed); }
+    void seedRandom (juce::int64 seed) noexcept { chain.seedRandom (seed); }
 
     bool isPreparedToPlay() const noexcept { return isPrepared.load(); }
     double getCurrentSampleRate() const noexcept { return currentSampleRate; }
@@ -91,26 +91,20 @@ public:
     juce::String apiKey;
 
     // Audio-side state, read by the displays and by tests.
-    const korrin::AnalysisTaps& getTaps() const noexcept { return chain.taps; }
-    korrin::AnalysisTaps& getTaps() noexcept { return chain.taps; }
-    const korrin::GlitchScheduler& getScheduler() const noexcept { return chain.glitch; }
-    const korrin::SampleSlot& getSampleSlot() const noexcept { return chain.sampleSlot; }
-    korrin::SampleSlot& getSampleSlot() noexcept { return chain.sampleSlot; }
-    const korrin::PitchShifter& getPitchShifter (int channel) const noexcept
-    {
-        return channel == 0 ? chain.pitchShifterL : chain.pitchShifterR;
-    }
-    const korrin::GrainDelay& getGrainDelay (int channel) const noexcept
-    {
-        return channel == 0 ? chain.grainDelayL : chain.grainDelayR;
-    }
+    const korrin::AnalysisTaps& getTaps() const noexcept { return chain.getTaps(); }
+    korrin::AnalysisTaps& getTaps() noexcept { return chain.getTaps(); }
+    const korrin::GlitchScheduler& getScheduler() const noexcept { return chain.getScheduler(); }
+    const korrin::SampleSlot& getSampleSlot() const noexcept { return chain.getSampleSlot(); }
+    korrin::SampleSlot& getSampleSlot() noexcept { return chain.getSampleSlot(); }
+    const korrin::PitchShifter& getPitchShifter (int channel) const noexcept { return chain.getPitchShifter (channel); }
+    const korrin::GrainDelay& getGrainDelay (int channel) const noexcept { return chain.getGrainDelay (channel); }
     /** The meta filter's still design (no LFO or envelope) where its controls stand. */
-    korrin::BiquadCoefficients getMetaFilterDesign() const noexcept { return chain.metaFilter.targetDesign(); }
+    korrin::BiquadCoefficients getMetaFilterDesign() const noexcept { return chain.getMetaFilter().targetDesign(); }
     korrin::BiquadCoefficients getSideEQCoefficients (int band) const noexcept;
     bool sideEQDesignPending() const noexcept { return sideEQMailbox.hasPending(); }
-    float getEnvelope() const noexcept { return chain.envelopeFollower.envelope; }
-    float getFilterLfoPhase() const noexcept { return chain.metaFilter.filterLfoPhase; }
-    float getAutoPanPhase() const noexcept { return chain.panner.autoPanPhase; }
+    float getEnvelope() const noexcept { return chain.getEnvelopeFollower().envelope; }
+    float getFilterLfoPhase() const noexcept { return chain.getMetaFilter().filterLfoPhase; }
+    float getAutoPanPhase() const noexcept { return chain.getPanner().autoPanPhase; }
 
     juce::RangedAudioParameter* getHostParameter (int slot) const noexcept;
 

@@ -24,7 +24,7 @@ void PlainChain::process (float* left, float* right, int numSamples, int numChan
     const auto grainSpray = std::clamp (v.grainSpray, 0.0f, 1.0f) * 0.05f * sr;
     const auto gainFactor = v.gainDb > -100.0f ? std::pow (10.0f, v.gainDb / 20.0f) : 0.0f;
     c.stereoField.setWidths (v.widths[0], v.widths[1], v.widths[2], v.widths[3]);
-    c.stereoField.setBands (c.sideEQFilters);
+    c.stereoField.setBands (c.sideEQ.bands);
     c.panner.setBlock (sr, v.pan, v.panRate, v.panDepth);
 
     // The block's glitch actions, which the tests give only at its first sample, through an

@@ -130,8 +130,8 @@ TEST (ChainEquivalence, MatchesThePlainPathForEveryStageSignalAndBlockSize)
                 setting.apply (values);
                 if (values.glitch.engine == stretcherEngine)
                     values.latched = &latched;
-                chain->random.setSeed (5);
-                plain.chain->random.setSeed (5);
+                chain->seedRandom (5);
+                plain.chain->seedRandom (5);
                 chain->prepare (rate);
                 plain.prepare (rate);
 
