@@ -45,20 +45,6 @@ std::unique_ptr<juce::RangedAudioParameter> makeHostParameter (const ParameterEn
     return {};
 }
 
-float readHostParameter (const ParameterEntry& entry, const juce::RangedAudioParameter& parameter) noexcept
-{
-    switch (entry.kind)
-    {
-        case ParamKind::Float: return static_cast<const juce::AudioParameterFloat&> (parameter).get();
-        case ParamKind::Int: return (float) static_cast<const juce::AudioParameterInt&> (parameter).get();
-        case ParamKind::Choice:
-            return entry.minimum + (float) static_cast<const juce::AudioParameterChoice&> (parameter).getIndex();
-        case ParamKind::Bool: return static_cast<const juce::AudioParameterBool&> (parameter).get() ? 1.0f : 0.0f;
-        case ParamKind::None: break;
-    }
-    return 0.0f;
-}
-
 void pushToHostParameter (const ParameterEntry& entry, juce::RangedAudioParameter& parameter, float value)
 {
     switch (entry.kind)

@@ -148,7 +148,9 @@ private:
     // base class; each block reads them by the kind their table row gives.
     std::array<juce::RangedAudioParameter*, korrin::kNumSlots> hostParams{};
 
-    std::array<std::atomic<float>, korrin::kNumSlots> paramValues{};
+    // Cache-line aligned, as are the audio thread's own members below, so that a member
+    // growing or going elsewhere in the class does not move what every block reads.
+    alignas (64) std::array<std::atomic<float>, korrin::kNumSlots> paramValues{};
     std::atomic<bool> isPrepared{ false };
     std::atomic<bool> snapRampsRequest{ false };
 
@@ -163,7 +165,7 @@ private:
     // The audio thread's own: the host's time, the block's glitch actions, and what one
     // block's timing leaves to the next (the engine keys held, whether the host played, a
     // note waiting for a line).
-    korrin::HostClock hostClock;
+    alignas (64) korrin::HostClock hostClock;
     korrin::GlitchActions actions;
     korrin::GlitchTimingCarry timingCarry;
 
