@@ -76,11 +76,7 @@ void ControlAttachment::refresh()
 
 void ControlAttachment::edit (float value)
 {
-    if (button != nullptr)
-    {
-        button->setToggleState (value > 0.5f, juce::dontSendNotification);
-        return write (controlValue());
-    }
+    jassert (knob != nullptr); // the pad and RANDOMIZE move knobs; switches are only clicked
     const auto limited = juce::jlimit (knob->getMinimum(), knob->getMaximum(), value);
     if (limited == knob->getValue())
         return;

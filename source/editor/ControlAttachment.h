@@ -31,8 +31,8 @@ public:
     /** Moves the control to the slot's value. */
     void refresh();
 
-    /** Moves the control to `value` (limited to its range) and writes the slot, as a turn
-        of the knob would; nothing when the control is there already. */
+    /** Moves a knob to `value` (limited to its range) and writes the slot, as a turn of the
+        knob would; nothing when the knob is there already. */
     void edit (float value);
 
     /** After each edit of the control, with its new value (the window keeps its pad and

@@ -83,9 +83,8 @@ juce::Component& VexiloEditor::makeReadOut (const ControlRow& row)
     label.setColour (juce::Label::textColourId, juce::Colour (0xffcc99ff));
     label.setJustificationType (juce::Justification::centred);
     label.setEditable (false);
-    readOutRows.push_back (&row);
-    readOutSources.push_back (findControl (row.slot));
-    jassert (readOutSources.back() != nullptr); // a read-out comes after its knob
+    readOutSources.push_back ({ &row, findControl (row.slot) });
+    jassert (readOutSources.back().knob != nullptr); // a read-out comes after its knob
     addAndMakeVisible (label);
     return label;
 }
@@ -174,9 +173,9 @@ void VexiloEditor::connectPad()
 {
     xyPad->onChange = [this] (float x, float y)
     {
+        // Each edit moves the pad and the read-outs (controlEdited).
         findControl (korrin::slot::rate)->edit (x);
         findControl (korrin::slot::amount)->edit (y);
-        updateValueLabels();
     };
     // One gesture per drag, for both of the pad's parameters.
     xyPad->onDragStart = [this] { beginGestures ({ korrin::slot::rate, korrin::slot::amount }); };
@@ -428,7 +427,7 @@ void VexiloEditor::showNotice (const juce::String& text)
 void VexiloEditor::updateValueLabels()
 {
     for (size_t i = 0; i < valueLabels.size(); ++i)
-        valueLabels[i]->setText (korrin::window::readOutText (*readOutRows[i], readOutSources[i]->controlValue()),
+        valueLabels[i]->setText (korrin::window::readOutText (*readOutSources[i].row, readOutSources[i].knob->controlValue()),
                                  juce::dontSendNotification);
 }
 

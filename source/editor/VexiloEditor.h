@@ -119,8 +119,12 @@ private:
     // row's component, for the layout.
     std::vector<std::unique_ptr<ControlAttachment>> controls; // every knob and switch
     std::vector<std::unique_ptr<juce::Label>> valueLabels;
-    std::vector<const ControlAttachment*> readOutSources; // each read-out's knob
-    std::vector<const korrin::window::ControlRow*> readOutRows;
+    struct ReadOutSource
+    {
+        const korrin::window::ControlRow* row;
+        const ControlAttachment* knob;
+    };
+    std::vector<ReadOutSource> readOutSources; // each read-out's row and knob, as valueLabels
     std::vector<juce::Component*> tableChildren;
     std::unique_ptr<SpectrumAnalyzer> spectrum;
     std::unique_ptr<GlitchXYPad> xyPad;
