@@ -45,6 +45,7 @@ void EffectChain::prepare (double sampleRate)
     pitchStage.reset();
     grainStage.reset();
     rampsSet = false;
+    samplesSincePrepare = 0;
 }
 
 void EffectChain::release() noexcept
@@ -65,7 +66,19 @@ void EffectChain::beginBlock (const ChainValues& v) noexcept
     sampleSlot.beginBlock ((double) sr);
     metaFilter.setBlock (v.filter, v.filterOn, !rampsSet || v.snapRamps);
 
-    glitch.beginBlock (v.glitch, v.actions);
+    keyBlock (v);
+    glitch.beginBlock (v.glitch, v.actions, repeating ? &keyedDraws : nullptr, blockKey);
+}
+
+void EffectChain::keyBlock (const ChainValues& v) noexcept
+{
+    repeating = v.repeat;
+    if (!repeating)
+        return;
+    const auto onSong = v.songSample.has_value();
+    if (keyedDraws.seed() != v.seed || keyedDraws.onSongTimeline() != onSong)
+        keyedDraws = KeyedDraws (v.seed, onSong);
+    blockKey = onSong ? *v.songSample : samplesSincePrepare;
 }
 
 void EffectChain::process (float* left, float* right, int numSamples, int numChannels, const ChainValues& v) noexcept
@@ -76,6 +89,7 @@ void EffectChain::process (float* left, float* right, int numSamples, int numCha
     else
         glitch.processBlock (nullptr, nullptr, 0, v.latched, random); // its actions still act
     endBlock();
+    samplesSincePrepare += std::max (numSamples, 0);
 }
 
 void EffectChain::setStageTargets (const ChainValues& v, int length, bool snap) noexcept
@@ -155,7 +169,7 @@ void EffectChain::processSamples (float* left, float* right, int numSamples, int
             glided = false;
         }
         processChunk (left != nullptr ? left + start : nullptr, right != nullptr ? right + start : nullptr, length, numChannels,
-                      k, v.latched);
+                      k, v.latched, blockKey + start);
         start += length;
     }
     if (!stereoField.widthsRamping())
@@ -163,7 +177,7 @@ void EffectChain::processSamples (float* left, float* right, int numSamples, int
 }
 
 void EffectChain::processChunk (float* left, float* right, int numSamples, int numChannels, const BlockConstants& k,
-                                const std::atomic<bool>* latched) noexcept
+                                const std::atomic<bool>* latched, std::int64_t firstKey) noexcept
 {
     // Stage by stage over the chunk: each loop is short and branch-free, and the loops
     // without a recursion vectorise. The samples are those of the per-sample order; only
@@ -213,8 +227,10 @@ void EffectChain::processChunk (float* left, float* right, int numSamples, int n
         stereoField.processBlock (yL, yR, numSamples);
 
     if (grainStage.isRunning())
-        processGrains (yL, yR, numSamples, k);
+        processGrains (yL, yR, numSamples, k, firstKey);
 
+    if (repeating)
+        panner.keyTo (firstKey);
     panner.processBlock (yL, yR, numSamples);
 
     if (dryWetRamp.isRamping())
@@ -283,8 +299,9 @@ void EffectChain::processPitch (float* yL, float* yR, int numSamples) noexcept
     pitchStage.stopIfFadedOut();
 }
 
-void EffectChain::processGrains (float* yL, float* yR, int numSamples, const BlockConstants& k) noexcept
+void EffectChain::processGrains (float* yL, float* yR, int numSamples, const BlockConstants& k, std::int64_t firstKey) noexcept
 {
+    const auto* keyed = repeating ? &keyedDraws : nullptr;
     float mixes[chunkSize];
     grainStage.next (mixes, numSamples);
     // While the grain pitch glides, the ratio moves on a step at a time.
@@ -293,8 +310,10 @@ void EffectChain::processGrains (float* yL, float* yR, int numSamples, const Blo
     {
         const auto n = std::min (step, numSamples - start);
         const auto ratio = grainRatio.isRamping() ? grainRatio.skip (n) : grainRatio.current;
-        grainDelayL.processBlock (yL + start, n, k.grainDelay, k.grainFeedback, ratio, k.grainSpray, mixes + start, grainRandomL);
-        grainDelayR.processBlock (yR + start, n, k.grainDelay, k.grainFeedback, ratio, k.grainSpray, mixes + start, grainRandomR);
+        const SprayDraws sprayL{ &grainRandomL, keyed, DrawStream::sprayLeft, firstKey + start };
+        const SprayDraws sprayR{ &grainRandomR, keyed, DrawStream::sprayRight, firstKey + start };
+        grainDelayL.processBlock (yL + start, n, k.grainDelay, k.grainFeedback, ratio, k.grainSpray, mixes + start, sprayL);
+        grainDelayR.processBlock (yR + start, n, k.grainDelay, k.grainFeedback, ratio, k.grainSpray, mixes + start, sprayR);
     }
     grainStage.stopIfFadedOut();
 }

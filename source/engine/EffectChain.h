@@ -12,6 +12,8 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
+#include <optional>
 #include <tuple>
 
 namespace korrin
@@ -53,6 +55,12 @@ struct ChainValues
     const GlitchActions* actions = nullptr;     // what notes, keys, buttons and the grid do, at their samples
     bool snapRamps = false;                     // gain, dry/wet, pan and widths jump to these values
     const std::atomic<bool>* latched = nullptr; // the held engine button, read per sample
+    // REPEAT: every draw keyed to where it happens, from the instance's seed; the key of the
+    // block's first sample is its place on the song's timeline while the host plays and says
+    // where, else a count of samples since preparation.
+    bool repeat = false;
+    std::uint64_t seed = 0;
+    std::optional<std::int64_t> songSample;
 };
 
 /** The effect's audio path: glitch engines, crush, pitch shifter, meta filter, stereo
@@ -124,6 +132,10 @@ private:
     SampleSlot sampleSlot;
     juce::Random random{ 1 };                          // the glitch engines'
     juce::Random grainRandomL{ 2 }, grainRandomR{ 3 }; // each grain delay's spray
+    KeyedDraws keyedDraws;                             // REPEAT's
+    bool repeating = false;                            // REPEAT, this block
+    std::int64_t blockKey = 0;                         // the key of the block's first sample
+    std::int64_t samplesSincePrepare = 0;
     EnvelopeFollower envelopeFollower;
     StereoField stereoField;
     AnalysisTaps taps;
@@ -155,9 +167,11 @@ private:
     void setRampTargets (const ChainValues& v, const BlockConstants& k) noexcept;
     void setStageTargets (const ChainValues& v, int length, bool snap) noexcept;
     void processPitch (float* yL, float* yR, int numSamples) noexcept;
-    void processGrains (float* yL, float* yR, int numSamples, const BlockConstants& k) noexcept;
+    void processGrains (float* yL, float* yR, int numSamples, const BlockConstants& k, std::int64_t firstKey) noexcept;
     void processChunk (float* left, float* right, int numSamples, int numChannels, const BlockConstants& k,
-                       const std::atomic<bool>* latched) noexcept;
+                       const std::atomic<bool>* latched, std::int64_t firstKey) noexcept;
+    /** REPEAT's draws and the block's first key, from the block's values. */
+    void keyBlock (const ChainValues& v) noexcept;
 };
 
 } // namespace korrin

@@ -152,8 +152,11 @@ void planGlitchActions (const juce::MidiBuffer& midi, int numSamples, const Host
     if (timing.grid && time.playing && time.bpm && time.ppq)
         grid = BeatGrid::forBlock (*time.ppq, *time.bpm, timing.sampleRate, timing.spacingPpq);
     const auto stopped = carry.wasPlaying && !time.playing;
+    const auto started = !carry.wasPlaying && time.playing;
     carry.wasPlaying = time.playing;
     out.reset (numSamples, grid, timing.autoTrigger);
+    if (started && timing.repeat)
+        out.add ({ 0, GlitchAction::Kind::passStart, 0, -1 });
     if (midi.isEmpty() && !requested && !carry.waits && carry.keys.sounding() == HeldEngineKeys::none)
         return; // most blocks: nothing but the grid's lines
 

@@ -23,7 +23,8 @@ struct GlitchAction
         keyStart,       // a key: an event of `engine` for as long as it is held
         end,            // the keys went up: the event a key holds ends
         line,           // a line of the host's grid (GATER's gate counts from it)
-        draw            // the auto-trigger's one draw on a line
+        draw,           // the auto-trigger's one draw on a line
+        passStart       // REPEAT: the transport started; a timed event from before it ends
     };
 
     int sample = 0; // within the block
@@ -39,8 +40,9 @@ struct GlitchAction
 /** A block's actions in time order. Those of notes, keys, buttons and the transport are
     stored; the grid's lines, and a draw on each line no note takes, follow from the grid
     and are merged in as the block is walked, so a block of any length has all of them. At
-    one sample the order is: the requested start, a note that waited for a grid that went
-    away, the notes and keys in their MIDI order, the line, and what starts on the line. */
+    one sample the order is: the pass's start, the requested start, a note that waited for a
+    grid that went away, the notes and keys in their MIDI order, the line, and what starts
+    on the line. */
 class GlitchActions
 {
 public:
@@ -48,8 +50,8 @@ public:
     static constexpr int maxNoteActions = 256;
     /** Each note, key or controller stores at most one action (on the grid, a start is
         stored when its line comes, and a later one replaces it before that), plus the
-        requested start and a start carried from the last block. */
-    static constexpr int capacity = maxNoteActions + 2;
+        requested start, a start carried from the last block and the pass's start. */
+    static constexpr int capacity = maxNoteActions + 3;
 
     /** Empties the list for a block of `numSamples` on `grid` (inactive: free timing); with
         `drawsOnLines` each line no note takes has the auto-trigger's draw. */
@@ -161,6 +163,7 @@ struct GlitchTiming
     bool keys = false;        // KEYS: notes 36 on play the engines while held
     bool grid = false;        // GRID: notes and the auto-trigger wait for the host's lines
     bool autoTrigger = false; // the auto-trigger may start events
+    bool repeat = false;      // REPEAT: a pass starts clean when the transport starts
     double spacingPpq = 1.0;  // the grid's division, in quarter notes
 };
 

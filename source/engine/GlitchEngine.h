@@ -1,11 +1,11 @@
 #pragma once
 
+#include "HistoryRing.h"
+#include "KeyedDraws.h"
 #include "RandomStream.h"
 
 namespace korrin
 {
-
-struct HistoryRing;
 
 /** What every glitch engine is told once per block. */
 struct EngineSetup
@@ -25,7 +25,12 @@ struct EngineContext
     const HistoryRing& history; // every input so far, this sample's included
     bool freeze = false;
     bool reverse = false;
-    RandomStream& random;
+    RandomStream& random;              // the running generator
+    const KeyedDraws* keyed = nullptr; // with REPEAT: draws keyed to where they happen (else null)
+    std::int64_t keyOffset = 0;        // a sample's key is its place in the history plus this
+
+    /** The key of the sample being processed (the history's latest). */
+    std::int64_t thisKey() const noexcept { return history.samplesWritten() - 1 + keyOffset; }
 };
 
 /** The glitch engines' common interface, with what most of them do. An engine is a plain

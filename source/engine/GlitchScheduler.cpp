@@ -18,9 +18,12 @@ void GlitchScheduler::prepare (double sampleRate)
     walk = GlitchActions::Walk();
 }
 
-void GlitchScheduler::beginBlock (const BlockValues& values, const GlitchActions* actions) noexcept
+void GlitchScheduler::beginBlock (const BlockValues& values, const GlitchActions* actions, const KeyedDraws* keyedDraws,
+                                  std::int64_t firstKey) noexcept
 {
     block = values;
+    keyed = keyedDraws;
+    keyOffset = firstKey - history.samplesWritten();
     block.engine = std::clamp (values.engine, 0, numEngines - 1);
     walk = GlitchActions::Walk (actions);
     blockPosition = 0;
@@ -52,6 +55,8 @@ void GlitchScheduler::beginBlock (const BlockValues& values, const GlitchActions
             e.setBlock (own);
         });
     autoTriggerChance = values.amount * values.rate / sr;
+    if (keyed != nullptr)
+        cells.setChance ((double) autoTriggerChance);
     holdPeriod = 10.0f * sr;
 }
 
@@ -75,9 +80,9 @@ float GlitchScheduler::eventLength (float sr, float rate, float u) noexcept
     return std::min (length, 0.3f * sr);
 }
 
-void GlitchScheduler::begin (int key, RandomStream& random, std::int64_t line) noexcept
+void GlitchScheduler::begin (int key, RandomStream& random, std::int64_t at, std::int64_t line) noexcept
 {
-    const auto length = eventLength (block.sampleRate, block.rate, random.nextFloat());
+    const auto length = eventLength (block.sampleRate, block.rate, draw (DrawStream::eventLength, at, random));
     if (fadeLength > 0 && current.isRunning())
         glide.expectJump(); // a restart: the engine's output starts afresh
     if (key >= 0)
@@ -124,18 +129,24 @@ float GlitchScheduler::divisionsFrom (std::int64_t line, float length) const noe
 void GlitchScheduler::carryOut (const GlitchAction& action, RandomStream& random) noexcept
 {
     using Kind = GlitchAction::Kind;
+    const auto at = nextKey();
     switch (action.kind)
     {
-        case Kind::requestedStart:
-            begin (current.keyEngine(), random); // a held key's event restarts as the key's
+        case Kind::passStart:
+            // What began while the host stood still does not reach into the pass.
+            if (current.phase() == GlitchEvent::Phase::timed && current.finish (fadeLength))
+                ended();
             break;
-        case Kind::start: begin (-1, random, action.line); break;
+        case Kind::requestedStart:
+            begin (current.keyEngine(), random, at); // a held key's event restarts as the key's
+            break;
+        case Kind::start: begin (-1, random, at, action.line); break;
         case Kind::keyStart:
         {
             const auto key = std::clamp ((int) action.engine, 0, numEngines - 1);
             const auto soundsAlready = current.phase() == GlitchEvent::Phase::keyHeld && current.keyEngine() == key;
             if (!(action.line >= 0 && soundsAlready)) // on a line, a key that sounds goes on
-                begin (key, random);
+                begin (key, random, at);
             break;
         }
         case Kind::end:
@@ -144,8 +155,9 @@ void GlitchScheduler::carryOut (const GlitchAction& action, RandomStream& random
             break;
         case Kind::line: lastLine = action.sample; break;
         case Kind::draw:
-            if (!current.isRunning() && !block.freeze && autoTriggerCanStart() && block.amount > random.nextFloat())
-                begin (-1, random, action.line);
+            if (!current.isRunning() && !block.freeze && autoTriggerCanStart() &&
+                block.amount > draw (DrawStream::lineDraw, action.line, random))
+                begin (-1, random, at, action.line);
             break;
     }
 }
@@ -153,7 +165,7 @@ void GlitchScheduler::carryOut (const GlitchAction& action, RandomStream& random
 void GlitchScheduler::process (float& left, float& right, bool latched, juce::Random& random) noexcept
 {
     RandomStream stream (random);
-    EngineContext context{ history, block.freeze, block.reverse, stream };
+    EngineContext context{ history, block.freeze, block.reverse, stream, keyed, keyOffset };
     const std::atomic<bool> latch{ latched };
     processPart (&left, &right, 1, &latch, context);
     stream.giveBack (random);
@@ -169,7 +181,7 @@ void GlitchScheduler::processBlock (float* left, float* right, int numSamples, c
         return;
     }
     RandomStream stream (random);
-    EngineContext context{ history, block.freeze, block.reverse, stream };
+    EngineContext context{ history, block.freeze, block.reverse, stream, keyed, keyOffset };
     auto done = 0;
     do // an empty block still carries out what it asks for at its first sample
     {
@@ -223,17 +235,28 @@ void GlitchScheduler::processPart (float* left, float* right, int numSamples, co
 int GlitchScheduler::idleSamples (float* left, float* right, int numSamples, const std::atomic<bool>* latch,
                                   EngineContext& context) noexcept
 {
-    for (int n = 0; n < numSamples; ++n)
+    const auto startAt = [&] (int n)
     {
         const auto inL = left[n], inR = right[n];
         history.write (inL, inR);
+        begin (-1, context.random, context.thisKey());
+        const auto latched = latch != nullptr && latch->load (std::memory_order_relaxed);
+        engines.visit (engine(), [&] (auto& e) { step (e, left[n], right[n], inL, inR, latched, context); });
+        return n + 1;
+    };
+    if (keyed != nullptr)
+    {
+        // Keyed: the cells say where the chance comes true, so the samples before go as a block.
+        const auto first = nextKey();
+        const auto n = (int) (cells.firstHit (*keyed, first, first + numSamples) - first);
+        history.writeBlock (left, right, n);
+        return n < numSamples ? startAt (n) : numSamples;
+    }
+    for (int n = 0; n < numSamples; ++n)
+    {
         if (autoTriggerChance > context.random.nextFloat())
-        {
-            begin (-1, context.random);
-            const auto latched = latch != nullptr && latch->load (std::memory_order_relaxed);
-            engines.visit (engine(), [&] (auto& e) { step (e, left[n], right[n], inL, inR, latched, context); });
-            return n + 1;
-        }
+            return startAt (n);
+        history.write (left[n], right[n]);
     }
     return numSamples;
 }
@@ -253,9 +276,9 @@ int GlitchScheduler::runSamples (Engine& e, float* left, float* right, int numSa
             ended();
         if (!current.isRunning())
         {
-            if (!(drawsEverySample() && autoTriggerChance > context.random.nextFloat()))
+            if (!(drawsEverySample() && freeChanceAt (context.thisKey(), context.random)))
                 return n + 1;
-            begin (-1, context.random);
+            begin (-1, context.random, context.thisKey());
             if (engine() != which)
             {
                 engines.visit (engine(), [&] (auto& other) { step (other, left[n], right[n], inL, inR, latched, context); });

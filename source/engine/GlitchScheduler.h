@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChanceCells.h"
 #include "GlitchActions.h"
 #include "GlitchEngines.h"
 #include "GlitchEvent.h"
@@ -42,8 +43,11 @@ public:
 
     /** Fixes the block's values and the engines' per-block constants. `actions`, when given,
         are the block's (with its grid); processBlock() carries each out before the sample it
-        names. They must outlive the block. */
-    void beginBlock (const BlockValues& values, const GlitchActions* actions = nullptr) noexcept;
+        names. With `keyed` (REPEAT), every draw is keyed to where it happens, the block's
+        first sample being key `firstKey`; without, draws come from the running generator.
+        Both must outlive the block. */
+    void beginBlock (const BlockValues& values, const GlitchActions* actions = nullptr, const KeyedDraws* keyed = nullptr,
+                     std::int64_t firstKey = 0) noexcept;
 
     /** One sample: records x in the history, then turns x into y (in place). */
     void process (float& left, float& right, bool latched, juce::Random& random) noexcept;
@@ -87,9 +91,22 @@ private:
     bool fadeInFlight() const noexcept { return current.isFading() || glide.isActive(); }
 
     void carryOut (const GlitchAction& action, RandomStream& random) noexcept;
-    /** Starts (or restarts) an event: a key's (`key` >= 0) or a timed one of the block's
-        engine, with a drawn length, made whole divisions when it starts on grid line `line`. */
-    void begin (int key, RandomStream& random, std::int64_t line = -1) noexcept;
+    /** Starts (or restarts) an event at the sample keyed `at`: a key's (`key` >= 0) or a
+        timed one of the block's engine, with a drawn length, made whole divisions when it
+        starts on grid line `line`. */
+    void begin (int key, RandomStream& random, std::int64_t at, std::int64_t line = -1) noexcept;
+    /** One draw: keyed (REPEAT) or the running generator's next. */
+    float draw (DrawStream stream, std::int64_t key, RandomStream& random) const noexcept
+    {
+        return keyed != nullptr ? keyed->uniform (stream, key) : random.nextFloat();
+    }
+    /** Whether the free auto-trigger's chance comes true at the sample keyed `key`. */
+    bool freeChanceAt (std::int64_t key, RandomStream& random) const noexcept
+    {
+        return keyed != nullptr ? cells.firstHit (*keyed, key, key + 1) == key : autoTriggerChance > random.nextFloat();
+    }
+    /** The key of the next sample the history will take. */
+    std::int64_t nextKey() const noexcept { return history.samplesWritten() + keyOffset; }
     void startFrozenHold() noexcept;
     /** Any event ended: the engines hear of it. */
     void ended() noexcept;
@@ -118,12 +135,15 @@ private:
     BlockValues block;
     EngineSetup setup; // what the engines were told for the block
     float autoTriggerChance = 0.0f;
-    float holdPeriod = 0.0f;  // a latched event's renewal: 10 s
-    int fadeLength = 0;       // SMOOTH, in samples (0: hard edges)
-    BeatGrid grid;            // the host's lines, while GRID is on and it plays
-    GlitchActions::Walk walk; // the block's actions not carried out yet
-    int blockPosition = 0;    // samples of the block processed so far
-    int lastLine = 0;         // the last line's position in the block (negative before it)
+    const KeyedDraws* keyed = nullptr; // REPEAT's draws, or null for the running generator
+    std::int64_t keyOffset = 0;        // a sample's key less its place in the history
+    ChanceCells cells;                 // the free auto-trigger's chance, keyed
+    float holdPeriod = 0.0f;           // a latched event's renewal: 10 s
+    int fadeLength = 0;                // SMOOTH, in samples (0: hard edges)
+    BeatGrid grid;                     // the host's lines, while GRID is on and it plays
+    GlitchActions::Walk walk;          // the block's actions not carried out yet
+    int blockPosition = 0;             // samples of the block processed so far
+    int lastLine = 0;                  // the last line's position in the block (negative before it)
     GlitchEvent current;
     JumpGlide glide;
     int runningEngine = -1; // the engine the last sample ran, for a change mid-event

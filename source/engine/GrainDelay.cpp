@@ -53,6 +53,12 @@ void GrainDelay::restart() noexcept
 float GrainDelay::process (float input, float delaySamples, float feedback, float ratio, float spraySamples,
                            juce::Random& random) noexcept
 {
+    return step (input, delaySamples, feedback, ratio, spraySamples, SprayDraws{ &random }, 0);
+}
+
+float GrainDelay::step (float input, float delaySamples, float feedback, float ratio, float spraySamples, const SprayDraws& spray,
+                        int offset) noexcept
+{
     const auto length = (float) grainLength;
     float sum = 0.0f;
 
@@ -76,7 +82,7 @@ float GrainDelay::process (float input, float delaySamples, float feedback, floa
     buffer[writePos] = input + feedback * sum;
 
     if (spawnCountdown-- < 2)
-        spawn (delaySamples, spraySamples, random);
+        spawn (delaySamples, spraySamples, spray.at (offset));
 
     writePos = (writePos + 1) & mask;
     written += written < lineSize ? 1 : 0;
@@ -84,13 +90,12 @@ float GrainDelay::process (float input, float delaySamples, float feedback, floa
     return sum;
 }
 
-void GrainDelay::spawn (float delaySamples, float spraySamples, juce::Random& random) noexcept
+void GrainDelay::spawn (float delaySamples, float spraySamples, float u) noexcept
 {
     const auto slot = std::find_if (grains.begin(), grains.end(), [] (const Grain& g) { return !g.active; });
 
     if (slot != grains.end())
     {
-        const auto u = random.nextFloat();
         const auto jitter = spraySamples * (2.0f * u - 1.0f);
         const auto back = (int) delaySamples + grainLength - (int) jitter;
         // A grain that starts on fresh audio stays on it (it falls back at most one sample a
@@ -106,8 +111,14 @@ void GrainDelay::spawn (float delaySamples, float spraySamples, juce::Random& ra
 }
 
 void GrainDelay::processBlock (float* samples, int numSamples, float delaySamples, float feedback, float ratio,
-                               float spraySamples, const float* mixes, juce::Random& random) noexcept
+                               float spraySamples, const float* mixes, const SprayDraws& spray) noexcept
 {
+    if (spray.keyed != nullptr)
+    {
+        // Grains start where the key is a multiple of half a grain (the spawn period).
+        const auto half = std::max (grainLength / 2, 1);
+        spawnCountdown = (int) floorMod (-spray.firstKey, half) + 1;
+    }
     float wet[maxSegment];
     for (int start = 0; start < numSamples;)
     {
@@ -123,7 +134,7 @@ void GrainDelay::processBlock (float* samples, int numSamples, float delaySample
             // A grain reads where this stretch writes: sample by sample, as process() does.
             for (int n = 0; n < count; ++n)
             {
-                const auto sum = process (x[n], delaySamples, feedback, ratio, spraySamples, random);
+                const auto sum = step (x[n], delaySamples, feedback, ratio, spraySamples, spray, start + n);
                 x[n] = x[n] * (1.0f - mix[n]) + sum * mix[n];
             }
         }
@@ -132,7 +143,7 @@ void GrainDelay::processBlock (float* samples, int numSamples, float delaySample
             const auto spawns = count == untilSpawn;
             writePos = (writePos + count - 1) & mask;
             if (spawns)
-                spawn (delaySamples, spraySamples, random);
+                spawn (delaySamples, spraySamples, spray.at (start + count - 1));
             else
                 spawnCountdown -= count;
             writePos = (writePos + 1) & mask;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HannWindow.h"
+#include "KeyedDraws.h"
 
 #include <juce_core/juce_core.h>
 
@@ -8,6 +9,23 @@
 
 namespace korrin
 {
+
+/** Where a grain delay's spray comes from: its running generator, or with REPEAT a draw keyed
+    to the sample a grain starts on (the block's first sample is `firstKey`), with the grains
+    starting on keys that are multiples of half a grain, so that the same song position
+    sprays alike on every pass. */
+struct SprayDraws
+{
+    juce::Random* running = nullptr;
+    const KeyedDraws* keyed = nullptr;
+    DrawStream stream = DrawStream::sprayLeft;
+    std::int64_t firstKey = 0;
+
+    float at (int offset) const noexcept
+    {
+        return keyed != nullptr ? keyed->uniform (stream, firstKey + offset) : running->nextFloat();
+    }
+};
 
 /** Granular delay: up to four overlapping Hann grains read from a delay line at the delay
     time, transposed by a ratio and scattered by a random offset. The grain sum is the wet
@@ -48,7 +66,7 @@ public:
         sample's own mix. The same values, computed grain by grain between spawns where no
         grain reads what the block writes. */
     void processBlock (float* samples, int numSamples, float delaySamples, float feedback, float ratio, float spraySamples,
-                       const float* mixes, juce::Random& random) noexcept;
+                       const float* mixes, const SprayDraws& spray) noexcept;
 
     static int grainLengthFor (double sampleRate) noexcept;
 
@@ -64,7 +82,9 @@ public:
 private:
     static constexpr int maxSegment = 256;
 
-    void spawn (float delaySamples, float spraySamples, juce::Random& random) noexcept;
+    float step (float input, float delaySamples, float feedback, float ratio, float spraySamples, const SprayDraws& spray,
+                int offset) noexcept;
+    void spawn (float delaySamples, float spraySamples, float u) noexcept;
     int processSegment (const float* input, float* wet, int numSamples, float feedback, float ratio) noexcept;
     bool readsWhatItWrites (const Grain& grain, int numSamples, float ratio) const noexcept;
     template <int G> void sumGrains (Grain* const* active, float* wet, int numSamples, float ratio) const noexcept;

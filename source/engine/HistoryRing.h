@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace korrin
@@ -20,6 +21,7 @@ struct HistoryRing
         samplesL[(std::size_t) writePos] = left;
         samplesR[(std::size_t) writePos] = right;
         writePos = (writePos + 1) & mask;
+        ++written;
     }
 
     /** write() for each pair of a block. */
@@ -33,6 +35,7 @@ struct HistoryRing
             r[writePos] = right[i];
             writePos = (writePos + 1) & mask;
         }
+        written += count > 0 ? count : 0;
     }
 
     /** Copies `count` pairs, oldest first, to the start of the destinations: the most recent
@@ -44,14 +47,21 @@ struct HistoryRing
     float rightAt (int back) const noexcept { return samplesR[(std::size_t) ((writePos - 1 - back) & mask)]; }
 
     /** Back to the ring's start (preparation); the contents stay until overwritten. */
-    void rewind() noexcept { writePos = 0; }
+    void rewind() noexcept
+    {
+        writePos = 0;
+        written = 0;
+    }
     /** Where the next pair goes. */
     int writePosition() const noexcept { return writePos; }
+    /** Pairs written since the last rewind: the count that places a sample on the timeline. */
+    std::int64_t samplesWritten() const noexcept { return written; }
 
 private:
     std::vector<float> samplesL, samplesR;
     int size = 0, mask = 0;
     int writePos = 0;
+    std::int64_t written = 0;
 };
 
 } // namespace korrin

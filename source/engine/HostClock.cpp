@@ -37,7 +37,10 @@ HostTime HostClock::advance (const std::optional<HostReport>& report, int numSam
     time.playing = playing;
     time.bpm = bpm;
     if (playing && known)
+    {
         time.ppq = position();
+        time.sample = anchorKey + elapsed;
+    }
     return time;
 }
 
@@ -98,6 +101,8 @@ void HostClock::align (double ppq, std::optional<std::int64_t> sample) noexcept
     known = true;
     anchorPpq = ppq;
     anchorSample = sample;
+    const auto fromPosition = ppq * 60.0 / *bpm * rate; // within 2^40 quarter notes, but at 1 BPM past int64's range
+    anchorKey = sample ? *sample : (std::abs (fromPosition) < 4.0e18 ? (std::int64_t) std::llround (fromPosition) : 0);
     elapsed = 0;
     low = -tolerancePpq;
     high = tolerancePpq;

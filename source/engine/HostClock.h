@@ -52,7 +52,9 @@ public:
     void prepare (double sampleRate) noexcept;
 
     /** Reads the host's report for a block of `numSamples` (none when it said nothing) and
-        gives the block's time. Call once per block, in order. */
+        gives the block's time. Call once per block, in order. The block's sample on the song
+        is the host's sample position where it gives one, else its musical position at the
+        tempo, counted on exactly from the last alignment. */
     HostTime advance (const std::optional<HostReport>& report, int numSamples) noexcept;
 
     /** The tempo tempo sync follows: the last sane one reported, kept while the host reports
@@ -75,6 +77,7 @@ private:
     // and the bounds (relative to anchorPpq) of where every report since puts it.
     double anchorPpq = 0.0;
     std::optional<std::int64_t> anchorSample;
+    std::int64_t anchorKey = 0; // the song's sample at the alignment: the host's, or from its position
     std::int64_t elapsed = 0;
     double low = 0.0, high = 0.0;
     int lastBlock = 0;

@@ -45,6 +45,35 @@ void AutoPanner::configure (float sr, float pan, float rate, float newDepth) noe
     swinging = depth > 0.001f;
 }
 
+void AutoPanner::keyTo (std::int64_t firstKey) noexcept
+{
+    if (timelineIncrement >= 0.0f && timelineIncrement != increment)
+    {
+        // Continuous at the key: origin + key × new = origin' + key × old.
+        const auto shifted = timelineOrigin + (double) firstKey * ((double) timelineIncrement - (double) increment);
+        timelineOrigin = shifted - std::floor (shifted);
+    }
+    timelineIncrement = increment;
+    nextKey = firstKey;
+    keyedNext = true;
+}
+
+void AutoPanner::timelinePhases (float* phases, int numSamples) noexcept
+{
+    // Kept in (0, 1] as nextPhase() keeps its phase.
+    const auto inc = (double) increment;
+    auto base = timelineOrigin + (double) nextKey * inc;
+    base -= std::floor (base);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        auto p = base + (double) i * inc;
+        p -= std::floor (p);
+        phases[i] = p > 0.0 ? (float) p : 1.0f;
+    }
+    if (numSamples > 0)
+        autoPanPhase = phases[numSamples - 1];
+}
+
 void AutoPanner::setBlock (float sr, float pan, float rate, float newDepth) noexcept
 {
     configure (sr, pan, rate, newDepth);

@@ -202,7 +202,12 @@ private:
 struct AutoPanner
 {
     /** The LFO from the start of its cycle. */
-    void prepare (double) noexcept { autoPanPhase = 0.0f; }
+    void prepare (double) noexcept
+    {
+        autoPanPhase = 0.0f;
+        timelineOrigin = 0.0;
+        timelineIncrement = -1.0f;
+    }
     /** Nothing: the panner holds no sound, and its LFO goes on where it is. */
     void clear() noexcept {}
 
@@ -238,6 +243,8 @@ struct AutoPanner
     /** process() over a block of at most maxBlock samples, ramping if rampBlock started one. */
     void processBlock (float* left, float* right, int numSamples) noexcept
     {
+        const auto keyed = keyedNext;
+        keyedNext = false;
         if (staticPan)
         {
             if (centreRamp.isRamping())
@@ -261,8 +268,11 @@ struct AutoPanner
             return;
 
         float phases[maxBlock];
-        for (int i = 0; i < numSamples; ++i)
-            phases[i] = nextPhase();
+        if (keyed)
+            timelinePhases (phases, numSamples);
+        else
+            for (int i = 0; i < numSamples; ++i)
+                phases[i] = nextPhase();
         if (!centreRamp.isRamping())
         {
             swing (left, right, phases, numSamples, depth, centre);
@@ -286,6 +296,12 @@ struct AutoPanner
 
     static constexpr int maxBlock = 256;
 
+    /** REPEAT: the next processBlock() puts the LFO where the song's sample `firstKey` has
+        it, each sample's phase worked out from its key, so the swing is in the same place
+        on every pass and from any start. A change of rate moves the timeline's origin so
+        that the phase goes on without a jump. */
+    void keyTo (std::int64_t firstKey) noexcept;
+
     float autoPanPhase = 0.0f;
 
 private:
@@ -298,9 +314,17 @@ private:
         return autoPanPhase;
     }
 
+    /** The phases of a block keyed from `nextKey`, exact per sample whatever the block. */
+    void timelinePhases (float* phases, int numSamples) noexcept;
+
     float centre = 0.0f;
     float depth = 0.0f;
     float increment = 0.0f;
+    // The keyed LFO: phase = origin + key × increment (cycles), and the increment it was for.
+    double timelineOrigin = 0.0;
+    float timelineIncrement = -1.0f; // none yet since preparation
+    std::int64_t nextKey = 0;
+    bool keyedNext = false;
     bool swinging = false;
     bool staticPan = false;
     float staticGainL = 1.0f, staticGainR = 1.0f;

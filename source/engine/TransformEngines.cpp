@@ -180,9 +180,47 @@ struct ScatterStep
     }
 };
 
+/** SCATTER's sample with REPEAT: both draws from one hash of the sample's key (the flip from
+    its top 24 bits, the gain from the 24 below), the bursts on keys that are multiples of
+    the interval, so the same samples of the song get the same bursts and flips. */
+struct KeyedScatterStep
+{
+    const KeyedDraws& draws;
+    int untilBoost;
+    const int interval;
+    const float boost, flipProbability;
+
+    void operator() (float& left, float& right, std::int64_t key) noexcept
+    {
+        const auto h = draws.bits (DrawStream::scatter, key);
+        if (--untilBoost == 0)
+        {
+            untilBoost = interval;
+            const auto gain = 1.0f + boost * KeyedDraws::unitFloat ((h >> 16) & 0xffffffu);
+            left = limitUnit (left * gain);
+            right = limitUnit (right * gain);
+        }
+        const auto flip = (std::uint32_t) - (std::int32_t) (flipProbability > KeyedDraws::unitFloat (h >> 40)) & 0x80000000u;
+        left = withSignToggled (left, flip);
+        right = withSignToggled (right, flip);
+    }
+};
+
+int ScatterEngine::keyedUntilBoost (std::int64_t key) const noexcept
+{
+    return interval - (int) floorMod (key - 1, interval); // a burst where the key is a multiple
+}
+
 void ScatterEngine::process (float& left, float& right, EngineContext& context) noexcept
 {
     ++scatterCounter;
+    if (context.keyed != nullptr)
+    {
+        const auto key = context.thisKey();
+        KeyedScatterStep step{ *context.keyed, keyedUntilBoost (key), interval, boost, flipProbability };
+        step (left, right, key);
+        return;
+    }
     ScatterStep step{ untilBoost, interval, boost, flipProbability };
     step (left, right, context.random);
     untilBoost = step.untilBoost;
@@ -230,6 +268,16 @@ void GaterEngine::processBlock (float* left, float* right, int numSamples, Engin
 
 void ScatterEngine::processBlock (float* left, float* right, int numSamples, EngineContext& context) noexcept
 {
+    if (context.keyed != nullptr)
+    {
+        // The block's samples are in the history already: the first is numSamples back.
+        const auto first = context.thisKey() - numSamples + 1;
+        KeyedScatterStep step{ *context.keyed, keyedUntilBoost (first), interval, boost, flipProbability };
+        for (int i = 0; i < numSamples; ++i)
+            step (left[i], right[i], first + i);
+        scatterCounter += numSamples;
+        return;
+    }
     auto& random = context.random;
     auto local = random; // the seed stays in a register through the loop
     ScatterStep step{ untilBoost, interval, boost, flipProbability };

@@ -105,6 +105,10 @@ struct ScatterEngine : GlitchEngineDefaults
     int untilBoost = 20; // samples until scatterCounter next reaches a multiple of interval
     float boost = 0.0f;
     float flipProbability = 0.0f;
+
+private:
+    /** untilBoost for a run that starts at the sample keyed `key` (REPEAT). */
+    int keyedUntilBoost (std::int64_t key) const noexcept;
 };
 
 } // namespace korrin

@@ -54,12 +54,19 @@ juce::MemoryBlock FactoryPreset::stateBlob() const
     auto element = state::makeElement (values);
     if (tempoDivision)
         element->setAttribute (state::tempoDivisionAttribute, *tempoDivision);
+    if (seed)
+        state::writeSeed (*element, *seed);
     const auto restore = state::wrap (*element);
     VexiloProcessor fresh;
     fresh.setStateInformation (restore.getData(), (int) restore.getSize());
     juce::MemoryBlock saved;
     fresh.getStateInformation (saved);
-    return saved;
+    if (seed)
+        return saved;
+    // Without a seed of its own, the instance's fresh one is not part of the preset.
+    auto xml = state::unwrap (saved.getData(), (int) saved.getSize());
+    xml->removeAttribute (state::seedAttribute);
+    return state::wrap (*xml);
 }
 
 juce::String slotWord (int slotIndex)
@@ -124,6 +131,12 @@ std::optional<FactoryPreset> parsePreset (const juce::String& text, const juce::
             if (!number || *number != std::floor (*number) || *number < 0.0 || *number > 4.0)
                 return fail (attribute + " is \"" + value + "\", not a division from 0 (1/2) to 4 (1/32)");
             preset.tempoDivision = (int) *number;
+        }
+        else if (attribute == state::seedAttribute)
+        {
+            preset.seed = state::readSeed (*xml);
+            if (!preset.seed)
+                return fail ("seed is \"" + value + "\", not a whole number of up to 64 bits");
         }
         else
         {

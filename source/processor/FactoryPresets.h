@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -20,12 +21,14 @@ struct FactoryPreset
     std::vector<std::pair<int, float>> values; // (slot, value) in the file's order
     bool latch = false;
     std::optional<int> tempoDivision; // the tempo bar's division (0 = 1/2 .. 4 = 1/32), if it sets one
+    std::optional<std::uint64_t> seed; // the seed REPEAT's draws follow, for a preset that draws
 
     /** The file name without its extension: "beat-loop". */
     juce::String stem() const;
 
     /** The state blob the plug-in saves after loading this preset into a fresh instance:
-        every slot, the named ones as the preset gives them, the rest at their defaults. */
+        every slot, the named ones as the preset gives them, the rest at their defaults, and
+        the preset's seed (none when it names none: loading it then draws a fresh one). */
     juce::MemoryBlock stateBlob() const;
 
     /** Whether it switches KEYS on: it is played from the engine keys. */

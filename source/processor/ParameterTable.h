@@ -31,7 +31,7 @@ enum class ValueText
     RatePosition  // the RATE knob's logarithmic position, written as the rate it gives
 };
 
-/** One of the 40 parameter slots: everything the host, the window, the saved state and the
+/** One of the parameter slots: everything the host, the window, the saved state and the
     tools know of it. Hosts see the plain number as a value's text (as they always have);
     the window writes it as `text` says. */
 struct ParameterEntry
@@ -93,7 +93,8 @@ enum : int
     smooth = 36, // crossfade length of every glitch edge, ms
     exact = 37,  // notes start events at their own samples
     keys = 38,   // notes 36 to 41 play the engines while held
-    grid = 39    // events, slices and the gate follow the host's beat grid
+    grid = 39,   // events, slices and the gate follow the host's beat grid
+    repeat = 40  // every draw keyed to the song's position and the seed: the same on every pass
 };
 }
 
@@ -150,6 +151,7 @@ inline constexpr ParameterEntry all[] = {
     { 37, -1, "exact", "", K::None, 0.0f, 1.0f, 0.0f, onOff, "EXACT", T::Plain, "Start each note's event at the note's own sample, not at its block's start." },
     { 38, -1, "keys", "", K::None, 0.0f, 1.0f, 0.0f, onOff, "KEYS", T::Plain, "Notes C1 to F1 (36 to 41) play STUTTER to SCATTER for as long as they are held." },
     { 39, -1, "grid", "", K::None, 0.0f, 1.0f, 0.0f, onOff, "GRID", T::Plain, "While the host plays, events, STUTTER slices and GATER follow its beat grid at the tempo division." },
+    { 40, -1, "repeat", "", K::None, 0.0f, 1.0f, 0.0f, onOff, "REPEAT", T::Plain, "The same glitches on every pass: every random choice follows the song's position and the project's seed, from any start." },
 };
 // clang-format on
 } // namespace rows

@@ -81,6 +81,7 @@ korrin::GlitchTiming VexiloProcessor::timingSettings() const noexcept
     settings.autoTrigger = korrin::GlitchScheduler::autoTriggerCanStart (slotValue (amount), slotValue (autoTrigger) > 0.5f,
                                                                          slotValue (autoSuppress) > 0.5f);
     settings.spacingPpq = gridSpacingPpq();
+    settings.repeat = slotValue (repeat) > 0.5f;
     return settings;
 }
 
@@ -114,6 +115,7 @@ void VexiloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     auto values = chainValues();
     values.snapRamps = snapRampsRequest.exchange (false);
     values.actions = &actions;
+    values.songSample = time.sample;
     auto* left = numChannels > 0 ? buffer.getWritePointer (0) : nullptr;
     auto* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
     chain.process (left, right, numSamples, numChannels, values);
@@ -159,5 +161,7 @@ korrin::ChainValues VexiloProcessor::chainValues() const noexcept
     v.dryWet = slotValue (drywet);
     v.gainDb = slotValue (gain);
     v.latched = &engineLatched;
+    v.repeat = slotValue (repeat) > 0.5f;
+    v.seed = getSeed();
     return v;
 }

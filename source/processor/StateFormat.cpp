@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 namespace korrin::state
@@ -243,6 +244,28 @@ std::optional<int> readTempoDivision (const juce::XmlElement& element)
     if (!division || *division < -1 || *division > 4)
         return {};
     return (int) *division;
+}
+
+std::optional<std::uint64_t> readSeed (const juce::XmlElement& element)
+{
+    // Decimal digits only, within 64 bits: anything else is no seed.
+    const auto text = element.getStringAttribute (seedAttribute);
+    if (text.isEmpty() || text.length() > 20 || !text.containsOnly ("0123456789"))
+        return {};
+    std::uint64_t value = 0;
+    for (const auto c : text)
+    {
+        const auto digit = (std::uint64_t) (c - '0');
+        if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10)
+            return {};
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+void writeSeed (juce::XmlElement& element, std::uint64_t seed)
+{
+    element.setAttribute (seedAttribute, juce::String ((juce::uint64) seed));
 }
 
 juce::MemoryBlock fromFileData (const juce::MemoryBlock& bytes)

@@ -2,13 +2,14 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 /** The saved state's format, in one place: an element <VexiloState> with one attribute per
-    slot ("p0" .. "p35", the value as a decimal number) and the plug-in's text attributes,
+    slot ("p0" .. "p40", the value as a decimal number) and the plug-in's text attributes,
     wrapped as JUCE's binary XML ("VC2!", a 32-bit little-endian length, UTF-8 text). The
     processor, the preset tools and the renderer all read and write it through here. */
 namespace korrin::state
@@ -21,6 +22,8 @@ inline constexpr const char* tempoDivisionAttribute = "tempoDivision";
 inline constexpr const char* sampleFileAttribute = "sampleFile";
 inline constexpr const char* sampleLengthAttribute = "sampleLength";
 inline constexpr const char* sampleRateAttribute = "sampleRate";
+// The instance's seed, from which REPEAT's draws are keyed: a decimal 64-bit number.
+inline constexpr const char* seedAttribute = "seed";
 
 /** A loaded sample as a state names it: the file's absolute path, its length in samples
     and its sample rate, so that a recall can tell the same file from a changed one. */
@@ -44,10 +47,15 @@ std::optional<SampleIdentity> readSample (const juce::XmlElement& element);
     does not read. */
 std::optional<int> readTempoDivision (const juce::XmlElement& element);
 
+/** The seed an element names, or nothing when it names none or one that does not read
+    (anything but 1 to 20 decimal digits within 64 bits). */
+std::optional<std::uint64_t> readSeed (const juce::XmlElement& element);
+void writeSeed (juce::XmlElement& element, std::uint64_t seed);
+
 /** "p17" for slot 17. */
 juce::String slotAttribute (int slot);
 
-/** The slot of an attribute spelt exactly "p0".."p35", or -1. */
+/** The slot of an attribute spelt exactly "p0".."p40", or -1. */
 int slotOfAttribute (const juce::String& attribute);
 
 /** A state element naming these (slot, value) pairs, in their order; an optional slot at

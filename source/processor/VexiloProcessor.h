@@ -49,7 +49,7 @@ public:
     /** The editor's way to change a slot: mirror, host parameter, filter design. */
     void setPluginParameter (int index, float value);
 
-    /** Mirror value of a slot (0 for an index outside 0..35). */
+    /** Mirror value of a slot (0 for an index outside the slots). */
     float getPluginParameter (int index) const noexcept;
 
     /** Computes the four side-EQ bands from the mirror; installed at the next block start,
@@ -74,6 +74,15 @@ public:
 
     /** Reseeds the shared generator (random at construction) for reproducible renders. */
     void seedRandom (juce::int64 seed) noexcept { chain.seedRandom (seed); }
+
+    /** The instance's seed, which REPEAT's draws are keyed from: random when the instance is
+        made, kept in the state. */
+    std::uint64_t getSeed() const noexcept { return instanceSeed.load (std::memory_order_relaxed); }
+    void setSeed (std::uint64_t newSeed) noexcept { instanceSeed.store (newSeed, std::memory_order_relaxed); }
+    /** A fresh random seed, as one edit that the undo manager can take back. */
+    void rerollSeed();
+    /** The window's edits that have no host parameter (the seed) are undone here. */
+    juce::UndoManager& getUndoManager() noexcept { return undoManager; }
 
     bool isPreparedToPlay() const noexcept { return isPrepared.load(); }
     double getCurrentSampleRate() const noexcept { return currentSampleRate; }
@@ -141,6 +150,9 @@ private:
 
     korrin::EffectChain chain;
     korrin::DesignMailbox<4> sideEQMailbox;
+    std::atomic<std::uint64_t> instanceSeed{ freshSeed() };
+    juce::UndoManager undoManager;
+    static std::uint64_t freshSeed();
 
     EditorFactory editorFactory = nullptr;
 

@@ -8,6 +8,7 @@ void VexiloProcessor::getStateInformation (juce::MemoryBlock& destData)
         values.emplace_back (i, slotValue (i));
     auto xml = korrin::state::makeElement (values);
     xml->setAttribute (korrin::state::apiKeyAttribute, apiKey);
+    korrin::state::writeSeed (*xml, getSeed());
     // Only what is in use, so that a state without a division or a sample (every preset)
     // reads as it always has.
     if (const auto division = tempoSyncIndex.load(); division >= 0)
@@ -32,6 +33,8 @@ void VexiloProcessor::setStateInformation (const void* data, int sizeInBytes)
     }
 
     apiKey = xml->getStringAttribute (korrin::state::apiKeyAttribute);
+    // A state without a seed that reads (one saved before seeds were kept) takes a fresh one.
+    setSeed (korrin::state::readSeed (*xml).value_or (freshSeed()));
     if (const auto division = korrin::state::readTempoDivision (*xml))
         tempoSyncIndex.store (*division);
     if (auto sample = korrin::state::readSample (*xml))
@@ -45,4 +48,40 @@ void VexiloProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     if (isPrepared.load())
         updateSideEQ();
+}
+
+std::uint64_t VexiloProcessor::freshSeed()
+{
+    juce::Random random; // seeded from the time and the system
+    return (std::uint64_t) random.nextInt64();
+}
+
+namespace
+{
+/** A new seed drawn in the window, and back. */
+class SeedChange : public juce::UndoableAction
+{
+public:
+    SeedChange (VexiloProcessor& p, std::uint64_t from, std::uint64_t to) : processor (p), before (from), after (to) {}
+    bool perform() override
+    {
+        processor.setSeed (after);
+        return true;
+    }
+    bool undo() override
+    {
+        processor.setSeed (before);
+        return true;
+    }
+
+private:
+    VexiloProcessor& processor;
+    std::uint64_t before, after;
+};
+} // namespace
+
+void VexiloProcessor::rerollSeed()
+{
+    undoManager.beginNewTransaction ("New seed");
+    undoManager.perform (new SeedChange (*this, getSeed(), freshSeed()));
 }

@@ -259,7 +259,7 @@ TEST (SameSound, InTuneOverAMinute)
             v = shifter->process (v, ratio);
         for (int start = 0; start < length; start += 512)
             grains->processBlock (grained.data() + start, std::min (512, length - start), 12000.0f, 0.0f, ratio, 0.0f,
-                                  wetOnly.data(), random);
+                                  wetOnly.data(), SprayDraws{ &random });
         const auto s = worstCentsOverAMinute (shifted, shifterTone * (double) ratio);
         const auto g = worstCentsOverAMinute (grained, grainTone * (double) ratio);
         EXPECT_LE (s, 1.0) << "PITCH " << semitones;

@@ -79,7 +79,7 @@ TEST (State, BlobLayoutOfAFreshInstance)
     const auto xml = juce::parseXML (text);
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "VexiloState");
-    ASSERT_EQ (xml->getNumAttributes(), 37);
+    ASSERT_EQ (xml->getNumAttributes(), 38);
     for (int i = 0; i < kFirstOptionalSlot; ++i)
     {
         EXPECT_EQ (xml->getAttributeName (i), "p" + juce::String (i));
@@ -87,6 +87,8 @@ TEST (State, BlobLayoutOfAFreshInstance)
     }
     EXPECT_EQ (xml->getAttributeName (36), "apiKey");
     EXPECT_EQ (xml->getAttributeValue (36), "");
+    EXPECT_EQ (xml->getAttributeName (37), "seed");
+    EXPECT_EQ (state::readSeed (*xml), p.getSeed());
     EXPECT_EQ (xml->getDoubleAttribute ("p13"), (double) 0.707f);
     EXPECT_EQ (xml->getDoubleAttribute ("p31"), 60.0);
     EXPECT_EQ (xml->getNumChildElements(), 0);

@@ -149,7 +149,7 @@ TEST (GrainDelay, ClearLeavesTheWholeLineSilent)
                 if (blocks)
                     for (int start = 0; start < run; start += 512)
                         delay->processBlock (x.data() + start, std::min (512, run - start), 4800.0f, 0.5f, 1.0f, 0.0f,
-                                             mixes.data(), random);
+                                             mixes.data(), SprayDraws{ &random });
                 else
                     for (auto v : x)
                         delay->process (v, 4800.0f, 0.5f, 1.0f, 0.0f, random);
