@@ -126,15 +126,16 @@ float GlitchScheduler::divisionsFrom (std::int64_t line, float length) const noe
     return (float) (grid.lineSample (line + divisions) - grid.lineSample (line));
 }
 
-void GlitchScheduler::carryOut (const GlitchAction& action, RandomStream& random) noexcept
+void GlitchScheduler::carryOut (const GlitchAction& action, RandomStream& random, bool latched) noexcept
 {
     using Kind = GlitchAction::Kind;
     const auto at = nextKey();
     switch (action.kind)
     {
         case Kind::passStart:
-            // What began while the host stood still does not reach into the pass.
-            if (current.phase() == GlitchEvent::Phase::timed && current.finish (fadeLength))
+            // What began while the host stood still does not reach into the pass; what the
+            // musician holds (a key, freeze, a lit engine button) goes on.
+            if (current.phase() == GlitchEvent::Phase::timed && !latched && current.finish (fadeLength))
                 ended();
             break;
         case Kind::requestedStart:
@@ -187,7 +188,7 @@ void GlitchScheduler::processBlock (float* left, float* right, int numSamples, c
     {
         const auto position = blockPosition + done;
         while (!walk.isDone() && walk.nextSample() <= position)
-            carryOut (walk.next(), stream);
+            carryOut (walk.next(), stream, latch != nullptr && latch->load (std::memory_order_relaxed));
         const auto until = walk.isDone() ? numSamples : std::min (numSamples, walk.nextSample() - blockPosition);
         if (grid.isActive())
             engines.forEach ([since = position - lastLine] (auto& e) { e.followLine (since); });

@@ -90,7 +90,7 @@ private:
     bool drawsEverySample() const noexcept { return autoTriggerCanStart() && !grid.isActive(); }
     bool fadeInFlight() const noexcept { return current.isFading() || glide.isActive(); }
 
-    void carryOut (const GlitchAction& action, RandomStream& random) noexcept;
+    void carryOut (const GlitchAction& action, RandomStream& random, bool latched) noexcept;
     /** Starts (or restarts) an event at the sample keyed `at`: a key's (`key` >= 0) or a
         timed one of the block's engine, with a drawn length, made whole divisions when it
         starts on grid line `line`. */

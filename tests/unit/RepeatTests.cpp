@@ -13,7 +13,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <limits>
+#include <map>
 
 using namespace korrin;
 
@@ -164,4 +167,343 @@ TEST (KeyedDraws, TheAutoTriggerStartsAsManyEventsAsTheRunningGenerator)
                      running, repeating, 100.0 * (repeating - running) / running);
         EXPECT_NEAR ((double) repeating, (double) running, 0.05 * running) << engineNames[(size_t) engine];
     }
+}
+
+namespace
+{
+/** A part as a musician sets it up: a factory preset or the auto-trigger with one engine,
+    REPEAT on, and how long after a start its renders may differ (what the chain remembers:
+    3 s, and a grain feedback's repeats until they are 90 dB down). */
+struct Part
+{
+    juce::String name;
+    std::function<void (VexiloProcessor&)> setUp;
+    double settleSeconds = 3.0;
+};
+
+double settleFor (const presets::FactoryPreset& preset)
+{
+    float mix = 0.0f, feedback = 0.3f, time = 250.0f;
+    for (auto [slotIndex, value] : preset.values)
+    {
+        mix = slotIndex == slot::gmix ? value : mix;
+        feedback = slotIndex == slot::gfb ? value : feedback;
+        time = slotIndex == slot::gtime ? value : time;
+    }
+    if (mix <= 0.001f || feedback <= 0.0f)
+        return 3.0;
+    const auto repeats = std::ceil (std::log (std::pow (10.0, -90.0 / 20.0)) / std::log ((double) feedback));
+    return 3.0 + repeats * (time + 60.0) * 0.001;
+}
+
+bool draws (const presets::FactoryPreset& preset)
+{
+    std::map<int, float> v (preset.values.begin(), preset.values.end());
+    const auto at = [&v] (int s, float otherwise) { return v.count (s) > 0 ? v[s] : otherwise; };
+    return at (slot::autoTrigger, 0.0f) > 0.5f || (at (slot::gmix, 0.0f) > 0.001f && at (slot::gspray, 0.2f) > 0.0f) ||
+           (int) at (slot::mode, 0.0f) == scatterEngine;
+}
+
+std::vector<Part> partsThatDraw()
+{
+    std::vector<Part> parts;
+    juce::String error;
+    for (const auto& preset : presets::factoryPresets (error))
+        if (draws (preset))
+            parts.push_back ({ preset.name,
+                               [blob = preset.stateBlob()] (VexiloProcessor& p)
+                               { p.setStateInformation (blob.getData(), (int) blob.getSize()); },
+                               settleFor (preset) });
+    for (int engine = 0; engine < numEngines; ++engine)
+        for (const bool grid : { false, true })
+            parts.push_back ({ juce::String (engineNames[(size_t) engine]) + (grid ? " on the grid" : " free"),
+                               [engine, grid] (VexiloProcessor& p)
+                               {
+                                   p.setPluginParameter (slot::amount, 0.5f);
+                                   p.setPluginParameter (slot::autoTrigger, 1.0f);
+                                   p.setPluginParameter (slot::mode, (float) engine);
+                                   p.setPluginParameter (slot::grid, grid ? 1.0f : 0.0f);
+                                   p.tempoSyncIndex = grid ? 3 : -1; // sixteenths
+                               } });
+    return parts;
+}
+
+/** The demo loop, over and over: the song's input at its sample `k`. */
+struct SongInput
+{
+    explicit SongInput (double rate) : loop (render::makeDemoLoop (rate)) {}
+    float at (int channel, std::int64_t k) const { return loop.getSample (channel, (int) (k % loop.getNumSamples())); }
+    juce::AudioBuffer<float> loop;
+};
+
+/** `seconds` of the part from song position `from` (samples), as a host plays it from there:
+    a fresh instance with the project's seed, prepared, fed the song's input. The transport may
+    jump back to `loopStart` on reaching `loopEnd`. */
+juce::AudioBuffer<float> play (const Part& part, const SongInput& song, double rate, std::int64_t from, std::int64_t length,
+                               int blockSize, int runningSeed = 1, std::int64_t loopEnd = -1, std::int64_t loopStart = 0)
+{
+    test::HostTimeline head;
+    head.rate = rate;
+    auto p = std::make_unique<VexiloProcessor>();
+    p->setPlayHead (&head);
+    p->seedRandom (runningSeed); // REPEAT draws nothing from it
+    part.setUp (*p);
+    p->setSeed (0x5eed);
+    p->setPluginParameter (slot::repeat, 1.0f);
+    p->prepareToPlay (rate, blockSize);
+    juce::AudioBuffer<float> out (2, (int) length);
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    auto position = from;
+    for (int start = 0; start < (int) length; start += blockSize)
+    {
+        const auto n = std::min (blockSize, (int) length - start);
+        if (loopEnd > 0 && position >= loopEnd)
+            position = loopStart + (position - loopEnd); // the loop jumps at a block's start
+        block.setSize (2, n, false, false, true);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+                block.setSample (ch, i, song.at (ch, position + i));
+        head.sample = position;
+        p->processBlock (block, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            out.copyFrom (ch, start, block, ch, 0, n);
+        position += n;
+    }
+    p->setPlayHead (nullptr);
+    return out;
+}
+
+/** The largest difference of two stretches, in dB of `peak`. */
+double differenceDb (const juce::AudioBuffer<float>& a, int fromA, const juce::AudioBuffer<float>& b, int fromB, int length,
+                     float peak)
+{
+    float worst = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < length; ++i)
+            worst = std::max (worst, std::abs (a.getSample (ch, fromA + i) - b.getSample (ch, fromB + i)));
+    return juce::Decibels::gainToDecibels (worst / peak, -400.0f);
+}
+} // namespace
+
+TEST (Repeat, PlaysTheSameFromAnyStartAtAnyBlockSize)
+{
+    constexpr int numStarts = 100;
+    constexpr double window = 1.0, firstStart = 16.0, spread = 60.0;
+    for (const double rate : { 44100.0, 48000.0 })
+    {
+        const SongInput song (rate);
+        for (const auto& part : partsThatDraw())
+        {
+            const auto settle = (std::int64_t) (part.settleSeconds * rate), compared = (std::int64_t) (window * rate);
+            const auto total = (std::int64_t) ((firstStart + spread) * rate) + settle + compared;
+            const auto fromTheTop = play (part, song, rate, 0, total, 64);
+            const auto peak = fromTheTop.getMagnitude (0, fromTheTop.getNumSamples());
+            ASSERT_GT (peak, 0.0f) << part.name;
+            int alike = 0;
+            double worst = -400.0;
+            for (int i = 0; i < numStarts; ++i)
+            {
+                const auto start = (std::int64_t) ((firstStart + spread * i / numStarts) * rate) + 7 * i; // off any grid
+                const auto later = play (part, song, rate, start, settle + compared, 2048);
+                const auto db = differenceDb (fromTheTop, (int) (start + settle), later, (int) settle, (int) compared, peak);
+                alike += db <= -90.0 ? 1 : 0;
+                worst = std::max (worst, db);
+            }
+            std::printf ("%-26s %.1f kHz: %d of %d starts alike 90 dB down after %.1f s (the worst %.1f dB)\n",
+                         part.name.toRawUTF8(), rate / 1000.0, alike, numStarts, part.settleSeconds, worst);
+            EXPECT_GE (alike, 99) << part.name << " at " << rate;
+        }
+    }
+}
+
+TEST (Repeat, TwoRendersAreTheSameToTheBitWhateverTheRunningGenerator)
+{
+    const SongInput song (48000.0);
+    for (const auto& part : partsThatDraw())
+    {
+        const auto one = play (part, song, 48000.0, 0, 20 * 48000, 512, 1);
+        const auto two = play (part, song, 48000.0, 0, 20 * 48000, 333, 2);
+        auto same = true;
+        for (int ch = 0; ch < 2; ++ch)
+            same = same && std::memcmp (one.getReadPointer (ch), two.getReadPointer (ch), sizeof (float) * 20 * 48000) == 0;
+        EXPECT_TRUE (same) << part.name;
+    }
+}
+
+TEST (Repeat, ALoopPlaysItsFirstPassAgain)
+{
+    // The transport jumps from bar 5 back to bar 1 at 120 BPM: 8 s a pass, twice.
+    const SongInput song (48000.0);
+    constexpr std::int64_t pass = 8 * 48000, settle = 3 * 48000;
+    for (const auto& part : partsThatDraw())
+    {
+        if (part.settleSeconds > 3.0)
+            continue; // a grain feedback's tail outlasts the pass
+        const auto looped = play (part, song, 48000.0, 0, 2 * pass, 500, 1, pass, 0);
+        const auto peak = looped.getMagnitude (0, (int) pass);
+        EXPECT_LE (differenceDb (looped, (int) settle, looped, (int) (pass + settle), (int) (pass - settle), peak), -90.0)
+            << part.name;
+    }
+}
+
+namespace
+{
+juce::MemoryBlock stateWith (const juce::String& attributes)
+{
+    const auto xml = juce::parseXML ("<VexiloState p0=\"0.25\" " + attributes + "/>");
+    return state::wrap (*xml);
+}
+} // namespace
+
+TEST (Repeat, TheSeedIsTheProjectsAndABadOneMakesWayForAFreshOne)
+{
+    // The processor holds its sample memory: too large for the stack.
+    auto owned = std::make_unique<VexiloProcessor>(), other = std::make_unique<VexiloProcessor>();
+    auto &a = *owned, &b = *other;
+    EXPECT_NE (a.getSeed(), b.getSeed()); // drawn at random for each instance
+
+    juce::MemoryBlock saved;
+    a.getStateInformation (saved);
+    b.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (b.getSeed(), a.getSeed()); // a copy, a reopened project, a saved preset
+
+    const struct
+    {
+        const char* attribute;
+        std::optional<std::uint64_t> kept;
+    } cases[] = {
+        { "seed=\"0\"", 0 },
+        { "seed=\"18446744073709551615\"", std::numeric_limits<std::uint64_t>::max() },
+        { "seed=\"18446744073709551616\"", {} }, // past 64 bits
+        { "seed=\"-1\"", {} },
+        { "seed=\"12ab\"", {} },
+        { "seed=\"\"", {} },
+        { "", {} },
+    };
+    for (const auto& c : cases)
+    {
+        auto fresh = std::make_unique<VexiloProcessor>();
+        auto& p = *fresh;
+        const auto before = p.getSeed();
+        const auto blob = stateWith (c.attribute);
+        p.setStateInformation (blob.getData(), (int) blob.getSize());
+        EXPECT_FLOAT_EQ (p.getPluginParameter (slot::amount), 0.25f) << c.attribute; // the rest loads
+        if (c.kept)
+            EXPECT_EQ (p.getSeed(), *c.kept) << c.attribute;
+        else
+            EXPECT_NE (p.getSeed(), before) << c.attribute; // a fresh one
+    }
+
+    // A new seed from the window is one edit, undone and redone.
+    const auto first = a.getSeed();
+    a.rerollSeed();
+    const auto second = a.getSeed();
+    EXPECT_NE (second, first);
+    ASSERT_TRUE (a.getUndoManager().undo());
+    EXPECT_EQ (a.getSeed(), first);
+    ASSERT_TRUE (a.getUndoManager().redo());
+    EXPECT_EQ (a.getSeed(), second);
+}
+
+TEST (Repeat, APassStartsWithoutTheEventBegunWhileTheHostStoodStill)
+{
+    // A note while the host stands still starts an event; when the transport starts, the
+    // event ends with REPEAT on (SMOOTH's fade first), runs on with it off, and an engine
+    // button's held event goes on either way.
+    for (const float smoothMs : { 0.0f, 5.0f })
+        for (const bool repeat : { true, false })
+            for (const bool latched : { false, true })
+            {
+                test::HostTimeline head;
+                head.playing = false;
+                auto p = std::make_unique<VexiloProcessor>();
+                p->setPlayHead (&head);
+                p->setPluginParameter (slot::repeat, repeat ? 1.0f : 0.0f);
+                p->setPluginParameter (slot::smooth, smoothMs);
+                p->setPluginParameter (slot::rate, 0.5f); // 300 ms events
+                p->prepareToPlay (48000.0, 512);
+                if (latched)
+                    p->engineLatched = true;
+                p->triggerRequest = true;
+                juce::AudioBuffer<float> block (2, 512);
+                juce::MidiBuffer midi;
+                for (int i = 0; i < 4; ++i)
+                {
+                    block.clear();
+                    p->processBlock (block, midi);
+                }
+                ASSERT_TRUE (p->getScheduler().eventActive());
+                head.playing = true;
+                block.clear();
+                p->processBlock (block, midi);
+                const auto ends = repeat && !latched;
+                EXPECT_EQ (p->getScheduler().eventActive(), !ends)
+                    << "SMOOTH " << smoothMs << (repeat ? ", REPEAT" : "") << (latched ? ", latched" : "");
+                p->setPlayHead (nullptr);
+            }
+}
+
+TEST (Repeat, AbsurdTransportsLeaveNoStuckOrSilentEventAndNoNaN)
+{
+    // Positions negative and past 2^40 samples, jumping every block, a loop of one block, a
+    // transport that starts and stops every block, REPEAT switched mid-event, seeds at both
+    // ends: then two seconds of a sane transport, where events still come and go.
+    const auto parts = partsThatDraw();
+    for (const std::uint64_t seed : { (std::uint64_t) 0, std::numeric_limits<std::uint64_t>::max() })
+        for (const auto& part : parts)
+        {
+            test::HostTimeline head;
+            auto p = std::make_unique<VexiloProcessor>();
+            p->setPlayHead (&head);
+            part.setUp (*p);
+            p->setSeed (seed);
+            p->setPluginParameter (slot::smooth, 2.0f);
+            p->setPluginParameter (slot::rate, 10.0f);
+            p->prepareToPlay (48000.0, 256);
+            juce::AudioBuffer<float> block (2, 256);
+            juce::MidiBuffer midi;
+            juce::Random random (seed == 0 ? 1 : 2);
+            auto finite = true;
+            const auto run = [&] (int blocks, auto&& placeBlock)
+            {
+                for (int b = 0; b < blocks; ++b)
+                {
+                    placeBlock (b);
+                    for (int ch = 0; ch < 2; ++ch)
+                        for (int i = 0; i < 256; ++i)
+                            block.setSample (ch, i, random.nextFloat() - 0.5f);
+                    p->processBlock (block, midi);
+                    for (int ch = 0; ch < 2; ++ch)
+                        for (int i = 0; i < 256; ++i)
+                            finite = finite && std::isfinite (block.getSample (ch, i));
+                }
+            };
+            const std::int64_t far = (std::int64_t) 1 << 41;
+            run (200, [&] (int b) { head.sample = b % 2 == 0 ? -48000 - b : far + b; });             // back and forth
+            run (200, [&] (int) { head.sample = 96000; });                                           // a loop of one block
+            run (200, [&] (int b) { head.playing = b % 2 == 0; });                                   // start, stop
+            run (200, [&] (int b) { p->setPluginParameter (slot::repeat, (float) ((b / 7) % 2)); }); // REPEAT on, off
+            head.playing = true;
+            p->setPluginParameter (slot::repeat, 1.0f);
+            auto ran = 0, idle = 0;
+            run (375,
+                 [&] (int b)
+                 {
+                     head.sample = 480000 + 256 * b;
+                     (p->getScheduler().eventActive() ? ran : idle)++;
+                 });
+            EXPECT_TRUE (finite) << part.name << ", seed " << seed;
+            EXPECT_GT (block.getMagnitude (0, 256), 0.0f) << part.name << ", seed " << seed;
+            const auto drawsEvents = part.name.contains ("free") || part.name.contains ("grid") ||
+                                     part.name.contains ("Stutter") || part.name.contains ("Loop") ||
+                                     part.name.contains ("Flicks") || part.name.contains ("Shards") ||
+                                     part.name.contains ("Sixteenths");
+            if (drawsEvents)
+            {
+                EXPECT_GT (ran, 0) << part.name << ", seed " << seed;
+                EXPECT_GT (idle, 0) << part.name << ", seed " << seed;
+            }
+            p->setPlayHead (nullptr);
+        }
 }
