@@ -130,7 +130,7 @@ struct FuzzedTransport : juce::AudioPlayHead
         if (playing)
         {
             ppq += samples * bpm / (60.0 * rate);
-            sample += samples;
+            sample = (std::int64_t) ((std::uint64_t) sample + (std::uint64_t) samples); // wraps, as a broken host might
         }
     }
 
@@ -148,8 +148,12 @@ struct FuzzedTransport : juce::AudioPlayHead
             case 2: ppq += in.ConsumeBool() ? 7200.0 : -7200.0; break;        // an hour at 120 BPM
             default: ppq = in.ConsumeFloatingPoint<double>(); break;
         }
-        if (in.ConsumeBool())
-            sample += in.ConsumeIntegral<std::int32_t>(); // the sample position jumps too
+        if (in.ConsumeBool()) // the sample position jumps too, now and then past 2^40 or below 0
+        {
+            const auto by =
+                in.ConsumeBool() ? (std::int64_t) in.ConsumeIntegral<std::int32_t>() : in.ConsumeIntegral<std::int64_t>() / 4;
+            sample = (std::int64_t) ((std::uint64_t) sample + (std::uint64_t) by);
+        }
         style = in.ConsumeIntegralInRange (0, numStyles - 1);
         changed = true;
         trace ("transport %s, bpm %g%s, ppq %g%s, sample %lld, style %d\n", playing ? "playing" : "stopped", bpm,
@@ -383,6 +387,12 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
                 p.setPluginParameter (slot::exact, exact ? 1.0f : 0.0f);
                 p.setPluginParameter (slot::keys, keys ? 1.0f : 0.0f);
                 p.setPluginParameter (slot::grid, grid ? 1.0f : 0.0f);
+                // REPEAT, and a seed of any 64 bits (0 and the largest among them).
+                const bool repeat = in.ConsumeBool();
+                const auto seed = in.ConsumeIntegral<std::uint64_t>();
+                trace ("repeat %d, seed %llu\n", (int) repeat, (unsigned long long) seed);
+                p.setPluginParameter (slot::repeat, repeat ? 1.0f : 0.0f);
+                p.setSeed (seed);
                 break;
             }
             default: break;

@@ -127,6 +127,9 @@ TEST_F (RenderTool, BadInputGivesOneLineAndNoOutput)
         { { inPath, inPath }, "Input and output are the same file" },
         { { inPath, out, "--sample", path ("text.wav").getFullPathName() }, "Unsupported format: text.wav" },
         { { inPath, out, "--bogus" }, "Unknown option: --bogus" },
+        { { inPath, out, "--start", "1" }, "--start needs --tempo" },
+        { { inPath, out, "--tempo", "120", "--start", "0.5" }, "--start is past the input's end (0.10 s)" },
+        { { inPath, out, "--tempo", "120", "--start", "-2" }, "Not a start time" },
     };
     const auto inputBytes = in.loadFileAsString();
     for (const auto& c : cases)
@@ -416,13 +419,50 @@ TEST_F (RenderTool, GridHoldsAtEveryTempoAndDivision)
     std::printf ("events at 48 kHz, blocks of 500, over the table: %d in free timing, %d on the grid\n", freeEvents, gridEvents);
 }
 
+TEST_F (RenderTool, ARenderFromMidSongIsTheSameAsPlayingThroughWithRepeat)
+{
+    // 24 s of input through presets that draw, with REPEAT and one seed: from the top in
+    // blocks of 64, and from 16 s in blocks of 2048 with notes before the start skipped and
+    // a change of AMOUNT at 17 s. After 3 s (what the chain remembers) the two are the same
+    // samples; without REPEAT they are not.
+    constexpr int rate = 48000;
+    const auto in =
+        writeWav ("in.wav", 2, 24 * rate, rate, [] (int ch, int i) { return noise (ch, i) * (i % 24000 < 6000 ? 1.0f : 0.2f); });
+    for (const auto* preset : { "Scatter Shards", "Beat Loop" })
+        for (const bool repeat : { true, false })
+        {
+            const juce::StringArray common{ "--preset",      preset,    "--tempo",
+                                            "120",           "--seed",  "41",
+                                            "--notes",       "2,17.25", "--at",
+                                            "17:amount=0.8", "--set",   repeat ? "repeat=1" : "repeat=0",
+                                            "--set",         "exact=1", "--quiet" };
+            juce::StringArray whole{ in.getFullPathName(), path ("whole.wav").getFullPathName(), "--block", "64" },
+                later{ in.getFullPathName(), path ("later.wav").getFullPathName(), "--block", "2048", "--start", "16" };
+            whole.addArray (common);
+            later.addArray (common);
+            ASSERT_EQ (run (whole).exitCode, 0);
+            ASSERT_EQ (run (later).exitCode, 0);
+            const auto a = readWav (path ("whole.wav")), b = readWav (path ("later.wav"));
+            ASSERT_EQ (b.getNumSamples(), 8 * rate);
+            auto differing = 0;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 3 * rate; i < b.getNumSamples(); ++i)
+                    differing += a.getSample (ch, 16 * rate + i) != b.getSample (ch, i) ? 1 : 0;
+            if (repeat)
+                EXPECT_EQ (differing, 0) << preset;
+            else
+                EXPECT_GT (differing, rate) << preset;
+        }
+}
+
 TEST_F (RenderTool, HelpExplainsEveryOption)
 {
     const auto result = run ({ "--help" });
     EXPECT_EQ (result.exitCode, 0);
-    for (auto option : { "--set",    "--state",        "--notes",        "--midi",  "--latch", "--freeze", "--tempo", "--sync",
-                         "--sample", "--block",        "--tail",         "--seed",  "--png",   "--quiet",  "--float", "--demo",
-                         "--preset", "--list-presets", "--preset-demos", "Example", "smooth=", "exact=1",  "keys=1",  "grid=1" })
+    for (auto option :
+         { "--set",          "--state", "--notes", "--midi",  "--latch", "--freeze", "--tempo",  "--sync",   "--sample",
+           "--block",        "--tail",  "--seed",  "--png",   "--quiet", "--float",  "--demo",   "--preset", "--list-presets",
+           "--preset-demos", "Example", "smooth=", "exact=1", "keys=1",  "grid=1",   "repeat=1", "--start" })
         EXPECT_TRUE (result.output.contains (option)) << option;
 }
 

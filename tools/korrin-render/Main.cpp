@@ -10,6 +10,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <cstdio>
@@ -84,6 +85,28 @@ std::optional<Input> readInput (const RenderOptions& o, juce::AudioFormatManager
     in.audio.clear();
     reader->read (&in.audio, 0, in.audio.getNumSamples(), 0, true, true);
     return in;
+}
+
+/** The input as a host plays it from song sample `start`: a file from that sample on (a start
+    past its end is refused), the demo loop from where the start falls in it, once round. */
+bool fromStart (Input& in, juce::int64 start, bool loops, juce::String& error)
+{
+    const auto length = in.audio.getNumSamples();
+    if (start <= 0)
+        return true;
+    if (!loops && start >= length)
+    {
+        error = "--start is past the input's end (" + juce::String ((double) length / in.sampleRate, 2) + " s)";
+        return false;
+    }
+    const auto from = (int) (loops ? start % length : start);
+    const auto kept = loops ? length : length - from;
+    juce::AudioBuffer<float> played (in.audio.getNumChannels(), kept);
+    for (int ch = 0; ch < played.getNumChannels(); ++ch)
+        for (int i = 0; i < kept; ++i)
+            played.setSample (ch, i, in.audio.getSample (ch, (from + i) % length));
+    in.audio = std::move (played);
+    return true;
 }
 
 bool applyState (VexiloProcessor& p, const juce::File& file, juce::String& error)
@@ -250,6 +273,9 @@ int render (RenderOptions o)
     auto input = readInput (o, processor->formatManager, error);
     if (!input)
         return fail (error);
+    const auto startSample = (juce::int64) std::llround (o.startSeconds * input->sampleRate);
+    if (!fromStart (*input, startSample, o.demo, error))
+        return fail (error);
     const auto rate = input->sampleRate;
     const auto channels = input->audio.getNumChannels();
     const auto inputLength = input->audio.getNumSamples();
@@ -263,7 +289,7 @@ int render (RenderOptions o)
         processor->setBusesLayout (mono);
     }
     if (o.seed)
-        processor->seedRandom (*o.seed);
+        processor->seedRandom (*o.seed); // the running generator, with REPEAT off
     if (preset)
     {
         const auto state = preset->stateBlob();
@@ -276,12 +302,19 @@ int render (RenderOptions o)
         return fail (error);
     for (auto [slot, value] : o.parameters)
         processor->setPluginParameter (slot, value);
+    if (o.seed)
+        processor->setSeed ((std::uint64_t) *o.seed); // over a preset's or a state's
     if (o.freeze)
         processor->setPluginParameter (korrin::slot::freeze, 1.0f);
 
     TimedMidi midi;
     if (!collectMidi (o, rate, midi, error))
         return fail (error);
+    // The song's times, from the start on: what came before it is not played.
+    midi.erase (std::remove_if (midi.begin(), midi.end(), [startSample] (const auto& e) { return e.first < startSample; }),
+                midi.end());
+    for (auto& event : midi)
+        event.first -= startSample;
 
     processor->prepareToPlay (rate, o.blockSize);
     if (o.sampleFile)
@@ -313,7 +346,7 @@ int render (RenderOptions o)
     for (int start = 0; start < totalLength; start += o.blockSize)
     {
         const auto n = std::min (o.blockSize, totalLength - start);
-        for (; nextTimed < timed.size() && std::llround (timed[nextTimed].seconds * rate) <= start; ++nextTimed)
+        for (; nextTimed < timed.size() && std::llround (timed[nextTimed].seconds * rate) <= startSample + start; ++nextTimed)
             processor->setPluginParameter (timed[nextTimed].slot, timed[nextTimed].value);
         events.clear();
         while (nextEvent < midi.size() && midi[nextEvent].first < start + n)
@@ -322,7 +355,7 @@ int render (RenderOptions o)
             ++nextEvent;
         }
         juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), channels, start, n);
-        tempo.sample = start;
+        tempo.sample = startSample + start;
         processor->processBlock (block, events);
 
         const auto now = std::chrono::steady_clock::now();

@@ -135,6 +135,14 @@ bool readTempo (RenderOptions& o, const juce::String& value, juce::String& error
     return false;
 }
 
+bool readStart (RenderOptions& o, const juce::String& value, juce::String& error)
+{
+    if (parseNumber (value, o.startSeconds) && o.startSeconds >= 0.0 && o.startSeconds <= 86400.0)
+        return true;
+    error = "Not a start time (0 to 86400 seconds): " + value;
+    return false;
+}
+
 bool readSync (RenderOptions& o, const juce::String& value, juce::String& error)
 {
     for (int d = 0; d < 5; ++d)
@@ -197,8 +205,8 @@ const Option options[] = {
     { "--set", "ID=VALUE", "set a parameter by its ID, e.g. --set amount=0.8 --set mode=GATER\n"
                            "(mode also takes STUTTER, CRUSH, MODULATOR, GATER, STRETCHER, SCATTER;\n"
                            "\"filter=1\" switches the FILTER button on, \"autotrigger=1\" lets amount and\n"
-                           "rate start events on their own; smooth=MS (0 to 20), exact=1, keys=1 and\n"
-                           "grid=1 are the tight-glitch settings)", readSet },
+                           "rate start events on their own; smooth=MS (0 to 20), exact=1, keys=1,\n"
+                           "grid=1 and repeat=1 are the tight-glitch settings)", readSet },
     { "--at", "T:ID=VALUE", "set a parameter from T seconds on, e.g. --at 2:mode=GATER", readAt },
     { "--preset", "NAME", "start from a factory preset, e.g. --preset \"Beat Loop\"\n"
                           "(--set and --at apply on top of it)",
@@ -220,12 +228,16 @@ const Option options[] = {
     { "--freeze", nullptr, "switch freeze on",
       [] (RenderOptions& o, const juce::String&, juce::String&) { return setFlag (&RenderOptions::freeze, o); } },
     { "--tempo", "BPM", "a host playing at this tempo from bar 1 (position 0), e.g. --tempo 128", readTempo },
+    { "--start", "SECONDS", "the transport starts at this song position and the input is read from it,\n"
+                            "as a DAW plays a project from bar 17 (needs --tempo; notes before it are\n"
+                            "skipped, --at times are the song's), e.g. --start 32", readStart },
     { "--sync", "DIVISION", "tempo-synced rate and grid: 1/2, 1/4, 1/8, /16 or /32 (needs --tempo)", readSync },
     { "--sample", "FILE", "loop an audio file into the input, e.g. --sample loop.flac",
       [] (RenderOptions& o, const juce::String& v, juce::String&) { o.sampleFile = fromWorkingDirectory (v); return true; } },
     { "--block", "N", "block size in samples (default 512), e.g. --block 64", readBlock },
     { "--tail", "SECONDS", "silence appended so delays ring out, e.g. --tail 2", readTail },
-    { "--seed", "N", "seed for the random draws, for reproducible renders", readSeed },
+    { "--seed", "N", "seed for the random draws, for reproducible renders (with repeat=1, the\n"
+                     "project's seed that every draw is keyed from)", readSeed },
     { "--png", "FILE", "picture of input and output waveforms and the output spectrogram",
       [] (RenderOptions& o, const juce::String& v, juce::String&) { o.picture = fromWorkingDirectory (v); return true; } },
     { "--float", nullptr, "write 32-bit float WAV (default 24-bit)",
@@ -317,6 +329,11 @@ std::optional<RenderOptions> parseOptions (const juce::StringArray& args, juce::
     if (o.syncIndex >= 0 && o.tempo <= 0.0)
     {
         error = "--sync needs --tempo";
+        return {};
+    }
+    if (o.startSeconds > 0.0 && o.tempo <= 0.0)
+    {
+        error = "--start needs --tempo";
         return {};
     }
     return o;

@@ -37,6 +37,7 @@ struct RenderOptions
     int latchEngine = -1;
     bool freeze = false;
     double tempo = 0.0;
+    double startSeconds = 0.0; // the song position the transport starts at
     int syncIndex = -1;
     std::optional<juce::File> sampleFile;
     int blockSize = 512;
