@@ -2,19 +2,21 @@
 
 #include "ParameterTable.h"
 #include "Theme.h"
+#include "VexiloProcessor.h"
 
 namespace
 {
 constexpr int captionHeight = 14;
-constexpr int knobHeight = 80;
-constexpr int switchHeight = 17;
-constexpr int switchGap = 4;
+constexpr int knobHeight = 72;
+constexpr int switchHeight = 15;
+constexpr int switchGap = 3;
+constexpr int newSeedWidth = 24;        // beside REPEAT
 const juce::Colour accent (0xffaa44ff); // the GLITCH panel's
 } // namespace
 
 int GlitchSettingsPanel::switchSlot (int i) noexcept
 {
-    constexpr int slots[numSwitches] = { korrin::slot::exact, korrin::slot::keys, korrin::slot::grid };
+    constexpr int slots[numSwitches] = { korrin::slot::exact, korrin::slot::keys, korrin::slot::grid, korrin::slot::repeat };
     return slots[i];
 }
 
@@ -31,6 +33,10 @@ GlitchSettingsPanel::GlitchSettingsPanel (VexiloProcessor& processor)
         switches[(size_t) i] = std::make_unique<ControlAttachment> (processor, row);
         addAndMakeVisible (switches[(size_t) i]->getControl());
     }
+    newSeed = std::make_unique<RedrawButton> (accent);
+    newSeed->setTooltip ("Draw a new seed: REPEAT's glitches change, and then repeat as the new ones (Ctrl+Z takes it back).");
+    newSeed->onClick = [&processor] { processor.rerollSeed(); };
+    addAndMakeVisible (*newSeed);
     refresh();
     startTimerHz (30);
 }
@@ -62,7 +68,10 @@ void GlitchSettingsPanel::resized()
     area.removeFromTop (switchGap);
     for (auto& control : switches)
     {
-        control->getControl().setBounds (area.removeFromTop (switchHeight).reduced (4, 0));
+        auto row = area.removeFromTop (switchHeight).reduced (4, 0);
+        if (control == switches.back())
+            newSeed->setBounds (row.removeFromRight (newSeedWidth).withTrimmedLeft (2));
+        control->getControl().setBounds (row);
         area.removeFromTop (switchGap);
     }
 }

@@ -12,8 +12,9 @@ juce::AudioProcessorEditor* VexiloEditor::create (VexiloProcessor& processor)
     return new VexiloEditor (processor);
 }
 
-VexiloEditor::VexiloEditor (VexiloProcessor& p) : juce::AudioProcessorEditor (p), processor (p)
+VexiloEditor::VexiloEditor (VexiloProcessor& p) : juce::AudioProcessorEditor (p), processor (p), undoKeys (p.getUndoManager())
 {
+    addKeyListener (&undoKeys);
     tooltips.setLookAndFeel (&look);
     showLoadError = [] (const juce::String& message)
     { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Load error", message); };
@@ -38,6 +39,7 @@ VexiloEditor::VexiloEditor (VexiloProcessor& p) : juce::AudioProcessorEditor (p)
 
 VexiloEditor::~VexiloEditor()
 {
+    removeKeyListener (&undoKeys);
     stopTimer();
     juce::PopupMenu::dismissAllActiveMenus(); // before the look they are drawn with goes
 }

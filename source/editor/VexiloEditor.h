@@ -3,6 +3,7 @@
 #include "AboutOverlay.h"
 #include "ControlAttachment.h"
 #include "GlitchSettingsPanel.h"
+#include "UndoKeys.h"
 #include "BackgroundCache.h"
 #include "GlitchButtons.h"
 #include "GlitchOscilloscope.h"
@@ -68,6 +69,8 @@ public:
     TempoSyncBar& getTempoBar() const noexcept { return *tempoBar; }
     GlitchModeButton& getAutoTriggerButton() const noexcept { return *autoTriggerButton; }
     GlitchSettingsPanel& getSettingsPanel() const noexcept { return *settingsPanel; }
+    /** The window's undo and redo keys (a key listener of the window). */
+    juce::KeyListener& getUndoKeys() noexcept { return undoKeys; }
     juce::Label& getNoticeLabel() const noexcept { return *noticeLabel; }
     PresetBar& getPresetBar() const noexcept { return *presetBar; }
 
@@ -114,6 +117,7 @@ private:
     juce::TooltipWindow tooltips{ nullptr, 700 };
     korrin::theme::BackgroundCache background;
     VexiloProcessor& processor;
+    UndoKeys undoKeys;
 
     // The children, made from the control table in its order; `tableChildren` holds each
     // row's component, for the layout.

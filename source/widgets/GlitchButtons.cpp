@@ -65,3 +65,22 @@ void GlitchActionButton::paintButton (juce::Graphics& g, bool highlighted, bool 
     drawButtonFrame (g, getLocalBounds().toFloat(), fill, lit ? accentColour : accentColour.withAlpha ((juce::uint8) 0x8c));
     drawButtonText (g, *this, lit ? accentColour : accentColour.withAlpha ((juce::uint8) 0xb2));
 }
+
+void RedrawButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
+{
+    GlitchActionButton::paintButton (g, highlighted, down);
+    const auto lit = highlighted || down;
+    const auto area = getLocalBounds().toFloat();
+    const auto r = std::min (area.getWidth(), area.getHeight()) * 0.3f;
+    const auto c = area.getCentre();
+    // Three quarters of a circle, clockwise from the top, and the arrow's head at its end.
+    juce::Path arc;
+    arc.addCentredArc (c.x, c.y, r, r, 0.0f, 0.35f, juce::MathConstants<float>::twoPi - 0.9f, true);
+    g.setColour (lit ? accentColour : accentColour.withAlpha ((juce::uint8) 0xb2));
+    g.strokePath (arc, juce::PathStrokeType (1.4f));
+    const auto end = arc.getCurrentPosition();
+    juce::Path head;
+    head.addTriangle (end.x - r * 0.55f, end.y - r * 0.1f, end.x + r * 0.45f, end.y - r * 0.1f, end.x - r * 0.05f,
+                      end.y + r * 0.6f);
+    g.fillPath (head);
+}

@@ -25,3 +25,13 @@ public:
 protected:
     void paintButton (juce::Graphics&, bool highlighted, bool down) override;
 };
+
+/** An action button too small for a word: a circular arrow, "draw again". */
+class RedrawButton : public GlitchActionButton
+{
+public:
+    explicit RedrawButton (juce::Colour accent) : GlitchActionButton ({}, accent) {}
+
+protected:
+    void paintButton (juce::Graphics&, bool highlighted, bool down) override;
+};

@@ -286,14 +286,15 @@ TEST_F (Editor, EngineButtonsLatchAndTrigger)
     EXPECT_FLOAT_EQ (processor->getPluginParameter (slot::mode), 4.0f);
 }
 
-TEST_F (Editor, SettingsPanelWritesAndFollowsTheFourSettings)
+TEST_F (Editor, SettingsPanelWritesAndFollowsTheFiveSettings)
 {
     auto& panel = editor->getSettingsPanel();
     panel.getSmoothKnob().onValueChange (5.0f);
     EXPECT_FLOAT_EQ (processor->getPluginParameter (slot::smooth), 5.0f);
     panel.refresh();
     EXPECT_EQ (panel.getSmoothKnob().getValueText(), "5 ms");
-    const int slots[] = { slot::exact, slot::keys, slot::grid };
+    const int slots[] = { slot::exact, slot::keys, slot::grid, slot::repeat };
+    static_assert (std::size (slots) == GlitchSettingsPanel::numSwitches);
     for (int i = 0; i < GlitchSettingsPanel::numSwitches; ++i)
     {
         auto& button = panel.getSwitch (i);
@@ -310,6 +311,23 @@ TEST_F (Editor, SettingsPanelWritesAndFollowsTheFourSettings)
     EXPECT_FLOAT_EQ (panel.getSmoothKnob().getValue(), 12.0f);
     EXPECT_FALSE (panel.getSwitch (1).getToggleState());
     EXPECT_TRUE (panel.getSwitch (2).getToggleState());
+}
+
+TEST_F (Editor, ANewSeedIsOneEditThatCtrlZTakesBack)
+{
+    auto& button = editor->getSettingsPanel().getNewSeedButton();
+    EXPECT_TRUE (button.getTooltip().isNotEmpty());
+    const auto first = processor->getSeed();
+    click (button);
+    const auto second = processor->getSeed();
+    EXPECT_NE (second, first);
+    const auto press = [this] (const juce::KeyPress& key) { return editor->getUndoKeys().keyPressed (key, editor.get()); };
+    EXPECT_TRUE (press (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_EQ (processor->getSeed(), first);
+    EXPECT_TRUE (press (juce::KeyPress ('z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_EQ (processor->getSeed(), second);
+    EXPECT_FALSE (press (juce::KeyPress ('z', juce::ModifierKeys(), 0))); // a plain z is not an undo
+    EXPECT_EQ (processor->getSeed(), second);
 }
 
 TEST_F (Editor, AHeldKeyLightsItsEngine)
