@@ -84,6 +84,15 @@ public:
         is null for a mono bus (the right input is then the left one). */
     void process (float* left, float* right, int numSamples, int numChannels, const ChainValues& values) noexcept;
 
+    /** REPEAT, the transport started: what rang on and what was recorded while the host stood
+        still (release(), and the glitch history) is forgotten, so that every pass begins
+        alike however long the host stood and whatever it played meanwhile. */
+    void startPass() noexcept
+    {
+        release();
+        glitch.forgetHistory();
+    }
+
     /** Installs designs, keeping filter states. */
     void setSideEQ (const std::array<BiquadCoefficients, 4>& designs) noexcept;
 

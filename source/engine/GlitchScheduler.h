@@ -40,6 +40,8 @@ public:
     /** Nothing: the history and an event held by freeze outlast a stop of the host, until
         the next preparation. */
     void clear() noexcept {}
+    /** Silence in the history (a pass that starts clean hears nothing from before it). */
+    void forgetHistory() noexcept { history.silence(); }
 
     /** Fixes the block's values and the engines' per-block constants. `actions`, when given,
         are the block's (with its grid); processBlock() carries each out before the sample it

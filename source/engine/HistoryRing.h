@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -45,6 +46,13 @@ struct HistoryRing
     /** The pair `back` samples before the most recent one (0: the most recent). */
     float leftAt (int back) const noexcept { return samplesL[(std::size_t) ((writePos - 1 - back) & mask)]; }
     float rightAt (int back) const noexcept { return samplesR[(std::size_t) ((writePos - 1 - back) & mask)]; }
+
+    /** Every pair silent; where the next goes and the count stay. */
+    void silence() noexcept
+    {
+        std::fill (samplesL.begin(), samplesL.end(), 0.0f);
+        std::fill (samplesR.begin(), samplesR.end(), 0.0f);
+    }
 
     /** Back to the ring's start (preparation); the contents stay until overwritten. */
     void rewind() noexcept

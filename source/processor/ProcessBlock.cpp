@@ -108,6 +108,8 @@ void VexiloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     const auto time = readHostTime (numSamples);
     snapshotParameters();
+    if (time.playing && !timingCarry.wasPlaying && slotValue (korrin::slot::repeat) > 0.5f)
+        chain.startPass();
     installPendingDesigns();
     readControllers (midi);
     planActions (midi, numSamples, time);

@@ -444,6 +444,47 @@ TEST (Repeat, APassStartsWithoutTheEventBegunWhileTheHostStoodStill)
             }
 }
 
+TEST (Repeat, APassHearsNothingOfWhatWasPlayedWhileTheHostStoodStill)
+{
+    // A loud second into the grain delay and the pitch shifter while the host stands still,
+    // then silence as the transport starts: with REPEAT nothing of it rings into the pass.
+    for (const bool repeat : { true, false })
+    {
+        test::HostTimeline head;
+        head.playing = false;
+        auto p = std::make_unique<VexiloProcessor>();
+        p->setPlayHead (&head);
+        p->setPluginParameter (slot::repeat, repeat ? 1.0f : 0.0f);
+        p->setPluginParameter (slot::gmix, 0.5f);
+        p->setPluginParameter (slot::gfb, 0.9f);
+        p->setPluginParameter (slot::pitch, 7.0f);
+        p->prepareToPlay (48000.0, 512);
+        juce::AudioBuffer<float> block (2, 512);
+        juce::MidiBuffer midi;
+        juce::Random noise (4);
+        for (int b = 0; b < 94; ++b)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    block.setSample (ch, i, noise.nextFloat() - 0.5f);
+            p->processBlock (block, midi);
+        }
+        head.playing = true;
+        float loudest = 0.0f;
+        for (int b = 0; b < 20; ++b)
+        {
+            block.clear();
+            p->processBlock (block, midi);
+            loudest = std::max (loudest, block.getMagnitude (0, 512));
+        }
+        if (repeat)
+            EXPECT_EQ (loudest, 0.0f);
+        else
+            EXPECT_GT (loudest, 0.01f);
+        p->setPlayHead (nullptr);
+    }
+}
+
 TEST (Repeat, AbsurdTransportsLeaveNoStuckOrSilentEventAndNoNaN)
 {
     // Positions negative and past 2^40 samples, jumping every block, a loop of one block, a
