@@ -98,33 +98,6 @@ int runPhase (const char* phase, const Case& c, const juce::File& work)
     return std::system (command.toRawUTF8());
 }
 
-/** Writes `state` over the plug-in's state in the saved session. */
-bool writeState (const char* format, const juce::File& session, const juce::MemoryBlock& state)
-{
-    if (juce::String (format) == "VST3")
-    {
-        // The component state is a .vstpreset, base64 in the session file.
-        const auto file = session.getChildFile ("korrin.ardour");
-        auto text = file.loadFileAsString();
-        const auto begin = text.indexOf ("<chunk>") + 7, end = text.indexOf ("</chunk>");
-        if (begin < 7 || end < begin)
-            return false;
-        const auto preset = korrin::presets::makeVstPreset (state, korrin::presets::componentClassId());
-        text = text.substring (0, begin) + juce::Base64::toBase64 (preset.getData(), preset.getSize()) + text.substring (end);
-        return file.replaceWithText (text);
-    }
-    // LV2: the state folder the session names holds JUCE's base64 of the state.
-    const auto states = session.getChildFile ("plugins").findChildFiles (juce::File::findFiles, true, "state.ttl");
-    if (states.size() != 1)
-        return false;
-    auto text = states[0].loadFileAsString();
-    const auto begin = text.indexOf ("StateString> \"") + 14;
-    const auto end = text.indexOfChar (begin, '"');
-    if (begin < 14 || end < begin)
-        return false;
-    return states[0].replaceWithText (text.substring (0, begin) + state.toBase64Encoding() + text.substring (end));
-}
-
 struct Event
 {
     std::int64_t start, end;
@@ -153,7 +126,7 @@ TEST_P (ArdourTempo, EventsStartAndEndOnTheHostsLines)
     ASSERT_EQ (runPhase ("setup", c, work), 0);
     const auto constant = grid::writeConstant (work, rate);
     const auto state = grid::state (0.5f, constant);
-    ASSERT_TRUE (writeState (c.format, work.getChildFile ("session"), state));
+    ASSERT_TRUE (korrin::test::writeState (c.format, work.getChildFile ("session"), state));
     ASSERT_EQ (runPhase ("export", c, work), 0);
 
     const auto audio = korrin::test::readExport (work.getChildFile ("export/tempo"));

@@ -24,6 +24,23 @@ function insert_korrin (s, track)
     return plugin
 end
 
+-- Exports `samples` from the session's start (or the session's own range when nil) with
+-- the test's export preset into KORRIN_EXPORT_DIR/name, and reports it.
+function export_session (s, name, samples)
+    local e = s:simple_export ()
+    -- One folder per export: the file name comes from the preset, not from set_name.
+    local folder = os.getenv ("KORRIN_EXPORT_DIR") .. "/" .. name
+    os.execute ("mkdir -p '" .. folder .. "'")
+    e:set_name (name)
+    e:set_folder (folder)
+    assert (e:set_preset (os.getenv ("KORRIN_EXPORT_PRESET")), "export preset not found")
+    if samples then e:set_range (0, samples) end
+    -- A state's sample is loaded on the plug-in's message thread after the reload.
+    ARDOUR.LuaAPI.usleep (500000)
+    assert (e:run_export (), "export failed")
+    result ("exported", name)
+end
+
 -- Closes the session and Ardour. The caller first drops every reference it holds to the
 -- session's objects: a route still held by Lua would be destroyed after its session, when
 -- the interpreter exits.

@@ -40,22 +40,8 @@ end
 
 local name = os.getenv ("KORRIN_EXPORT_NAME")
 if name == "bypassed" then plugin:deactivate () end
-do
-    local e = s:simple_export ()
-    -- One folder per export: the file name comes from the preset, not from set_name.
-    local folder = os.getenv ("KORRIN_EXPORT_DIR") .. "/" .. name
-    os.execute ("mkdir -p '" .. folder .. "'")
-    e:set_name (name)
-    e:set_folder (folder)
-    assert (e:set_preset (os.getenv ("KORRIN_EXPORT_PRESET")), "export preset not found")
-    -- A session without regions has no range of its own: the test gives its length.
-    local samples = tonumber (os.getenv ("KORRIN_EXPORT_SAMPLES") or "")
-    if samples then e:set_range (0, samples) end
-    -- A state's sample is loaded on the plug-in's message thread after the reload.
-    ARDOUR.LuaAPI.usleep (500000)
-    assert (e:run_export (), "export failed")
-    result ("exported", name)
-end
+-- A session without regions has no range of its own: the test gives its length.
+export_session (s, name, tonumber (os.getenv ("KORRIN_EXPORT_SAMPLES") or ""))
 
 track, plugin = nil, nil
 close_and_quit ()
