@@ -40,6 +40,13 @@ struct Setup
         processor->setPlayHead (&transport);
     }
 
+    /** REPEAT on a host playing at 120 BPM: every draw keyed to the song's position. */
+    void repeat()
+    {
+        set (korrin::slot::repeat, 1.0f);
+        processor->setPlayHead (&transport);
+    }
+
     korrin::test::HostTimeline transport; // playing at 120 BPM, a block further on each block
 
     ~Setup() { processor->setPlayHead (nullptr); }
@@ -100,18 +107,31 @@ void BM_AllToneStagesTight (benchmark::State& state)
     s.run (state);
 }
 
-/** Each engine with an event held by freeze; with range (1) 1, SMOOTH and GRID on. */
+/** The same with REPEAT: the grains' spray and the auto-pan keyed to the song's position. */
+void BM_AllToneStagesRepeat (benchmark::State& state)
+{
+    Setup s;
+    allToneStages (s);
+    s.repeat();
+    s.run (state);
+}
+
+/** Each engine with an event held by freeze; with range (1) 1, SMOOTH and GRID on; with 2,
+    REPEAT on a playing host. */
 void BM_FrozenEngine (benchmark::State& state)
 {
     Setup s;
-    if (state.range (1) != 0)
+    if (state.range (1) == 1)
         s.tighten();
+    if (state.range (1) == 2)
+        s.repeat();
     s.set (18, (float) state.range (0));
     s.set (0, 0.7f);
     s.set (1, 4.0f);
     s.set (20, 1.0f);
     const auto* engine = korrin::engineNames[(size_t) state.range (0)];
-    state.SetLabel (std::string (engine) + (state.range (1) != 0 ? ", SMOOTH and GRID" : ""));
+    const char* settings[] = { "", ", SMOOTH and GRID", ", REPEAT" };
+    state.SetLabel (std::string (engine) + settings[state.range (1)]);
     s.run (state);
 }
 
@@ -199,7 +219,8 @@ KORRIN_BENCH (BM_DefaultSettings);
 KORRIN_BENCH (BM_AllToneStages);
 KORRIN_BENCH (BM_DefaultSettingsTight);
 KORRIN_BENCH (BM_AllToneStagesTight);
-KORRIN_BENCH (BM_FrozenEngine)->ArgsProduct ({ benchmark::CreateDenseRange (0, korrin::numEngines - 1, 1), { 0, 1 } });
+KORRIN_BENCH (BM_AllToneStagesRepeat);
+KORRIN_BENCH (BM_FrozenEngine)->ArgsProduct ({ benchmark::CreateDenseRange (0, korrin::numEngines - 1, 1), { 0, 1, 2 } });
 KORRIN_BENCH (BM_StutterCaptureWorstBlock);
 KORRIN_BENCH (BM_ChainAgainstPlainPath);
 

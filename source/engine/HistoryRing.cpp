@@ -17,12 +17,12 @@ void HistoryRing::allocate (double sampleRate)
     mask = size - 1;
     samplesL.assign ((size_t) size, 0.0f);
     samplesR.assign ((size_t) size, 0.0f);
-    writePos = 0;
+    written = 0;
 }
 
 void HistoryRing::copyLast (int count, float* destL, float* destR, int skip) const noexcept
 {
-    const auto start = (writePos - count - skip) & mask;
+    const auto start = (writePosition() - count - skip) & mask;
     const auto first = std::min (count, size - start);
     std::memcpy (destL, samplesL.data() + start, sizeof (float) * (size_t) first);
     std::memcpy (destR, samplesR.data() + start, sizeof (float) * (size_t) first);

@@ -19,9 +19,9 @@ struct HistoryRing
 
     void write (float left, float right) noexcept
     {
-        samplesL[(std::size_t) writePos] = left;
-        samplesR[(std::size_t) writePos] = right;
-        writePos = (writePos + 1) & mask;
+        const auto at = (std::size_t) (written & mask);
+        samplesL[at] = left;
+        samplesR[at] = right;
         ++written;
     }
 
@@ -30,11 +30,12 @@ struct HistoryRing
     {
         auto* l = samplesL.data();
         auto* r = samplesR.data();
+        auto at = writePosition();
         for (int i = 0; i < count; ++i)
         {
-            l[writePos] = left[i];
-            r[writePos] = right[i];
-            writePos = (writePos + 1) & mask;
+            l[at] = left[i];
+            r[at] = right[i];
+            at = (at + 1) & mask;
         }
         written += count > 0 ? count : 0;
     }
@@ -44,8 +45,8 @@ struct HistoryRing
     void copyLast (int count, float* destL, float* destR, int skip = 0) const noexcept;
 
     /** The pair `back` samples before the most recent one (0: the most recent). */
-    float leftAt (int back) const noexcept { return samplesL[(std::size_t) ((writePos - 1 - back) & mask)]; }
-    float rightAt (int back) const noexcept { return samplesR[(std::size_t) ((writePos - 1 - back) & mask)]; }
+    float leftAt (int back) const noexcept { return samplesL[(std::size_t) ((written - 1 - back) & mask)]; }
+    float rightAt (int back) const noexcept { return samplesR[(std::size_t) ((written - 1 - back) & mask)]; }
 
     /** Every pair silent; where the next goes and the count stay. */
     void silence() noexcept
@@ -55,21 +56,16 @@ struct HistoryRing
     }
 
     /** Back to the ring's start (preparation); the contents stay until overwritten. */
-    void rewind() noexcept
-    {
-        writePos = 0;
-        written = 0;
-    }
+    void rewind() noexcept { written = 0; }
     /** Where the next pair goes. */
-    int writePosition() const noexcept { return writePos; }
+    int writePosition() const noexcept { return (int) (written & mask); }
     /** Pairs written since the last rewind: the count that places a sample on the timeline. */
     std::int64_t samplesWritten() const noexcept { return written; }
 
 private:
     std::vector<float> samplesL, samplesR;
     int size = 0, mask = 0;
-    int writePos = 0;
-    std::int64_t written = 0;
+    std::int64_t written = 0; // since the last rewind; where the next pair goes is this masked
 };
 
 } // namespace korrin

@@ -47,13 +47,13 @@ void AutoPanner::configure (float sr, float pan, float rate, float newDepth) noe
 
 void AutoPanner::keyTo (std::int64_t firstKey) noexcept
 {
-    if (timelineIncrement >= 0.0f && timelineIncrement != increment)
-    {
-        // Continuous at the key: origin + key × new = origin' + key × old.
-        const auto shifted = timelineOrigin + (double) firstKey * ((double) timelineIncrement - (double) increment);
-        timelineOrigin = shifted - std::floor (shifted);
-    }
-    timelineIncrement = increment;
+    // Phases in 64-bit fractions of a cycle: the wrap of unsigned arithmetic is the cycle's,
+    // so a sample's phase is exact from its key, however the timeline is cut into blocks.
+    const auto step = (std::uint64_t) std::llround (std::clamp ((double) increment, 0.0, 0.5) * 18446744073709551616.0);
+    if (timelineKnown && step != timelineStep) // continuous at the key: origin + key × new = origin' + key × old
+        timelineOrigin += (std::uint64_t) firstKey * (timelineStep - step);
+    timelineKnown = true;
+    timelineStep = step;
     nextKey = firstKey;
     keyedNext = true;
 }
@@ -61,14 +61,11 @@ void AutoPanner::keyTo (std::int64_t firstKey) noexcept
 void AutoPanner::timelinePhases (float* phases, int numSamples) noexcept
 {
     // Kept in (0, 1] as nextPhase() keeps its phase.
-    const auto inc = (double) increment;
-    auto base = timelineOrigin + (double) nextKey * inc;
-    base -= std::floor (base);
-    for (int i = 0; i < numSamples; ++i)
+    auto phase = timelineOrigin + (std::uint64_t) nextKey * timelineStep;
+    for (int i = 0; i < numSamples; ++i, phase += timelineStep)
     {
-        auto p = base + (double) i * inc;
-        p -= std::floor (p);
-        phases[i] = p > 0.0 ? (float) p : 1.0f;
+        const auto p = (float) (phase >> 40) * (1.0f / 16777216.0f);
+        phases[i] = p > 0.0f ? p : 1.0f;
     }
     if (numSamples > 0)
         autoPanPhase = phases[numSamples - 1];

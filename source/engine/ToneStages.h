@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 namespace korrin
 {
@@ -205,8 +206,8 @@ struct AutoPanner
     void prepare (double) noexcept
     {
         autoPanPhase = 0.0f;
-        timelineOrigin = 0.0;
-        timelineIncrement = -1.0f;
+        timelineOrigin = 0;
+        timelineKnown = false;
     }
     /** Nothing: the panner holds no sound, and its LFO goes on where it is. */
     void clear() noexcept {}
@@ -320,9 +321,9 @@ private:
     float centre = 0.0f;
     float depth = 0.0f;
     float increment = 0.0f;
-    // The keyed LFO: phase = origin + key × increment (cycles), and the increment it was for.
-    double timelineOrigin = 0.0;
-    float timelineIncrement = -1.0f; // none yet since preparation
+    // The keyed LFO, in 64-bit fractions of a cycle: phase = origin + key × step.
+    std::uint64_t timelineOrigin = 0, timelineStep = 0;
+    bool timelineKnown = false; // a step since preparation
     std::int64_t nextKey = 0;
     bool keyedNext = false;
     bool swinging = false;

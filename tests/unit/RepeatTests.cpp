@@ -286,6 +286,28 @@ double differenceDb (const juce::AudioBuffer<float>& a, int fromA, const juce::A
 }
 } // namespace
 
+TEST (Repeat, EveryFactoryPresetThatDrawsCarriesItsSeedAndRepeat)
+{
+    juce::String error;
+    auto drawing = 0;
+    for (const auto& preset : presets::factoryPresets (error))
+    {
+        const auto blob = preset.stateBlob();
+        const auto xml = state::unwrap (blob.getData(), (int) blob.getSize());
+        ASSERT_NE (xml, nullptr);
+        if (!draws (preset))
+        {
+            EXPECT_FALSE (xml->hasAttribute (state::seedAttribute)) << preset.name; // loading it draws a fresh one
+            continue;
+        }
+        ++drawing;
+        EXPECT_TRUE (preset.seed.has_value()) << preset.name;
+        EXPECT_EQ (state::readSeed (*xml), preset.seed) << preset.name;
+        EXPECT_EQ (xml->getDoubleAttribute (state::slotAttribute (slot::repeat)), 1.0) << preset.name;
+    }
+    EXPECT_EQ (drawing, 7);
+}
+
 TEST (Repeat, PlaysTheSameFromAnyStartAtAnyBlockSize)
 {
     constexpr int numStarts = 100;
