@@ -58,11 +58,13 @@ struct Case
     const char* bundle;
     const char* track;
     TempoMap map;
+    bool repeat = false; // REPEAT: no event from the time the host stood still reaches the export
 };
 
 std::string caseName (const Case& c)
 {
-    return std::string (c.format) + "_" + c.track + "_" + c.map.asText().replace (",", "_").replace (".", "p").toStdString();
+    return std::string (c.format) + "_" + c.track + "_" + c.map.asText().replace (",", "_").replace (".", "p").toStdString() +
+           (c.repeat ? "_repeat" : "");
 }
 void PrintTo (const Case& c, std::ostream* os)
 {
@@ -78,6 +80,8 @@ const Case cases[] = {
     { "LV2", KORRIN_LV2_BUNDLE, "audio", { 120.0, 16.0, 100.0 } },
     { "LV2", KORRIN_LV2_BUNDLE, "midi", { 120.0 } },
     { "LV2", KORRIN_LV2_BUNDLE, "midi", { 120.0, 16.0, 100.0 } },
+    { "VST3", KORRIN_VST3_BUNDLE, "audio", { 120.0 }, true },
+    { "LV2", KORRIN_LV2_BUNDLE, "audio", { 120.0 }, true },
 };
 
 /** The build under test; KORRIN_ARDOUR_VST3 or KORRIN_ARDOUR_LV2 name another (an earlier
@@ -125,7 +129,7 @@ TEST_P (ArdourTempo, EventsStartAndEndOnTheHostsLines)
     const auto work = juce::File (KORRIN_ARDOUR_WORK_DIR).getChildFile ("tempo-" + caseName (c));
     ASSERT_EQ (runPhase ("setup", c, work), 0);
     const auto constant = grid::writeConstant (work, rate);
-    const auto state = grid::state (0.5f, constant);
+    const auto state = grid::state (0.5f, constant, c.repeat);
     ASSERT_TRUE (korrin::test::writeState (c.format, work.getChildFile ("session"), state));
     ASSERT_EQ (runPhase ("export", c, work), 0);
 
@@ -143,9 +147,9 @@ TEST_P (ArdourTempo, EventsStartAndEndOnTheHostsLines)
     int afterChange = 0;
     for (const auto& e : events)
     {
-        // An event under way when the export starts began in free timing, while the host
-        // stood still before it; one that runs past the end ends nowhere.
-        const auto begunBefore = e.start == 0;
+        // Without REPEAT, an event under way when the export starts may have begun in free
+        // timing, while the host stood still before it; one that runs past the end ends nowhere.
+        const auto begunBefore = e.start == 0 && !c.repeat;
         farthest = std::max ({ farthest, distanceToLine (e.start, lines),
                                e.end < audio.getNumSamples() && !begunBefore ? distanceToLine (e.end, lines) : 0 });
         shortest = std::min (shortest, e.end - e.start);

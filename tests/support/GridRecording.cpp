@@ -18,7 +18,7 @@ juce::File writeConstant (const juce::File& folder, double rate)
     return writeAudio (wav, folder.getChildFile ("constant.wav"), { channel, channel }, rate, 32);
 }
 
-juce::MemoryBlock state (float amount, const juce::File& sample)
+juce::MemoryBlock state (float amount, const juce::File& sample, bool repeat)
 {
     using namespace korrin::slot;
     const auto p = std::make_unique<VexiloProcessor>(); // too large for a thread's stack twice
@@ -27,6 +27,7 @@ juce::MemoryBlock state (float amount, const juce::File& sample)
     p->setPluginParameter (autoTrigger, 1.0f);
     p->setPluginParameter (grid, 1.0f);
     p->setPluginParameter (smooth, 0.0f);
+    p->setPluginParameter (korrin::slot::repeat, repeat ? 1.0f : 0.0f);
     p->tempoSyncIndex = sixteenth;
     if (sample.existsAsFile())
         p->loadSample (sample);

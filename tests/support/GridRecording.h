@@ -24,8 +24,8 @@ inline constexpr int sixteenth = 3;
 juce::File writeConstant (const juce::File& folder, double rate);
 
 /** The state: CRUSH at `amount`, the auto-trigger, GRID on a sixteenth, hard edges, and
-    `sample` (none when it does not exist) looping into the input. */
-juce::MemoryBlock state (float amount, const juce::File& sample);
+    `sample` (none when it does not exist) looping into the input; REPEAT on when asked. */
+juce::MemoryBlock state (float amount, const juce::File& sample, bool repeat = false);
 
 /** What the plug-in's chain makes of the constant outside any event. */
 float quietOutput (double rate, const juce::File& sample);
