@@ -349,6 +349,10 @@ TEST (Pipeline, ProcessBlockNeitherAllocatesNorFrees)
                     p->setPluginParameter (slot::filterOn, on ? 1.0f : 0.0f);
                     p->setPluginParameter (slot::pitch, on ? 7.0f : (block / 7 % 4 == 1 ? 0.0f : -3.0f));
                     p->setPluginParameter (slot::gmix, on ? 0.6f : 0.0f);
+                    // REPEAT's keyed draws, and a pass that starts clean when the transport
+                    // starts again after standing still for a block.
+                    p->setPluginParameter (slot::repeat, block / 13 % 2 == 0 ? 1.0f : 0.0f);
+                    host.playing = block % 50 != 49;
                     const auto input = test::noise (512, block);
                     buffer.copyFrom (0, 0, input.data(), 512);
                     buffer.copyFrom (1, 0, input.data(), 512);
