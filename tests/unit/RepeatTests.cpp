@@ -78,6 +78,9 @@ TEST (KeyedDraws, AreUniformAndNeighboursUncorrelated)
         for (const auto& [name, draw] : cases)
         {
             const auto u = uniformityOf (draw);
+            if (seed == 1)
+                std::printf ("%-28s chi-square %.1f (1 %%: %.1f), neighbours' correlation %+.5f (1 %%: %.5f)\n", name,
+                             u.chiSquare, chiSquare99At1Percent, u.neighbourCorrelation, correlationAt1Percent);
             EXPECT_LT (u.chiSquare, chiSquare99At1Percent) << name << ", seed " << seed;
             EXPECT_LT (std::abs (u.neighbourCorrelation), correlationAt1Percent) << name << ", seed " << seed;
         }
