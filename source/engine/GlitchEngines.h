@@ -35,7 +35,7 @@ template <typename E, typename... T> struct IndexIn<E, std::tuple<T...>>
     }();
 };
 
-#define KORRIN_ENGINE_TYPE(type, name) , type
+#define KORRIN_ENGINE_TYPE(type, name, letter) , type
 using EngineTuple = typename DropFirst<std::tuple<void KORRIN_GLITCH_ENGINES (KORRIN_ENGINE_TYPE)>>::type;
 #undef KORRIN_ENGINE_TYPE
 } // namespace detail

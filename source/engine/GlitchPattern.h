@@ -1,0 +1,103 @@
+#pragma once
+
+#include "GlitchEngineList.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace korrin
+{
+
+/** One step of a pattern: a rest, the start of a hit of one engine (with its chance), or a
+    step more of the hit before it. */
+struct PatternStep
+{
+    static constexpr std::int8_t rest = -1, hold = -2;
+
+    std::int8_t engine = rest; // an engine's number where a hit starts, or rest or hold
+    std::uint8_t chance = 100; // a hit's chance, in percent
+
+    bool startsHit() const noexcept { return engine >= 0; }
+    bool operator== (const PatternStep& o) const noexcept { return engine == o.engine && chance == o.chance; }
+};
+
+/** The step lengths a pattern takes, longest first, as the text writes them. */
+inline constexpr std::array<const char*, 6> patternSizeNames{ { "1/1", "1/2", "1/4", "1/8", "/16", "/32" } };
+
+/** A step sequence of engines on the host's grid: 1 to 32 steps of one size (a triplet too),
+    swung from straight (50 %) to dotted (75 %), each a rest, a hit of one engine with a
+    chance, or a hold of the hit before. Steps count from the song's bar 1, so a pattern is in
+    the same place on every pass. Plain value. */
+struct GlitchPattern
+{
+    static constexpr int maxSteps = 32;
+    static constexpr int minSwing = 50, maxSwing = 75;
+    /** The longest text a pattern may have: every key with its longest value. */
+    static constexpr std::size_t maxTextLength = 160;
+
+    int steps = 16;
+    int size = 4; // an index into patternSizeNames: /16
+    bool triplet = false;
+    int swing = minSwing; // percent of a pair of steps before its second step starts
+    std::array<PatternStep, maxSteps> lane{};
+
+    /** Quarter notes a step lasts (a triplet two thirds of its size). */
+    double stepPpq() const noexcept
+    {
+        const auto straight = 4.0 / (double) (1 << size);
+        return triplet ? straight * 2.0 / 3.0 : straight;
+    }
+
+    /** Where step k (any k, counted from the song's start) begins, in quarter notes: every
+        second step is delayed by the swing's share of its pair. */
+    double stepStartPpq (std::int64_t k) const noexcept
+    {
+        const auto pair = k >= 0 ? k / 2 : (k - 1) / 2;
+        const auto second = k - 2 * pair == 1;
+        return ((double) (2 * pair) + (second ? 2.0 * swing / 100.0 : 0.0)) * stepPpq();
+    }
+
+    /** The step of the lane that song step k plays. */
+    const PatternStep& at (std::int64_t k) const noexcept
+    {
+        const auto i = k % steps;
+        return lane[(std::size_t) (i < 0 ? i + steps : i)];
+    }
+
+    /** How many steps the hit starting at lane step i lasts (1 and the holds after it). */
+    int hitLength (int i) const noexcept
+    {
+        auto length = 1;
+        while (length < steps && lane[(std::size_t) ((i + length) % steps)].engine == PatternStep::hold)
+            ++length;
+        return length;
+    }
+
+    /** No hit anywhere. */
+    bool isEmpty() const noexcept;
+
+    bool operator== (const GlitchPattern& o) const noexcept;
+    bool operator!= (const GlitchPattern& o) const noexcept { return !(*this == o); }
+
+    /** The pattern's one line: "steps=16 size=/16 swing=50 lane=S---....C---..G." and, when a
+        hit has a chance below 100 %, " chance=" with a digit (tenths) on each such hit. */
+    std::string toText() const;
+};
+
+/** A line read as a pattern, or why not (what and where). */
+struct PatternReading
+{
+    std::optional<GlitchPattern> pattern;
+    std::string error;
+};
+
+/** Reads a pattern's line: space-separated key=value words, `lane` required; `steps` (1 to
+    32, the lane's length when left out), `size` (1/1, 1/2, 1/4, 1/8, /16, /32, each with a T
+    for triplets), `swing` (50 to 75) and `chance` (a digit d on a hit's step: d × 10 %)
+    optional. Allocates only the error text. */
+PatternReading readPattern (std::string_view text);
+
+} // namespace korrin
