@@ -1,8 +1,13 @@
 // Patterns: a step sequence of engines, read from and written as its one line of text.
 #include "GlitchEngines.h"
 #include "GlitchPattern.h"
+#include "PatternSteps.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
 
 using namespace korrin;
 
@@ -87,4 +92,74 @@ TEST (PatternText, SwingDelaysEverySecondStepByItsShareOfAPair)
     EXPECT_EQ (&p.at (-1), &p.lane[3]);
     p.swing = 50;
     EXPECT_DOUBLE_EQ (p.stepStartPpq (3), 0.75);
+}
+
+namespace
+{
+/** Every step a walk of blocks finds from song sample `from`, with where it found it. */
+std::vector<std::pair<std::int64_t, std::int64_t>> stepsFound (const GlitchPattern& p, double bpm, double rate, int block,
+                                                               std::int64_t from, std::int64_t length)
+{
+    std::vector<std::pair<std::int64_t, std::int64_t>> found;
+    for (auto start = from; start < from + length; start += block)
+    {
+        const auto ppq = (double) start * bpm / (60.0 * rate); // as a host reports it
+        for (auto s = PatternSteps::forBlock (p, ppq, bpm, rate, block); s.nextOffset() != PatternSteps::none; s.advance())
+            found.emplace_back (s.nextStep(), start + s.nextOffset());
+    }
+    return found;
+}
+} // namespace
+
+TEST (PatternSteps, EveryStepFallsOnItsSampleOnceAtEveryTempoSizeSwingAndBlock)
+{
+    int configurations = 0;
+    for (const double rate : { 44100.0, 48000.0 })
+        for (const double bpm : { 40.0, 90.0, 120.0, 174.0, 300.0 })
+            for (int size = 0; size < (int) patternSizeNames.size(); ++size)
+                for (const bool triplet : { false, true })
+                    for (const int swing : { 50, 66 })
+                        for (const int block : { 64, 500, 2048 })
+                        {
+                            GlitchPattern p;
+                            p.size = size;
+                            p.triplet = triplet;
+                            p.swing = swing;
+                            const auto samplesPerStep = p.stepPpq() * 60.0 / bpm * rate;
+                            // Twenty steps (at least ten seconds), from a start between steps.
+                            const auto length = (std::int64_t) std::max (20.0 * samplesPerStep, 10.0 * rate);
+                            const auto from = (std::int64_t) (7.3 * samplesPerStep);
+                            const auto found = stepsFound (p, bpm, rate, block, from, length);
+                            ASSERT_FALSE (found.empty());
+                            for (size_t i = 0; i < found.size(); ++i)
+                            {
+                                const auto [step, sample] = found[i];
+                                ASSERT_EQ (sample, std::llround (p.stepStartPpq (step) * 60.0 / bpm * rate))
+                                    << bpm << " BPM, " << patternSizeNames[(size_t) size] << (triplet ? "T" : "") << ", swing "
+                                    << swing << ", blocks of " << block << " at " << rate;
+                                if (i > 0)
+                                {
+                                    ASSERT_EQ (step, found[i - 1].first + 1); // none missed, none twice
+                                }
+                            }
+                            EXPECT_GE (found.front().second, from);
+                            EXPECT_LT (found.front().second - from, (std::int64_t) std::ceil (2.0 * samplesPerStep));
+                            ++configurations;
+                        }
+    EXPECT_EQ (configurations, 2 * 5 * 6 * 2 * 2 * 3);
+}
+
+TEST (PatternSteps, TooCloseOrNoTimeIsNoSteps)
+{
+    GlitchPattern p;
+    p.size = 5; // /32
+    p.triplet = true;
+    p.swing = 75;
+    EXPECT_FALSE (PatternSteps::forBlock (p, 0.0, 1000.0, 2000.0, 512).isActive()); // a step shorter than 16 samples
+    EXPECT_TRUE (PatternSteps::forBlock (p, 0.0, 300.0, 48000.0, 512).isActive());
+    for (const double bpm : { 0.0, -120.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
+        EXPECT_FALSE (PatternSteps::forBlock (p, 0.0, bpm, 48000.0, 512).isActive()) << bpm;
+    EXPECT_FALSE (PatternSteps::forBlock (p, std::numeric_limits<double>::quiet_NaN(), 120.0, 48000.0, 512).isActive());
+    EXPECT_FALSE (PatternSteps::forBlock (p, 1.0e15, 120.0, 48000.0, 512).isActive());               // past 2^50 samples
+    EXPECT_EQ (PatternSteps::forBlock (p, 0.0, 120.0, 48000.0, 0).nextOffset(), PatternSteps::none); // an empty block
 }
