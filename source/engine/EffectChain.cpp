@@ -67,14 +67,13 @@ void EffectChain::beginBlock (const ChainValues& v) noexcept
     metaFilter.setBlock (v.filter, v.filterOn, !rampsSet || v.snapRamps);
 
     keyBlock (v);
-    glitch.beginBlock (v.glitch, v.actions, repeating ? &keyedDraws : nullptr, blockKey);
+    // A pattern's chances are keyed to its steps whether or not REPEAT is on.
+    glitch.beginBlock (v.glitch, v.actions, repeating ? &keyedDraws : nullptr, blockKey, &keyedDraws);
 }
 
 void EffectChain::keyBlock (const ChainValues& v) noexcept
 {
     repeating = v.repeat;
-    if (!repeating)
-        return;
     const auto onSong = v.songSample.has_value();
     if (keyedDraws.seed() != v.seed || keyedDraws.onSongTimeline() != onSong)
         keyedDraws = KeyedDraws (v.seed, onSong);

@@ -12,6 +12,8 @@ void GlitchActions::reset (int numSamples, const BeatGrid& grid, bool drawsOnLin
     count = 0;
     blockLength = std::max (0, numSamples);
     beatGrid = grid;
+    playing = nullptr;
+    patternSteps = {};
     draws = drawsOnLines && grid.isActive();
 }
 
@@ -157,6 +159,10 @@ void planGlitchActions (const juce::MidiBuffer& midi, int numSamples, const Host
     out.reset (numSamples, grid, timing.autoTrigger);
     if (started && timing.repeat)
         out.add ({ 0, GlitchAction::Kind::passStart, 0, -1 });
+    if (timing.pattern != nullptr && time.playing && time.bpm && time.ppq)
+        if (const auto steps = PatternSteps::forBlock (*timing.pattern, *time.ppq, *time.bpm, timing.sampleRate, numSamples);
+            steps.isActive())
+            out.setPattern (timing.pattern, steps);
     if (midi.isEmpty() && !requested && !carry.waits && carry.keys.sounding() == HeldEngineKeys::none)
         return; // most blocks: nothing but the grid's lines
 

@@ -3,6 +3,7 @@
 #include "BeatGrid.h"
 #include "HeldEngineKeys.h"
 #include "HostTime.h"
+#include "PatternSteps.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -64,6 +65,14 @@ public:
     int size() const noexcept { return count; }
     const GlitchAction& operator[] (int i) const noexcept { return stored[(std::size_t) i]; }
     const BeatGrid& grid() const noexcept { return beatGrid; }
+    /** PATTERN: the pattern playing and where its steps fall in the block (none playing: null). */
+    void setPattern (const GlitchPattern* p, const PatternSteps& s) noexcept
+    {
+        playing = p;
+        patternSteps = s;
+    }
+    const GlitchPattern* pattern() const noexcept { return playing; }
+    const PatternSteps& steps() const noexcept { return patternSteps; }
     int length() const noexcept { return blockLength; }
     bool drawsOnLines() const noexcept { return draws; }
 
@@ -94,6 +103,8 @@ private:
     int blockLength = 0;
     BeatGrid beatGrid;
     bool draws = false;
+    const GlitchPattern* playing = nullptr;
+    PatternSteps patternSteps;
 };
 
 // The walk is inline: it runs once or more per block.
@@ -164,6 +175,7 @@ struct GlitchTiming
     bool grid = false;        // GRID: notes and the auto-trigger wait for the host's lines
     bool autoTrigger = false; // the auto-trigger may start events
     bool repeat = false;      // REPEAT: a pass starts clean when the transport starts
+    const GlitchPattern* pattern = nullptr; // PATTERN: the pattern that plays while the host does
     double spacingPpq = 1.0;  // the grid's division, in quarter notes
 };
 

@@ -76,6 +76,13 @@ struct GlitchPattern
         return length;
     }
 
+    /** How many steps the hit starting at song step k lasts. */
+    int hitLengthAt (std::int64_t k) const noexcept
+    {
+        const auto i = k % steps;
+        return hitLength ((int) (i < 0 ? i + steps : i));
+    }
+
     /** No hit anywhere. */
     bool isEmpty() const noexcept;
 

@@ -19,11 +19,16 @@ void GlitchScheduler::prepare (double sampleRate)
 }
 
 void GlitchScheduler::beginBlock (const BlockValues& values, const GlitchActions* actions, const KeyedDraws* keyedDraws,
-                                  std::int64_t firstKey) noexcept
+                                  std::int64_t firstKey, const KeyedDraws* chances) noexcept
 {
     block = values;
     keyed = keyedDraws;
     keyOffset = firstKey - history.samplesWritten();
+    stepChances = chances;
+    pattern = actions != nullptr ? actions->pattern() : nullptr;
+    steps = pattern != nullptr ? actions->steps() : PatternSteps();
+    if (pattern == nullptr)
+        endHit(); // PATTERN went off, or the host stopped or lost its time
     block.engine = std::clamp (values.engine, 0, numEngines - 1);
     walk = GlitchActions::Walk (actions);
     blockPosition = 0;
@@ -65,6 +70,10 @@ unsigned GlitchScheduler::enginesThatMayRun (const GlitchActions* actions) const
     auto mask = 1u << block.engine;
     if (current.keyEngine() >= 0)
         mask |= 1u << current.keyEngine();
+    if (actions != nullptr && actions->pattern() != nullptr)
+        for (int i = 0; i < actions->pattern()->steps; ++i)
+            if (const auto& step = actions->pattern()->lane[(size_t) i]; step.startsHit())
+                mask |= 1u << step.engine;
     for (int i = 0; actions != nullptr && i < actions->size(); ++i) // key starts are all stored
         if (const auto& action = (*actions)[i]; action.kind == GlitchAction::Kind::keyStart)
             mask |= 1u << std::clamp ((int) action.engine, 0, numEngines - 1);
@@ -82,6 +91,7 @@ float GlitchScheduler::eventLength (float sr, float rate, float u) noexcept
 
 void GlitchScheduler::begin (int key, RandomStream& random, std::int64_t at, std::int64_t line) noexcept
 {
+    hitSounds = false; // whatever starts now is not the pattern's hit (playStep says when it is)
     const auto length = eventLength (block.sampleRate, block.rate, draw (DrawStream::eventLength, at, random));
     if (fadeLength > 0 && current.isRunning())
         glide.expectJump(); // a restart: the engine's output starts afresh
@@ -139,8 +149,12 @@ void GlitchScheduler::carryOut (const GlitchAction& action, RandomStream& random
                 ended();
             break;
         case Kind::requestedStart:
+        {
+            const auto wasHit = hitSounds; // a hit restarted still ends on its step
             begin (current.keyEngine(), random, at); // a held key's event restarts as the key's
+            hitSounds = wasHit;
             break;
+        }
         case Kind::start: begin (-1, random, at, action.line); break;
         case Kind::keyStart:
         {
@@ -151,7 +165,7 @@ void GlitchScheduler::carryOut (const GlitchAction& action, RandomStream& random
             break;
         }
         case Kind::end:
-            if (current.keyEngine() >= 0 && current.finish (fadeLength))
+            if (current.keyEngine() >= 0 && !hitSounds && current.finish (fadeLength)) // the keys' own, not a hit's
                 ended();
             break;
         case Kind::line: lastLine = action.sample; break;
@@ -161,6 +175,28 @@ void GlitchScheduler::carryOut (const GlitchAction& action, RandomStream& random
                 begin (-1, random, at, action.line);
             break;
     }
+}
+
+void GlitchScheduler::endHit() noexcept
+{
+    if (hitSounds && current.keyEngine() >= 0 && current.finish (fadeLength))
+        ended();
+    hitSounds = false;
+}
+
+void GlitchScheduler::playStep (std::int64_t k, RandomStream& random) noexcept
+{
+    if (hitSounds && (k >= hitUntil || k < hitFrom)) // its end, or the host jumped back before it
+        endHit();
+    const auto& step = pattern->at (k);
+    if (!step.startsHit())
+        return;
+    if (step.chance < 100 && stepChances != nullptr && !(stepChances->uniform (DrawStream::stepChance, k) * 100.0f < step.chance))
+        return;
+    begin (step.engine, random, nextKey());
+    hitSounds = true;
+    hitFrom = k;
+    hitUntil = k + pattern->hitLengthAt (k);
 }
 
 void GlitchScheduler::process (float& left, float& right, bool latched, juce::Random& random) noexcept
@@ -175,7 +211,7 @@ void GlitchScheduler::process (float& left, float& right, bool latched, juce::Ra
 void GlitchScheduler::processBlock (float* left, float* right, int numSamples, const std::atomic<bool>* latch,
                                     juce::Random& random) noexcept
 {
-    if (!current.isRunning() && !block.freeze && !drawsEverySample() && walk.isDone())
+    if (!current.isRunning() && !block.freeze && !drawsEverySample() && walk.isDone() && !stepWithin (numSamples))
     {
         history.writeBlock (left, right, numSamples); // nothing can start an event
         blockPosition += numSamples;
@@ -189,7 +225,12 @@ void GlitchScheduler::processBlock (float* left, float* right, int numSamples, c
         const auto position = blockPosition + done;
         while (!walk.isDone() && walk.nextSample() <= position)
             carryOut (walk.next(), stream, latch != nullptr && latch->load (std::memory_order_relaxed));
-        const auto until = walk.isDone() ? numSamples : std::min (numSamples, walk.nextSample() - blockPosition);
+        // At one sample, the pattern's step comes after the block's actions.
+        for (; steps.nextOffset() <= position; steps.advance())
+            playStep (steps.nextStep(), stream);
+        auto until = walk.isDone() ? numSamples : std::min (numSamples, walk.nextSample() - blockPosition);
+        if (steps.nextOffset() != PatternSteps::none)
+            until = std::min (until, steps.nextOffset() - blockPosition);
         if (grid.isActive())
             engines.forEach ([since = position - lastLine] (auto& e) { e.followLine (since); });
         processPart (left + done, right + done, until - done, latch, context);

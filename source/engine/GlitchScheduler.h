@@ -47,9 +47,11 @@ public:
         are the block's (with its grid); processBlock() carries each out before the sample it
         names. With `keyed` (REPEAT), every draw is keyed to where it happens, the block's
         first sample being key `firstKey`; without, draws come from the running generator.
-        Both must outlive the block. */
+        A pattern's hits (the actions' pattern) play on their steps, their chances drawn from
+        `stepChances` (keyed to the step, REPEAT or not; without them every hit plays). All
+        must outlive the block. */
     void beginBlock (const BlockValues& values, const GlitchActions* actions = nullptr, const KeyedDraws* keyed = nullptr,
-                     std::int64_t firstKey = 0) noexcept;
+                     std::int64_t firstKey = 0, const KeyedDraws* stepChances = nullptr) noexcept;
 
     /** One sample: records x in the history, then turns x into y (in place). */
     void process (float& left, float& right, bool latched, juce::Random& random) noexcept;
@@ -107,6 +109,17 @@ private:
     {
         return keyed != nullptr ? cells.firstHit (*keyed, key, key + 1) == key : autoTriggerChance > random.nextFloat();
     }
+    /** PATTERN: the pattern's step k has come: the hit sounding ends if it ends here, and a
+        hit that starts here starts if its chance comes true. */
+    void playStep (std::int64_t k, RandomStream& random) noexcept;
+    /** The pattern's hit, if one sounds, ends (faded by SMOOTH). */
+    void endHit() noexcept;
+    /** Whether a pattern step falls in the next `numSamples` of the block. */
+    bool stepWithin (int numSamples) const noexcept
+    {
+        return steps.nextOffset() != PatternSteps::none && steps.nextOffset() < blockPosition + numSamples;
+    }
+
     /** The key of the next sample the history will take. */
     std::int64_t nextKey() const noexcept { return history.samplesWritten() + keyOffset; }
     void startFrozenHold() noexcept;
@@ -140,6 +153,11 @@ private:
     const KeyedDraws* keyed = nullptr; // REPEAT's draws, or null for the running generator
     std::int64_t keyOffset = 0;        // a sample's key less its place in the history
     ChanceCells cells;                 // the free auto-trigger's chance, keyed
+    const GlitchPattern* pattern = nullptr; // PATTERN's, this block
+    PatternSteps steps;                     // the block's steps not played yet
+    const KeyedDraws* stepChances = nullptr;
+    bool hitSounds = false;                 // the event is a pattern hit
+    std::int64_t hitFrom = 0, hitUntil = 0; // its steps: from, and the one it ends on
     float holdPeriod = 0.0f;           // a latched event's renewal: 10 s
     int fadeLength = 0;                // SMOOTH, in samples (0: hard edges)
     BeatGrid grid;                     // the host's lines, while GRID is on and it plays

@@ -14,7 +14,8 @@ enum class DrawStream : std::uint8_t
     lineDraw,    // the auto-trigger's chance on a grid line, keyed to the line
     scatter,     // SCATTER's burst gain and polarity flip, keyed to the sample
     sprayLeft,   // a grain's spray, keyed to the sample it starts on
-    sprayRight
+    sprayRight,
+    stepChance   // a pattern hit's chance, keyed to its step of the song
 };
 
 /** SplitMix64's output function: a bijection of 64-bit words whose outputs for
@@ -34,7 +35,7 @@ constexpr std::uint64_t mix64 (std::uint64_t z) noexcept
 class KeyedDraws
 {
 public:
-    static constexpr int numStreams = 6;
+    static constexpr int numStreams = 7;
 
     KeyedDraws() noexcept : KeyedDraws (0, true) {}
     KeyedDraws (std::uint64_t seed, bool onSongTimeline) noexcept : instanceSeed (seed), songTimeline (onSongTimeline)

@@ -44,6 +44,7 @@ public:
         while (s.sampleOf (s.next) < s.blockStart)
             ++s.next;
         s.active = true;
+        s.findOffset();
         return s;
     }
 
@@ -53,24 +54,29 @@ public:
     std::int64_t sampleOf (std::int64_t k) const noexcept { return std::llround (pattern->stepStartPpq (k) * 60.0 / bpm * rate); }
 
     /** The next step's place in the block, or `none` when no step is left in it. */
-    int nextOffset() const noexcept
-    {
-        if (!active)
-            return none;
-        const auto d = sampleOf (next) - blockStart;
-        return d < length ? (int) d : none;
-    }
+    int nextOffset() const noexcept { return offset; }
     /** The next step's number (from the song's start). */
     std::int64_t nextStep() const noexcept { return next; }
     /** On to the step after. */
-    void advance() noexcept { ++next; }
+    void advance() noexcept
+    {
+        ++next;
+        findOffset();
+    }
 
 private:
+    void findOffset() noexcept
+    {
+        const auto d = sampleOf (next) - blockStart;
+        offset = d < length ? (int) d : none;
+    }
+
     const GlitchPattern* pattern = nullptr;
     bool active = false;
     double bpm = 120.0, rate = 48000.0;
     std::int64_t blockStart = 0, next = 0;
     int length = 0;
+    int offset = none;
 };
 
 } // namespace korrin

@@ -1,11 +1,16 @@
 // Patterns: a step sequence of engines, read from and written as its one line of text.
+#include "GlitchActions.h"
 #include "GlitchEngines.h"
+#include "GlitchScheduler.h"
 #include "GlitchPattern.h"
 #include "PatternSteps.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <memory>
 #include <limits>
 #include <vector>
 
@@ -162,4 +167,137 @@ TEST (PatternSteps, TooCloseOrNoTimeIsNoSteps)
     EXPECT_FALSE (PatternSteps::forBlock (p, std::numeric_limits<double>::quiet_NaN(), 120.0, 48000.0, 512).isActive());
     EXPECT_FALSE (PatternSteps::forBlock (p, 1.0e15, 120.0, 48000.0, 512).isActive());               // past 2^50 samples
     EXPECT_EQ (PatternSteps::forBlock (p, 0.0, 120.0, 48000.0, 0).nextOffset(), PatternSteps::none); // an empty block
+}
+
+namespace
+{
+constexpr float constant = 0.3173f; // no step of CRUSH holds it: every sample of a hit changes
+
+/** Which samples a pattern's hits hold, from song sample `from` on a host playing at `bpm`:
+    the glitch core in blocks of `block` on a constant, the hits' CRUSH changing it. */
+std::vector<bool> heldSamples (const GlitchPattern& p, double bpm, double rate, int block, std::int64_t from, int length,
+                               const KeyedDraws* chances = nullptr)
+{
+    auto scheduler = std::make_unique<GlitchScheduler>();
+    scheduler->prepare (rate);
+    GlitchScheduler::BlockValues values;
+    values.sampleRate = (float) rate;
+    values.amount = 0.5f;
+    values.engine = stutterEngine; // the hits play their own engine
+    GlitchTiming timing;
+    timing.sampleRate = rate;
+    timing.pattern = &p;
+    GlitchTimingCarry carry;
+    auto actions = std::make_unique<GlitchActions>();
+    juce::Random random (1);
+    std::vector<float> left ((size_t) block), right ((size_t) block);
+    std::vector<bool> held ((size_t) length);
+    for (int start = 0; start < length; start += block)
+    {
+        const auto n = std::min (block, length - start);
+        const auto at = from + start;
+        const HostTime time{ true, bpm, (double) at * bpm / (60.0 * rate), at };
+        planGlitchActions ({}, n, time, timing, false, carry, *actions);
+        scheduler->beginBlock (values, actions.get(), nullptr, at, chances);
+        std::fill (left.begin(), left.end(), constant);
+        std::fill (right.begin(), right.end(), constant);
+        scheduler->processBlock (left.data(), right.data(), n, nullptr, random);
+        for (int i = 0; i < n; ++i)
+            held[(size_t) (start + i)] = left[(size_t) i] != constant;
+    }
+    return held;
+}
+} // namespace
+
+TEST (PatternHits, StartAndEndOnTheirStepsToTheSample)
+{
+    // Hits of one step and of two, back to back and apart, in every size and swing.
+    auto p = *readPattern ("lane=C-.CC-CC").pattern; // CRUSH changes every sample of the constant
+    int configurations = 0;
+    for (const double rate : { 44100.0, 48000.0 })
+        for (const double bpm : { 40.0, 90.0, 120.0, 174.0, 300.0 })
+            for (int size = 0; size < (int) patternSizeNames.size(); ++size)
+                for (const bool triplet : { false, true })
+                    for (const int swing : { 50, 66 })
+                        for (const int block : { 64, 500, 2048 })
+                        {
+                            p.size = size;
+                            p.triplet = triplet;
+                            p.swing = swing;
+                            const auto step = [&] (std::int64_t k)
+                            { return std::llround (p.stepStartPpq (k) * 60.0 / bpm * rate); };
+                            // One pass of the lane from a step before the song's bar 2 (a start between steps).
+                            const auto first = (std::int64_t) (4.0 / p.stepPpq()) - 1;
+                            const auto from = step (first) - 37;
+                            const auto length = (int) (step (first + 9) - from);
+                            const auto held = heldSamples (p, bpm, rate, block, from, length);
+                            std::vector<bool> expected ((size_t) length);
+                            for (auto k = first; k < first + 9; ++k)
+                                if (p.at (k).startsHit())
+                                    for (auto s = step (k); s < step (k + p.hitLengthAt (k)); ++s)
+                                        if (s >= from && s < from + length)
+                                            expected[(size_t) (s - from)] = true;
+                            const auto firstDifference =
+                                std::mismatch (held.begin(), held.end(), expected.begin()).first - held.begin();
+                            ASSERT_EQ (held, expected) << "first differs at " << from + firstDifference << ", " << bpm << " BPM, "
+                                                       << patternSizeNames[(size_t) size] << (triplet ? "T" : "") << ", swing "
+                                                       << swing << ", blocks of " << block << " at " << rate;
+                            ++configurations;
+                        }
+    EXPECT_EQ (configurations, 720);
+}
+
+TEST (PatternHits, AChanceOfHalfPlaysAboutHalfTheHitsTheSameOnEveryPass)
+{
+    const auto p = *readPattern ("lane=C. chance=5.").pattern;
+    const KeyedDraws chances (99, true);
+    const auto rate = 48000.0, bpm = 120.0;
+    const auto length = (int) (800 * p.stepPpq() * 60.0 / bpm * rate); // 400 hits' steps
+    const auto count = [] (const std::vector<bool>& held)
+    {
+        int hits = 0;
+        for (size_t i = 1; i < held.size(); ++i)
+            hits += held[i] && !held[i - 1] ? 1 : 0;
+        return hits + (held.front() ? 1 : 0);
+    };
+    const auto played = heldSamples (p, bpm, rate, 512, 0, length, &chances);
+    const auto hits = count (played);
+    std::printf ("a chance of 50 %%: %d of 400 hits played\n", hits);
+    EXPECT_GE (hits, 160);
+    EXPECT_LE (hits, 240);
+    EXPECT_EQ (heldSamples (p, bpm, rate, 333, 0, length, &chances), played); // another pass, other blocks
+    EXPECT_EQ (count (heldSamples (p, bpm, rate, 512, 0, length)), 400);      // no chances drawn: every hit
+}
+
+TEST (PatternHits, NoHitIsStuckWhenTheHostJumpsBackOrStops)
+{
+    // A hit of the whole lane, then the transport back before it, then stopped: the hit ends.
+    const auto p = *readPattern ("lane=C---------------").pattern;
+    auto scheduler = std::make_unique<GlitchScheduler>();
+    scheduler->prepare (48000.0);
+    GlitchScheduler::BlockValues values;
+    values.sampleRate = 48000.0f;
+    GlitchTiming timing;
+    timing.sampleRate = 48000.0;
+    timing.pattern = &p;
+    GlitchTimingCarry carry;
+    auto actions = std::make_unique<GlitchActions>();
+    juce::Random random (1);
+    std::vector<float> l (512, constant), r (512, constant);
+    const auto playAt = [&] (std::optional<double> ppq, bool playing)
+    {
+        planGlitchActions ({}, 512, { playing, 120.0, ppq, {} }, timing, false, carry, *actions);
+        scheduler->beginBlock (values, actions.get());
+        scheduler->processBlock (l.data(), r.data(), 512, nullptr, random);
+    };
+    playAt (0.0, true);
+    EXPECT_TRUE (scheduler->eventActive());
+    playAt (0.5, true);
+    EXPECT_TRUE (scheduler->eventActive());
+    playAt (-0.5, true); // back before the hit's step: the first step there (a hold) ends it
+    EXPECT_FALSE (scheduler->eventActive());
+    playAt (0.0, true);
+    EXPECT_TRUE (scheduler->eventActive());
+    playAt ({}, false); // stopped
+    EXPECT_FALSE (scheduler->eventActive());
 }
