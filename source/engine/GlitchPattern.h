@@ -94,6 +94,16 @@ struct GlitchPattern
     std::string toText() const;
 };
 
+/** An instance's patterns and the one chosen, as the audio thread plays them. */
+struct PatternBank
+{
+    static constexpr int numPatterns = 12;
+    std::array<GlitchPattern, numPatterns> patterns{};
+    int chosen = 0;
+
+    const GlitchPattern& chosenPattern() const noexcept { return patterns[(std::size_t) chosen]; }
+};
+
 /** A line read as a pattern, or why not (what and where). */
 struct PatternReading
 {

@@ -10,19 +10,19 @@
 namespace korrin
 {
 
-/** Hands a complete set of filter designs from the message thread to the audio thread.
+/** Hands a complete value from the message thread to the audio thread.
 
-    The message thread never writes coefficients a running filter may be reading: it posts
-    a whole set here, and the audio thread installs it at its next block start. The audio
-    thread only ever makes one attempt to take a posted set and never waits; the poster may
-    spin for the few nanoseconds in which the audio thread copies a set out. */
-template <size_t NumDesigns> class DesignMailbox
+    The message thread never writes what the audio thread may be reading: it posts a whole
+    value here, and the audio thread takes it at its next block start. The audio thread only
+    ever makes one attempt to take a posted value and never waits; the poster may spin for
+    the few nanoseconds in which the audio thread copies a value out. */
+template <typename Value> class Mailbox
 {
 public:
-    using Designs = std::array<BiquadCoefficients, NumDesigns>;
+    using Designs = Value; // the filter designs' name for it
 
-    /** Message thread. Replaces any set that has not been taken yet. */
-    void post (const Designs& designs) noexcept
+    /** Message thread. Replaces any value that has not been taken yet. */
+    void post (const Value& value) noexcept
     {
         for (;;)
         {
@@ -31,12 +31,12 @@ public:
                 break;
             std::this_thread::yield();
         }
-        pending = designs;
+        pending = value;
         state.store (full, std::memory_order_release);
     }
 
-    /** Audio thread. Copies out a posted set and returns true, or returns false at once. */
-    bool take (Designs& out) noexcept
+    /** Audio thread. Copies out a posted value and returns true, or returns false at once. */
+    bool take (Value& out) noexcept
     {
         int expected = full;
         if (!state.compare_exchange_strong (expected, reading, std::memory_order_acquire))
@@ -46,7 +46,7 @@ public:
         return true;
     }
 
-    /** Drops a posted set; only while the audio thread is not processing. */
+    /** Drops a posted value; only while the audio thread is not processing. */
     void discard() noexcept { state.store (empty, std::memory_order_release); }
 
     bool hasPending() const noexcept { return state.load (std::memory_order_acquire) == full; }
@@ -60,7 +60,11 @@ private:
         reading
     };
     std::atomic<int> state{ empty };
-    Designs pending{};
+    Value pending{};
 };
+
+/** A complete set of filter designs, handed over whole: a running filter never reads
+    coefficients half written. */
+template <size_t NumDesigns> using DesignMailbox = Mailbox<std::array<BiquadCoefficients, NumDesigns>>;
 
 } // namespace korrin

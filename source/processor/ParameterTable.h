@@ -94,7 +94,8 @@ enum : int
     exact = 37,  // notes start events at their own samples
     keys = 38,   // notes 36 to 41 play the engines while held
     grid = 39,   // events, slices and the gate follow the host's beat grid
-    repeat = 40  // every draw keyed to the song's position and the seed: the same on every pass
+    repeat = 40, // every draw keyed to the song's position and the seed: the same on every pass
+    pattern = 41 // the chosen pattern's hits play on their steps while the host plays
 };
 }
 
@@ -152,6 +153,7 @@ inline constexpr ParameterEntry all[] = {
     { 38, -1, "keys", "", K::None, 0.0f, 1.0f, 0.0f, onOff, "KEYS", T::Plain, "Notes C1 to F1 (36 to 41) play STUTTER to SCATTER for as long as they are held." },
     { 39, -1, "grid", "", K::None, 0.0f, 1.0f, 0.0f, onOff, "GRID", T::Plain, "While the host plays, events, STUTTER slices and GATER follow its beat grid at the tempo division." },
     { 40, -1, "repeat", "", K::None, 0.0f, 1.0f, 0.0f, onOff, "REPEAT", T::Plain, "The same glitches on every pass: every random choice follows the song's position and the project's seed, from any start." },
+    { 41, -1, "pattern", "", K::None, 0.0f, 1.0f, 0.0f, onOff, "PATTERN", T::Plain, "While the host plays, the chosen pattern's hits play on their steps of its grid." },
 };
 // clang-format on
 } // namespace rows

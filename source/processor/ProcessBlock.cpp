@@ -82,6 +82,8 @@ korrin::GlitchTiming VexiloProcessor::timingSettings() const noexcept
                                                                          slotValue (autoSuppress) > 0.5f);
     settings.spacingPpq = gridSpacingPpq();
     settings.repeat = slotValue (repeat) > 0.5f;
+    if (slotValue (pattern) > 0.5f && !playingPatterns.chosenPattern().isEmpty())
+        settings.pattern = &playingPatterns.chosenPattern();
     return settings;
 }
 
@@ -108,6 +110,7 @@ void VexiloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     const auto time = readHostTime (numSamples);
     snapshotParameters();
+    patternMailbox.take (playingPatterns);
     if (time.playing && !timingCarry.wasPlaying && slotValue (korrin::slot::repeat) > 0.5f)
         chain.startPass();
     installPendingDesigns();

@@ -44,6 +44,25 @@ void VexiloProcessor::createParameters()
     }
 }
 
+void VexiloProcessor::setPattern (int index, const korrin::GlitchPattern& pattern)
+{
+    if (index < 0 || index >= korrin::PatternBank::numPatterns)
+        return;
+    patterns.patterns[(size_t) index] = pattern;
+    patternMailbox.post (patterns);
+}
+
+const korrin::GlitchPattern& VexiloProcessor::getPattern (int index) const noexcept
+{
+    return patterns.patterns[(size_t) juce::jlimit (0, korrin::PatternBank::numPatterns - 1, index)];
+}
+
+void VexiloProcessor::choosePattern (int index)
+{
+    patterns.chosen = juce::jlimit (0, korrin::PatternBank::numPatterns - 1, index);
+    patternMailbox.post (patterns);
+}
+
 juce::RangedAudioParameter* VexiloProcessor::getHostParameter (int slot) const noexcept
 {
     if (slot < 0 || slot >= korrin::kNumSlots)

@@ -81,6 +81,13 @@ public:
     void setSeed (std::uint64_t newSeed) noexcept { instanceSeed.store (newSeed, std::memory_order_relaxed); }
     /** A fresh random seed, as one edit that the undo manager can take back. */
     void rerollSeed();
+    /** PATTERN's patterns (0 .. 11) and the chosen one; message thread. Each change reaches
+        the audio thread whole, at its next block. */
+    void setPattern (int index, const korrin::GlitchPattern& pattern);
+    const korrin::GlitchPattern& getPattern (int index) const noexcept;
+    void choosePattern (int index);
+    int getChosenPattern() const noexcept { return patterns.chosen; }
+
     /** The window's edits that have no host parameter (the seed) are undone here. */
     juce::UndoManager& getUndoManager() noexcept { return undoManager; }
 
@@ -150,6 +157,8 @@ private:
 
     korrin::EffectChain chain;
     korrin::DesignMailbox<4> sideEQMailbox;
+    korrin::PatternBank patterns;                        // the message thread's
+    korrin::Mailbox<korrin::PatternBank> patternMailbox; // its changes, to the audio thread
     std::atomic<std::uint64_t> instanceSeed{ freshSeed() };
     juce::UndoManager undoManager;
     static std::uint64_t freshSeed();
@@ -180,6 +189,7 @@ private:
     alignas (64) korrin::HostClock hostClock;
     korrin::GlitchActions actions;
     korrin::GlitchTimingCarry timingCarry;
+    korrin::PatternBank playingPatterns; // the audio thread's copy
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VexiloProcessor)
 };

@@ -130,6 +130,8 @@ TEST_F (RenderTool, BadInputGivesOneLineAndNoOutput)
         { { inPath, out, "--start", "1" }, "--start needs --tempo" },
         { { inPath, out, "--tempo", "120", "--start", "0.5" }, "--start is past the input's end (0.10 s)" },
         { { inPath, out, "--tempo", "120", "--start", "-2" }, "Not a start time" },
+        { { inPath, out, "--tempo", "120", "--pattern", "lane=-S" }, "Not a pattern: lane: step 1 is '-'" },
+        { { inPath, out, "--pattern", "lane=S" }, "--pattern needs --tempo" },
     };
     const auto inputBytes = in.loadFileAsString();
     for (const auto& c : cases)
@@ -453,6 +455,58 @@ TEST_F (RenderTool, ARenderFromMidSongIsTheSameAsPlayingThroughWithRepeat)
             else
                 EXPECT_GT (differing, rate) << preset;
         }
+}
+
+TEST_F (RenderTool, APatternPlaysItsHitsOnTheirStepsFromAnyStart)
+{
+    // A constant that no step of CRUSH holds, so every sample of a hit shows; hits of one
+    // step and of two, swung, at two tempos; then the same from bar 9 on.
+    constexpr int rate = 48000;
+    const auto in = writeWav ("in.wav", 2, 20 * rate, rate, [] (int, int) { return 0.3173f; });
+    const auto input = readWav (in);
+    for (const auto* tempo : { "90", "174" })
+    {
+        ASSERT_EQ (run ({ in.getFullPathName(), path ("out.wav").getFullPathName(), "--tempo", tempo, "--block", "500",
+                          "--pattern", "steps=8 size=/16T swing=66 lane=C-..C.C.", "--quiet", "--float" })
+                       .exitCode,
+                   0);
+        const auto runs = changedRuns (input, readWav (path ("out.wav")));
+        const auto bpm = juce::String (tempo).getDoubleValue();
+        const auto step = [bpm] (std::int64_t k)
+        {
+            const auto stepPpq = 0.25 * 2.0 / 3.0, pair = (double) (k / 2) * 2.0, second = k % 2 == 1 ? 1.32 : 0.0;
+            return (int) std::llround ((pair + second) * stepPpq * 60.0 / bpm * rate);
+        };
+        // Per pass of 8 steps: a hit over steps 0 and 1, and one on each of 4 and 6.
+        std::vector<std::pair<int, int>> expected;
+        for (std::int64_t pass = 0; step (pass * 8) < 20 * rate; ++pass)
+            for (const auto& [from, until] : { std::pair{ 0, 2 }, { 4, 5 }, { 6, 7 } })
+                if (step (pass * 8 + from) < 20 * rate)
+                    expected.push_back ({ step (pass * 8 + from), std::min (20 * rate, step (pass * 8 + until)) });
+        EXPECT_EQ (runs, expected) << tempo << " BPM";
+    }
+
+    const auto at = [&] (const char* file, const juce::StringArray& extra)
+    {
+        juce::StringArray args{ in.getFullPathName(),
+                                path (file).getFullPathName(),
+                                "--tempo",
+                                "120",
+                                "--quiet",
+                                "--float",
+                                "--pattern",
+                                "steps=16 size=/16 swing=50 lane=S---....C---..G. chance=.........5......",
+                                "--seed",
+                                "5" };
+        args.addArray (extra);
+        EXPECT_EQ (run (args).exitCode, 0);
+        return readWav (path (file));
+    };
+    const auto whole = at ("whole.wav", { "--block", "64" }), fromBar9 = at ("bar9.wav", { "--block", "2048", "--start", "16" });
+    auto differing = 0;
+    for (int i = 2 * rate; i < fromBar9.getNumSamples(); ++i) // bar 10 on
+        differing += whole.getSample (0, 16 * rate + i) != fromBar9.getSample (0, i) ? 1 : 0;
+    EXPECT_EQ (differing, 0);
 }
 
 TEST_F (RenderTool, HelpExplainsEveryOption)

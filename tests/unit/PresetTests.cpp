@@ -238,7 +238,7 @@ TEST (FactoryPresets, ABadFileIsRefusedByName)
         { "<VexiloState name=\"A\" description=\"B\" p0=\"1", "not XML" },
         { "mode=GATER amount=1", "not XML" },
         { "<Other name=\"A\" description=\"B\" p0=\"1\"/>", "not <VexiloState>" },
-        { "<VexiloState name=\"A\" description=\"B\" p41=\"1\"/>", "unknown attribute p41" },
+        { "<VexiloState name=\"A\" description=\"B\" p99=\"1\"/>", "unknown attribute p99" },
         { "<VexiloState name=\"A\" description=\"B\" p0=\"1\" seed=\"-3\"/>", "seed is \"-3\"" },
         { "<VexiloState name=\"A\" description=\"B\" p36=\"25\"/>", "outside 0 to 20" },
         { "<VexiloState name=\"A\" description=\"B\" p00=\"1\"/>", "unknown attribute p00" },

@@ -304,6 +304,12 @@ int render (RenderOptions o)
         processor->setPluginParameter (slot, value);
     if (o.seed)
         processor->setSeed ((std::uint64_t) *o.seed); // over a preset's or a state's
+    if (o.pattern)
+    {
+        processor->setPattern (0, *o.pattern);
+        processor->choosePattern (0);
+        processor->setPluginParameter (korrin::slot::pattern, 1.0f);
+    }
     if (o.freeze)
         processor->setPluginParameter (korrin::slot::freeze, 1.0f);
 

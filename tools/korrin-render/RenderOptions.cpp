@@ -180,6 +180,18 @@ bool readSeed (RenderOptions& o, const juce::String& value, juce::String& error)
     return true;
 }
 
+bool readPatternText (RenderOptions& o, const juce::String& value, juce::String& error)
+{
+    const auto reading = readPattern (value.toStdString());
+    if (!reading.pattern)
+    {
+        error = "Not a pattern: " + juce::String (reading.error);
+        return false;
+    }
+    o.pattern = reading.pattern;
+    return true;
+}
+
 bool readTail (RenderOptions& o, const juce::String& value, juce::String& error)
 {
     if (parseNumber (value, o.tailSeconds) && o.tailSeconds >= 0.0 && o.tailSeconds <= 3600.0)
@@ -234,6 +246,8 @@ const Option options[] = {
     { "--sync", "DIVISION", "tempo-synced rate and grid: 1/2, 1/4, 1/8, /16 or /32 (needs --tempo)", readSync },
     { "--sample", "FILE", "loop an audio file into the input, e.g. --sample loop.flac",
       [] (RenderOptions& o, const juce::String& v, juce::String&) { o.sampleFile = fromWorkingDirectory (v); return true; } },
+    { "--pattern", "TEXT", "play this pattern on the host's steps (needs --tempo): it becomes pattern 1,\n"
+                           "chosen, with PATTERN on, e.g. --pattern \"steps=8 size=/16 lane=S-..C.G.\"", readPatternText },
     { "--block", "N", "block size in samples (default 512), e.g. --block 64", readBlock },
     { "--tail", "SECONDS", "silence appended so delays ring out, e.g. --tail 2", readTail },
     { "--seed", "N", "seed for the random draws, for reproducible renders (with repeat=1, the\n"
@@ -329,6 +343,11 @@ std::optional<RenderOptions> parseOptions (const juce::StringArray& args, juce::
     if (o.syncIndex >= 0 && o.tempo <= 0.0)
     {
         error = "--sync needs --tempo";
+        return {};
+    }
+    if (o.pattern && o.tempo <= 0.0)
+    {
+        error = "--pattern needs --tempo";
         return {};
     }
     if (o.startSeconds > 0.0 && o.tempo <= 0.0)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GlitchPattern.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -43,6 +45,7 @@ struct RenderOptions
     int blockSize = 512;
     double tailSeconds = 0.0;
     std::optional<juce::int64> seed;
+    std::optional<GlitchPattern> pattern; // pattern 1, chosen, with PATTERN on
     std::optional<juce::File> picture;
     bool quiet = false;
     bool floatOutput = false;
