@@ -268,6 +268,49 @@ void writeSeed (juce::XmlElement& element, std::uint64_t seed)
     element.setAttribute (seedAttribute, juce::String ((juce::uint64) seed));
 }
 
+void writePatterns (juce::XmlElement& element, const PatternBank& bank)
+{
+    const auto anyPattern =
+        std::any_of (bank.patterns.begin(), bank.patterns.end(), [] (const GlitchPattern& p) { return p != GlitchPattern{}; });
+    if (!anyPattern && bank.chosen == 0)
+        return;
+    auto* child = element.createNewChildElement (patternsTag);
+    child->setAttribute ("version", patternsVersion);
+    child->setAttribute ("chosen", bank.chosen + 1);
+    for (int i = 0; i < PatternBank::numPatterns; ++i)
+        if (const auto& p = bank.patterns[(size_t) i]; p != GlitchPattern{})
+        {
+            auto* pattern = child->createNewChildElement ("Pattern");
+            pattern->setAttribute ("number", i + 1);
+            pattern->setAttribute ("text", juce::String (p.toText()));
+        }
+}
+
+PatternBank readPatterns (const juce::XmlElement& element)
+{
+    PatternBank bank;
+    const auto* child = element.getChildByName (patternsTag);
+    if (child == nullptr)
+        return bank;
+    // Version 1 is the only one; a later one keeps what it shares with it.
+    if (const auto chosen = wholeNumber (child->getStringAttribute ("chosen")))
+        bank.chosen = (int) std::clamp<juce::int64> (*chosen, 1, PatternBank::numPatterns) - 1;
+    std::array<bool, PatternBank::numPatterns> named{};
+    for (const auto* pattern : child->getChildWithTagNameIterator ("Pattern"))
+    {
+        const auto number = wholeNumber (pattern->getStringAttribute ("number"));
+        if (!number || *number < 1 || *number > PatternBank::numPatterns || named[(size_t) *number - 1])
+            continue;
+        named[(size_t) *number - 1] = true;
+        const auto text = pattern->getStringAttribute ("text");
+        if (text.length() > (int) GlitchPattern::maxTextLength)
+            continue;
+        if (auto reading = readPattern (text.toStdString()); reading.pattern)
+            bank.patterns[(size_t) *number - 1] = *reading.pattern;
+    }
+    return bank;
+}
+
 juce::MemoryBlock fromFileData (const juce::MemoryBlock& bytes)
 {
     if (hasWrapperMagic (bytes.getData(), bytes.getSize()))

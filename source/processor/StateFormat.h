@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GlitchPattern.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
@@ -51,6 +53,20 @@ std::optional<int> readTempoDivision (const juce::XmlElement& element);
     (anything but 1 to 20 decimal digits within 64 bits). */
 std::optional<std::uint64_t> readSeed (const juce::XmlElement& element);
 void writeSeed (juce::XmlElement& element, std::uint64_t seed);
+
+/** PATTERN's patterns: one child element, versioned, naming the chosen pattern and each
+    pattern that is not empty by its number (1 to 12) and its line of text. */
+inline constexpr const char* patternsTag = "Patterns";
+inline constexpr int patternsVersion = 1;
+
+/** Adds the child for `bank` (nothing when every pattern is empty and the first is chosen,
+    so that a state without patterns reads as it always has). */
+void writePatterns (juce::XmlElement& element, const PatternBank& bank);
+
+/** The patterns an element's child names: empty ones and the first chosen when it names
+    none. A pattern whose number or text does not read is left empty; the first child of
+    the tag counts, unknown attributes are skipped, the chosen number is limited to 1..12. */
+PatternBank readPatterns (const juce::XmlElement& element);
 
 /** "p17" for slot 17. */
 juce::String slotAttribute (int slot);

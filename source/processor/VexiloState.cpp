@@ -9,6 +9,7 @@ void VexiloProcessor::getStateInformation (juce::MemoryBlock& destData)
     auto xml = korrin::state::makeElement (values);
     xml->setAttribute (korrin::state::apiKeyAttribute, apiKey);
     korrin::state::writeSeed (*xml, getSeed());
+    korrin::state::writePatterns (*xml, patterns);
     // Only what is in use, so that a state without a division or a sample (every preset)
     // reads as it always has.
     if (const auto division = tempoSyncIndex.load(); division >= 0)
@@ -35,6 +36,8 @@ void VexiloProcessor::setStateInformation (const void* data, int sizeInBytes)
     apiKey = xml->getStringAttribute (korrin::state::apiKeyAttribute);
     // A state without a seed that reads (one saved before seeds were kept) takes a fresh one.
     setSeed (korrin::state::readSeed (*xml).value_or (freshSeed()));
+    patterns = korrin::state::readPatterns (*xml); // none without the child: PATTERN has nothing to play
+    patternMailbox.post (patterns);
     if (const auto division = korrin::state::readTempoDivision (*xml))
         tempoSyncIndex.store (*division);
     if (auto sample = korrin::state::readSample (*xml))

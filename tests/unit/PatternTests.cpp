@@ -4,6 +4,8 @@
 #include "GlitchScheduler.h"
 #include "GlitchPattern.h"
 #include "PatternSteps.h"
+#include "StateFormat.h"
+#include "VexiloProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -300,4 +302,80 @@ TEST (PatternHits, NoHitIsStuckWhenTheHostJumpsBackOrStops)
     EXPECT_TRUE (scheduler->eventActive());
     playAt ({}, false); // stopped
     EXPECT_FALSE (scheduler->eventActive());
+}
+
+namespace
+{
+PatternBank restored (const juce::String& children, VexiloProcessor& p)
+{
+    const auto xml = juce::parseXML ("<VexiloState p0=\"0.25\">" + children + "</VexiloState>");
+    const auto blob = state::wrap (*xml);
+    p.setStateInformation (blob.getData(), (int) blob.getSize());
+    PatternBank bank;
+    for (int i = 0; i < PatternBank::numPatterns; ++i)
+        bank.patterns[(size_t) i] = p.getPattern (i);
+    bank.chosen = p.getChosenPattern();
+    return bank;
+}
+} // namespace
+
+TEST (PatternState, ThePatternsAndTheChosenOneComeBackWithTheProject)
+{
+    auto owned = std::make_unique<VexiloProcessor>(), copy = std::make_unique<VexiloProcessor>();
+    owned->setPattern (2, *readPattern ("lane=S-.C swing=66 size=1/8T").pattern);
+    owned->setPattern (11, *readPattern ("lane=X. chance=3.").pattern);
+    owned->choosePattern (11);
+    owned->setPluginParameter (slot::pattern, 1.0f);
+    juce::MemoryBlock saved;
+    owned->getStateInformation (saved);
+    copy->setStateInformation (saved.getData(), (int) saved.getSize());
+    for (int i = 0; i < PatternBank::numPatterns; ++i)
+        EXPECT_EQ (copy->getPattern (i), owned->getPattern (i)) << i;
+    EXPECT_EQ (copy->getChosenPattern(), 11);
+    EXPECT_EQ (copy->getPluginParameter (slot::pattern), 1.0f);
+
+    // Only what differs from an empty pattern is written; a state without patterns has no child.
+    const auto xml = state::unwrap (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml->getChildByName (state::patternsTag), nullptr);
+    EXPECT_EQ (xml->getChildByName (state::patternsTag)->getNumChildElements(), 2);
+    juce::MemoryBlock plain;
+    std::make_unique<VexiloProcessor>()->getStateInformation (plain);
+    EXPECT_EQ (state::unwrap (plain.getData(), (int) plain.getSize())->getNumChildElements(), 0);
+}
+
+TEST (PatternState, ABadChildLeavesItsPatternEmptyAndTheRestLoads)
+{
+    auto p = std::make_unique<VexiloProcessor>();
+    const auto text = [] (const char* t) { return *readPattern (t).pattern; };
+    const std::string huge (100000, 'S');
+    const struct
+    {
+        juce::String children;
+        int chosen;
+        std::vector<std::pair<int, GlitchPattern>> patterns; // the ones that read
+    } cases[] = {
+        { "", 0, {} }, // none: PATTERN has nothing
+        { "<Patterns version=\"1\" chosen=\"3\"><Pattern number=\"3\" text=\"lane=C.\"/></Patterns>",
+          2,
+          { { 2, text ("lane=C.") } } },
+        { "<Patterns chosen=\"99\"><Pattern number=\"1\" text=\"lane=Q\"/><Pattern text=\"lane=S\"/></Patterns>", 11, {} },
+        { "<Patterns chosen=\"-4\" colour=\"red\"><Pattern number=\"2\" text=\"lane=G\" extra=\"1\"/>"
+          "<Pattern number=\"2\" text=\"lane=C\"/><Unknown/></Patterns>",
+          0,
+          { { 1, text ("lane=G") } } }, // repeated: the first counts
+        { "<Patterns version=\"7\"><Pattern number=\"1\" text=\"lane=" + juce::String (huge) + "\"/></Patterns>", 0, {} },
+        { "<Patterns><Pattern number=\"13\" text=\"lane=S\"/><Pattern number=\"x\" text=\"lane=S\"/></Patterns>", 0, {} },
+    };
+    for (const auto& c : cases)
+    {
+        p->setPattern (5, text ("lane=M")); // what was there before the state
+        const auto bank = restored (c.children, *p);
+        EXPECT_FLOAT_EQ (p->getPluginParameter (slot::amount), 0.25f) << c.children.substring (0, 80);
+        EXPECT_EQ (bank.chosen, c.chosen) << c.children.substring (0, 80);
+        PatternBank expected;
+        for (const auto& [i, pattern] : c.patterns)
+            expected.patterns[(size_t) i] = pattern;
+        for (int i = 0; i < PatternBank::numPatterns; ++i)
+            EXPECT_EQ (bank.patterns[(size_t) i], expected.patterns[(size_t) i]) << i << " in " << c.children.substring (0, 80);
+    }
 }

@@ -334,6 +334,8 @@ TEST (Pipeline, ProcessBlockNeitherAllocatesNorFrees)
             host.reports = *reports;
         p->setPlayHead (reports ? &host : nullptr);
         p->setPluginParameter (slot::grid, reports ? 1.0f : 0.0f);
+        p->setPattern (0, *readPattern ("lane=SC-MG.T-X..S-CCM").pattern); // hits of every engine, on the host's steps
+        p->setPluginParameter (slot::pattern, reports ? 1.0f : 0.0f);
         p->tempoSyncIndex = reports ? 3 : -1;
         for (int engine = 0; engine < 6; ++engine)
             for (const auto frozen : { false, true }) // the per-sample path and the frozen block path
