@@ -3,6 +3,7 @@
 // sixteenth division, and exports. Its input is a constant from the plug-in's own sample
 // loop, so every sample a CRUSH event changes is seen in the export, on any track.
 #include "ArdourExport.h"
+#include "VexiloProcessor.h"
 #include "VstPresetFile.h"
 #include "support/GridRecording.h"
 
@@ -165,6 +166,64 @@ TEST_P (ArdourTempo, EventsStartAndEndOnTheHostsLines)
         EXPECT_GE (afterChange, 4);
     }
 }
+
+namespace
+{
+/** A pattern of CRUSH hits, swung triplet sixteenths, with PATTERN on and `sample` looping in. */
+const char* const patternText = "steps=8 size=/16T swing=66 lane=C-..C.C.";
+
+juce::MemoryBlock patternState (const juce::File& sample)
+{
+    const auto p = std::make_unique<VexiloProcessor>();
+    p->setPluginParameter (korrin::slot::amount, 0.5f);
+    p->setPluginParameter (korrin::slot::smooth, 0.0f);
+    p->setPattern (0, *korrin::readPattern (patternText).pattern);
+    p->choosePattern (0);
+    p->setPluginParameter (korrin::slot::pattern, 1.0f);
+    p->loadSample (sample);
+    juce::MemoryBlock blob;
+    p->getStateInformation (blob);
+    return blob;
+}
+
+const Case patternCases[] = {
+    { "VST3", KORRIN_VST3_BUNDLE, "audio", { 120.0 } },
+    { "VST3", KORRIN_VST3_BUNDLE, "audio", { 100.0 } },
+    { "LV2", KORRIN_LV2_BUNDLE, "audio", { 120.0 } },
+    { "LV2", KORRIN_LV2_BUNDLE, "audio", { 100.0 } },
+};
+
+class ArdourPattern : public ::testing::TestWithParam<Case>
+{
+};
+} // namespace
+
+TEST_P (ArdourPattern, HitsStartAndEndOnTheirSwungSteps)
+{
+    const auto& c = GetParam();
+    const auto work = juce::File (KORRIN_ARDOUR_WORK_DIR).getChildFile ("pattern-" + caseName (c));
+    ASSERT_EQ (runPhase ("setup", c, work), 0);
+    const auto constant = grid::writeConstant (work, rate);
+    ASSERT_TRUE (korrin::test::writeState (c.format, work.getChildFile ("session"), patternState (constant)));
+    ASSERT_EQ (runPhase ("export", c, work), 0);
+
+    const auto audio = korrin::test::readExport (work.getChildFile ("export/tempo"));
+    ASSERT_EQ (audio.getNumSamples(), (int) rate * seconds);
+    const auto pattern = *korrin::readPattern (patternText).pattern;
+    const auto step = [&] (std::int64_t k) { return std::llround (c.map.sampleOf (pattern.stepStartPpq (k))); };
+    std::vector<std::int64_t> expected;
+    for (std::int64_t k = 0; step (k) < audio.getNumSamples(); ++k)
+        if (pattern.at (k).startsHit())
+            for (const auto edge : { step (k), step (k + pattern.hitLengthAt (k)) })
+                if (edge < audio.getNumSamples())
+                    expected.push_back (edge);
+    const auto edges = grid::eventEdges (audio, grid::quietOutput (rate, constant));
+    std::cout << caseName (c) << ": " << edges.size() / 2 << " hits, " << expected.size() / 2 << " expected\n";
+    EXPECT_EQ (edges, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P (Hosts, ArdourPattern, ::testing::ValuesIn (patternCases),
+                          [] (const auto& test) { return caseName (test.param); });
 
 INSTANTIATE_TEST_SUITE_P (Hosts, ArdourTempo, ::testing::ValuesIn (cases),
                           [] (const auto& test) { return caseName (test.param); });
