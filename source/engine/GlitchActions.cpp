@@ -3,6 +3,7 @@
 #include "GlitchEngineList.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace korrin
 {
@@ -14,6 +15,8 @@ void GlitchActions::reset (int numSamples, const BeatGrid& grid, bool drawsOnLin
     beatGrid = grid;
     playing = nullptr;
     patternSteps = {};
+    switchSample = BeatGrid::none;
+    next = nullptr;
     draws = drawsOnLines && grid.isActive();
 }
 
@@ -80,6 +83,10 @@ void readNotes (const juce::MidiBuffer& midi, int numSamples, const GlitchTiming
         const auto noteOn = status == 0x90 && event.data[2] != 0;
         const auto noteOff = status == 0x80 || (status == 0x90 && event.data[2] == 0);
         const auto key = event.data[1] - kFirstEngineKey;
+        const auto picksPattern =
+            event.data[1] >= kFirstPatternNote && event.data[1] < kFirstPatternNote + PatternBank::numPatterns;
+        if (timing.patterns != nullptr && picksPattern && (noteOn || noteOff))
+            continue; // PATTERN's notes pick patterns (planPattern) and start nothing of their own
         if (timing.keys && (noteOn || noteOff) && key >= 0 && key < numEngines)
         {
             const auto engine = noteOn ? keys.press (key) : keys.release (key);
@@ -145,7 +152,66 @@ void placeOnGrid (const Wishes& wishes, const BeatGrid& grid, int numSamples, Gl
     }
     fireBefore (numSamples);
 }
+/** The latest pattern a note-on of the block picks, or -1. */
+int pickedByNote (const juce::MidiBuffer& midi) noexcept
+{
+    auto picked = -1;
+    for (const auto event : midi)
+        if (event.numBytes >= 3 && (event.data[0] & 0xf0) == 0x90 && event.data[2] != 0 && event.data[1] >= kFirstPatternNote &&
+            event.data[1] < kFirstPatternNote + PatternBank::numPatterns)
+            picked = event.data[1] - kFirstPatternNote;
+    return picked;
+}
+
+/** Where in the block a picked pattern takes over: the first bar line (every four quarter
+    notes from the song's start) or the first start of the playing pattern's cycle at or
+    after the block's start; `none` when it is past the block. At once when nothing plays. */
+int switchPoint (const PatternBank& bank, const GlitchPattern& playing, const PatternSteps& steps, const HostTime& time,
+                 double rate, int numSamples) noexcept
+{
+    if (!steps.isActive() || playing.isEmpty())
+        return 0;
+    if (!bank.switchesAtPatternEnd)
+    {
+        const auto bars = BeatGrid::forBlock (*time.ppq, *time.bpm, rate, 4.0);
+        const auto at = bars.isActive() ? bars.offsetOf (bars.firstLineIndex()) : 0;
+        return at < numSamples ? at : BeatGrid::none;
+    }
+    for (auto s = steps; s.nextOffset() != PatternSteps::none; s.advance())
+        if (s.nextStep() % playing.steps == 0)
+            return s.nextOffset();
+    return BeatGrid::none;
+}
 } // namespace
+
+void planPattern (const juce::MidiBuffer& midi, int numSamples, const HostTime& time, const GlitchTiming& timing,
+                  GlitchTimingCarry& carry, GlitchActions& out) noexcept
+{
+    const auto& bank = *timing.patterns;
+    if (carry.playingPattern < 0 || carry.playingPattern >= PatternBank::numPatterns)
+        carry.playingPattern = std::clamp (bank.chosen, 0, PatternBank::numPatterns - 1);
+    if (const auto picked = pickedByNote (midi); picked >= 0)
+        carry.pickedPattern = picked;
+    if (!(time.playing && time.bpm && time.ppq))
+        return;
+    const auto& playing = bank.patterns[(size_t) carry.playingPattern];
+    const auto steps = PatternSteps::forBlock (playing, *time.ppq, *time.bpm, timing.sampleRate, numSamples);
+    if (steps.isActive())
+        out.setPattern (&playing, steps);
+    if (carry.pickedPattern < 0)
+        return;
+    const auto at = switchPoint (bank, playing, steps, time, timing.sampleRate, numSamples);
+    if (at == BeatGrid::none)
+        return;
+    carry.playingPattern = std::exchange (carry.pickedPattern, -1);
+    const auto& next = bank.patterns[(size_t) carry.playingPattern];
+    auto nextSteps = PatternSteps::forBlock (next, *time.ppq, *time.bpm, timing.sampleRate, numSamples);
+    while (nextSteps.nextOffset() < at)
+        nextSteps.advance();
+    if (!out.pattern())
+        out.setPattern (&playing, PatternSteps()); // nothing before the switch
+    out.setSwitch (at, &next, nextSteps);
+}
 
 void planGlitchActions (const juce::MidiBuffer& midi, int numSamples, const HostTime& time, const GlitchTiming& timing,
                         bool requested, GlitchTimingCarry& carry, GlitchActions& out) noexcept
@@ -159,10 +225,8 @@ void planGlitchActions (const juce::MidiBuffer& midi, int numSamples, const Host
     out.reset (numSamples, grid, timing.autoTrigger);
     if (started && timing.repeat)
         out.add ({ 0, GlitchAction::Kind::passStart, 0, -1 });
-    if (timing.pattern != nullptr && time.playing && time.bpm && time.ppq)
-        if (const auto steps = PatternSteps::forBlock (*timing.pattern, *time.ppq, *time.bpm, timing.sampleRate, numSamples);
-            steps.isActive())
-            out.setPattern (timing.pattern, steps);
+    if (timing.patterns != nullptr)
+        planPattern (midi, numSamples, time, timing, carry, out);
     if (midi.isEmpty() && !requested && !carry.waits && carry.keys.sounding() == HeldEngineKeys::none)
         return; // most blocks: nothing but the grid's lines
 

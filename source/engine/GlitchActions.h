@@ -73,6 +73,16 @@ public:
     }
     const GlitchPattern* pattern() const noexcept { return playing; }
     const PatternSteps& steps() const noexcept { return patternSteps; }
+    /** A pattern picked by a note takes over at `sample` of the block, with its steps. */
+    void setSwitch (int sample, const GlitchPattern* p, const PatternSteps& s) noexcept
+    {
+        switchSample = sample;
+        next = p;
+        nextSteps = s;
+    }
+    int switchAt() const noexcept { return switchSample; }
+    const GlitchPattern* switchedPattern() const noexcept { return next; }
+    const PatternSteps& switchedSteps() const noexcept { return nextSteps; }
     int length() const noexcept { return blockLength; }
     bool drawsOnLines() const noexcept { return draws; }
 
@@ -105,6 +115,9 @@ private:
     bool draws = false;
     const GlitchPattern* playing = nullptr;
     PatternSteps patternSteps;
+    int switchSample = BeatGrid::none;
+    const GlitchPattern* next = nullptr;
+    PatternSteps nextSteps;
 };
 
 // The walk is inline: it runs once or more per block.
@@ -170,13 +183,13 @@ inline GlitchAction GlitchActions::Walk::next() noexcept
 struct GlitchTiming
 {
     double sampleRate = 48000.0;
-    bool exact = false;       // EXACT: a note acts at its own sample
-    bool keys = false;        // KEYS: notes 36 on play the engines while held
-    bool grid = false;        // GRID: notes and the auto-trigger wait for the host's lines
-    bool autoTrigger = false; // the auto-trigger may start events
-    bool repeat = false;      // REPEAT: a pass starts clean when the transport starts
-    const GlitchPattern* pattern = nullptr; // PATTERN: the pattern that plays while the host does
-    double spacingPpq = 1.0;  // the grid's division, in quarter notes
+    bool exact = false;                    // EXACT: a note acts at its own sample
+    bool keys = false;                     // KEYS: notes 36 on play the engines while held
+    bool grid = false;                     // GRID: notes and the auto-trigger wait for the host's lines
+    bool autoTrigger = false;              // the auto-trigger may start events
+    bool repeat = false;                   // REPEAT: a pass starts clean when the transport starts
+    const PatternBank* patterns = nullptr; // PATTERN: the patterns, one of which plays while the host does
+    double spacingPpq = 1.0;               // the grid's division, in quarter notes
 };
 
 /** What one block's timing leaves to the next: the keys held, whether the host played, and a
@@ -187,7 +200,15 @@ struct GlitchTimingCarry
     bool wasPlaying = false;
     bool waits = false;
     GlitchAction waiting;
+    int playingPattern = -1; // PATTERN: the pattern a note picked last (-1: the bank's chosen one)
+    int pickedPattern = -1;  // one picked and waiting for the next bar or the pattern's end
 };
+
+/** PATTERN's part of the block's actions: the playing pattern and where its steps fall, and
+    where a pattern a note picked takes over (the next bar line, or the playing pattern's
+    next cycle, as the bank says). Notes 48 to 59 pick patterns 1 to 12 and start nothing. */
+void planPattern (const juce::MidiBuffer& midi, int numSamples, const HostTime& time, const GlitchTiming& timing,
+                  GlitchTimingCarry& carry, GlitchActions& out) noexcept;
 
 /** The block's actions from its MIDI, the host's time and the settings (and what the last
     block left): a pure function that allocates nothing. `requested` is an engine button's

@@ -24,6 +24,9 @@ struct PatternStep
     bool operator== (const PatternStep& o) const noexcept { return engine == o.engine && chance == o.chance; }
 };
 
+/** The notes that pick patterns 1 to 12 while PATTERN is on: C3 to B3. */
+inline constexpr int kFirstPatternNote = 48;
+
 /** The step lengths a pattern takes, longest first, as the text writes them. */
 inline constexpr std::array<const char*, 6> patternSizeNames{ { "1/1", "1/2", "1/4", "1/8", "/16", "/32" } };
 
@@ -100,6 +103,7 @@ struct PatternBank
     static constexpr int numPatterns = 12;
     std::array<GlitchPattern, numPatterns> patterns{};
     int chosen = 0;
+    bool switchesAtPatternEnd = false; // a pattern picked by a note waits for this one's end, not the next bar
 
     const GlitchPattern& chosenPattern() const noexcept { return patterns[(std::size_t) chosen]; }
 };

@@ -27,6 +27,9 @@ void GlitchScheduler::beginBlock (const BlockValues& values, const GlitchActions
     stepChances = chances;
     pattern = actions != nullptr ? actions->pattern() : nullptr;
     steps = pattern != nullptr ? actions->steps() : PatternSteps();
+    switchAt = pattern != nullptr ? actions->switchAt() : PatternSteps::none;
+    switchedPattern = pattern != nullptr ? actions->switchedPattern() : nullptr;
+    switchedSteps = pattern != nullptr ? actions->switchedSteps() : PatternSteps();
     if (pattern == nullptr)
         endHit(); // PATTERN went off, or the host stopped or lost its time
     block.engine = std::clamp (values.engine, 0, numEngines - 1);
@@ -70,9 +73,10 @@ unsigned GlitchScheduler::enginesThatMayRun (const GlitchActions* actions) const
     auto mask = 1u << block.engine;
     if (current.keyEngine() >= 0)
         mask |= 1u << current.keyEngine();
-    if (actions != nullptr && actions->pattern() != nullptr)
-        for (int i = 0; i < actions->pattern()->steps; ++i)
-            if (const auto& step = actions->pattern()->lane[(size_t) i]; step.startsHit())
+    for (const auto* p :
+         { actions != nullptr ? actions->pattern() : nullptr, actions != nullptr ? actions->switchedPattern() : nullptr })
+        for (int i = 0; p != nullptr && i < p->steps; ++i)
+            if (const auto& step = p->lane[(size_t) i]; step.startsHit())
                 mask |= 1u << step.engine;
     for (int i = 0; actions != nullptr && i < actions->size(); ++i) // key starts are all stored
         if (const auto& action = (*actions)[i]; action.kind == GlitchAction::Kind::keyStart)
@@ -150,7 +154,7 @@ void GlitchScheduler::carryOut (const GlitchAction& action, RandomStream& random
             break;
         case Kind::requestedStart:
         {
-            const auto wasHit = hitSounds; // a hit restarted still ends on its step
+            const auto wasHit = hitSounds;           // a hit restarted still ends on its step
             begin (current.keyEngine(), random, at); // a held key's event restarts as the key's
             hitSounds = wasHit;
             break;
@@ -199,6 +203,23 @@ void GlitchScheduler::playStep (std::int64_t k, RandomStream& random) noexcept
     hitUntil = k + pattern->hitLengthAt (k);
 }
 
+int GlitchScheduler::playStepsUntil (int position, RandomStream& random) noexcept
+{
+    for (;;)
+    {
+        if (switchAt <= position && steps.nextOffset() >= switchAt) // the old pattern's steps before it are played
+        {
+            pattern = switchedPattern;
+            steps = switchedSteps;
+            switchAt = PatternSteps::none;
+        }
+        if (steps.nextOffset() > position)
+            return std::min (steps.nextOffset(), switchAt);
+        playStep (steps.nextStep(), random);
+        steps.advance();
+    }
+}
+
 void GlitchScheduler::process (float& left, float& right, bool latched, juce::Random& random) noexcept
 {
     RandomStream stream (random);
@@ -226,11 +247,10 @@ void GlitchScheduler::processBlock (float* left, float* right, int numSamples, c
         while (!walk.isDone() && walk.nextSample() <= position)
             carryOut (walk.next(), stream, latch != nullptr && latch->load (std::memory_order_relaxed));
         // At one sample, the pattern's step comes after the block's actions.
-        for (; steps.nextOffset() <= position; steps.advance())
-            playStep (steps.nextStep(), stream);
+        const auto nextStep = playStepsUntil (position, stream);
         auto until = walk.isDone() ? numSamples : std::min (numSamples, walk.nextSample() - blockPosition);
-        if (steps.nextOffset() != PatternSteps::none)
-            until = std::min (until, steps.nextOffset() - blockPosition);
+        if (nextStep != PatternSteps::none)
+            until = std::min (until, nextStep - blockPosition);
         if (grid.isActive())
             engines.forEach ([since = position - lastLine] (auto& e) { e.followLine (since); });
         processPart (left + done, right + done, until - done, latch, context);

@@ -114,11 +114,14 @@ private:
     void playStep (std::int64_t k, RandomStream& random) noexcept;
     /** The pattern's hit, if one sounds, ends (faded by SMOOTH). */
     void endHit() noexcept;
-    /** Whether a pattern step falls in the next `numSamples` of the block. */
+    /** Whether a pattern step or a switch of patterns falls in the next `numSamples` of the block. */
     bool stepWithin (int numSamples) const noexcept
     {
-        return steps.nextOffset() != PatternSteps::none && steps.nextOffset() < blockPosition + numSamples;
+        return std::min (steps.nextOffset(), switchAt) < blockPosition + numSamples;
     }
+    /** The pattern's steps up to and including sample `position` of the block, and a picked
+        pattern taking over there; returns the next such sample (or PatternSteps::none). */
+    int playStepsUntil (int position, RandomStream& random) noexcept;
 
     /** The key of the next sample the history will take. */
     std::int64_t nextKey() const noexcept { return history.samplesWritten() + keyOffset; }
@@ -150,20 +153,23 @@ private:
     BlockValues block;
     EngineSetup setup; // what the engines were told for the block
     float autoTriggerChance = 0.0f;
-    const KeyedDraws* keyed = nullptr; // REPEAT's draws, or null for the running generator
-    std::int64_t keyOffset = 0;        // a sample's key less its place in the history
-    ChanceCells cells;                 // the free auto-trigger's chance, keyed
+    const KeyedDraws* keyed = nullptr;      // REPEAT's draws, or null for the running generator
+    std::int64_t keyOffset = 0;             // a sample's key less its place in the history
+    ChanceCells cells;                      // the free auto-trigger's chance, keyed
     const GlitchPattern* pattern = nullptr; // PATTERN's, this block
     PatternSteps steps;                     // the block's steps not played yet
+    int switchAt = PatternSteps::none;      // where a picked pattern takes over in the block
+    const GlitchPattern* switchedPattern = nullptr;
+    PatternSteps switchedSteps;
     const KeyedDraws* stepChances = nullptr;
     bool hitSounds = false;                 // the event is a pattern hit
     std::int64_t hitFrom = 0, hitUntil = 0; // its steps: from, and the one it ends on
-    float holdPeriod = 0.0f;           // a latched event's renewal: 10 s
-    int fadeLength = 0;                // SMOOTH, in samples (0: hard edges)
-    BeatGrid grid;                     // the host's lines, while GRID is on and it plays
-    GlitchActions::Walk walk;          // the block's actions not carried out yet
-    int blockPosition = 0;             // samples of the block processed so far
-    int lastLine = 0;                  // the last line's position in the block (negative before it)
+    float holdPeriod = 0.0f;                // a latched event's renewal: 10 s
+    int fadeLength = 0;                     // SMOOTH, in samples (0: hard edges)
+    BeatGrid grid;                          // the host's lines, while GRID is on and it plays
+    GlitchActions::Walk walk;               // the block's actions not carried out yet
+    int blockPosition = 0;                  // samples of the block processed so far
+    int lastLine = 0;                       // the last line's position in the block (negative before it)
     GlitchEvent current;
     JumpGlide glide;
     int runningEngine = -1; // the engine the last sample ran, for a change mid-event

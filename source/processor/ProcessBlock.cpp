@@ -82,14 +82,16 @@ korrin::GlitchTiming VexiloProcessor::timingSettings() const noexcept
                                                                          slotValue (autoSuppress) > 0.5f);
     settings.spacingPpq = gridSpacingPpq();
     settings.repeat = slotValue (repeat) > 0.5f;
-    if (slotValue (pattern) > 0.5f && !playingPatterns.chosenPattern().isEmpty())
-        settings.pattern = &playingPatterns.chosenPattern();
+    if (slotValue (pattern) > 0.5f)
+        settings.patterns = &playingPatterns;
     return settings;
 }
 
 void VexiloProcessor::planActions (const juce::MidiBuffer& midi, int numSamples, const korrin::HostTime& time) noexcept
 {
     korrin::planGlitchActions (midi, numSamples, time, timingSettings(), triggerRequest.exchange (false), timingCarry, actions);
+    if (timingCarry.playingPattern >= 0)
+        patternPlaying.store (timingCarry.playingPattern, std::memory_order_relaxed);
 }
 
 void VexiloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -110,7 +112,8 @@ void VexiloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     const auto time = readHostTime (numSamples);
     snapshotParameters();
-    patternMailbox.take (playingPatterns);
+    if (patternMailbox.take (playingPatterns))
+        timingCarry.playingPattern = timingCarry.pickedPattern = -1; // the window's or a state's choice stands
     if (time.playing && !timingCarry.wasPlaying && slotValue (korrin::slot::repeat) > 0.5f)
         chain.startPass();
     installPendingDesigns();

@@ -272,11 +272,12 @@ void writePatterns (juce::XmlElement& element, const PatternBank& bank)
 {
     const auto anyPattern =
         std::any_of (bank.patterns.begin(), bank.patterns.end(), [] (const GlitchPattern& p) { return p != GlitchPattern{}; });
-    if (!anyPattern && bank.chosen == 0)
+    if (!anyPattern && bank.chosen == 0 && !bank.switchesAtPatternEnd)
         return;
     auto* child = element.createNewChildElement (patternsTag);
     child->setAttribute ("version", patternsVersion);
     child->setAttribute ("chosen", bank.chosen + 1);
+    child->setAttribute ("switch", bank.switchesAtPatternEnd ? "end" : "bar");
     for (int i = 0; i < PatternBank::numPatterns; ++i)
         if (const auto& p = bank.patterns[(size_t) i]; p != GlitchPattern{})
         {
@@ -295,6 +296,7 @@ PatternBank readPatterns (const juce::XmlElement& element)
     // Version 1 is the only one; a later one keeps what it shares with it.
     if (const auto chosen = wholeNumber (child->getStringAttribute ("chosen")))
         bank.chosen = (int) std::clamp<juce::int64> (*chosen, 1, PatternBank::numPatterns) - 1;
+    bank.switchesAtPatternEnd = child->getStringAttribute ("switch") == "end"; // else at the next bar
     std::array<bool, PatternBank::numPatterns> named{};
     for (const auto* pattern : child->getChildWithTagNameIterator ("Pattern"))
     {

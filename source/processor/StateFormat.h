@@ -54,8 +54,9 @@ std::optional<int> readTempoDivision (const juce::XmlElement& element);
 std::optional<std::uint64_t> readSeed (const juce::XmlElement& element);
 void writeSeed (juce::XmlElement& element, std::uint64_t seed);
 
-/** PATTERN's patterns: one child element, versioned, naming the chosen pattern and each
-    pattern that is not empty by its number (1 to 12) and its line of text. */
+/** PATTERN's patterns: one child element, versioned, naming the chosen pattern, when a note's
+    pick takes over (`switch`: "bar" or "end", the pattern's end) and each pattern that is not
+    empty by its number (1 to 12) and its line of text. */
 inline constexpr const char* patternsTag = "Patterns";
 inline constexpr int patternsVersion = 1;
 

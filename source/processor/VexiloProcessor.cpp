@@ -60,6 +60,7 @@ const korrin::GlitchPattern& VexiloProcessor::getPattern (int index) const noexc
 void VexiloProcessor::choosePattern (int index)
 {
     patterns.chosen = juce::jlimit (0, korrin::PatternBank::numPatterns - 1, index);
+    patternPlaying.store (-1, std::memory_order_relaxed);
     patternMailbox.post (patterns);
 }
 

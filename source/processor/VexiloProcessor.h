@@ -86,7 +86,12 @@ public:
     void setPattern (int index, const korrin::GlitchPattern& pattern);
     const korrin::GlitchPattern& getPattern (int index) const noexcept;
     void choosePattern (int index);
-    int getChosenPattern() const noexcept { return patterns.chosen; }
+    /** The chosen pattern: the window's or a state's, or the one a note picked since. */
+    int getChosenPattern() const noexcept
+    {
+        const auto played = patternPlaying.load (std::memory_order_relaxed);
+        return played >= 0 ? played : patterns.chosen;
+    }
 
     /** The window's edits that have no host parameter (the seed) are undone here. */
     juce::UndoManager& getUndoManager() noexcept { return undoManager; }
@@ -159,6 +164,7 @@ private:
     korrin::DesignMailbox<4> sideEQMailbox;
     korrin::PatternBank patterns;                        // the message thread's
     korrin::Mailbox<korrin::PatternBank> patternMailbox; // its changes, to the audio thread
+    std::atomic<int> patternPlaying{ -1 };               // the audio thread's: the pattern a note picked, or -1
     std::atomic<std::uint64_t> instanceSeed{ freshSeed() };
     juce::UndoManager undoManager;
     static std::uint64_t freshSeed();

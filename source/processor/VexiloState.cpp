@@ -9,7 +9,9 @@ void VexiloProcessor::getStateInformation (juce::MemoryBlock& destData)
     auto xml = korrin::state::makeElement (values);
     xml->setAttribute (korrin::state::apiKeyAttribute, apiKey);
     korrin::state::writeSeed (*xml, getSeed());
-    korrin::state::writePatterns (*xml, patterns);
+    auto saved = patterns;
+    saved.chosen = getChosenPattern(); // a note's pick is the project's choice too
+    korrin::state::writePatterns (*xml, saved);
     // Only what is in use, so that a state without a division or a sample (every preset)
     // reads as it always has.
     if (const auto division = tempoSyncIndex.load(); division >= 0)
@@ -37,6 +39,7 @@ void VexiloProcessor::setStateInformation (const void* data, int sizeInBytes)
     // A state without a seed that reads (one saved before seeds were kept) takes a fresh one.
     setSeed (korrin::state::readSeed (*xml).value_or (freshSeed()));
     patterns = korrin::state::readPatterns (*xml); // none without the child: PATTERN has nothing to play
+    patternPlaying.store (-1, std::memory_order_relaxed);
     patternMailbox.post (patterns);
     if (const auto division = korrin::state::readTempoDivision (*xml))
         tempoSyncIndex.store (*division);

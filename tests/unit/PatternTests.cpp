@@ -6,6 +6,7 @@
 #include "PatternSteps.h"
 #include "StateFormat.h"
 #include "VexiloProcessor.h"
+#include "support/HostTimeline.h"
 
 #include <gtest/gtest.h>
 
@@ -186,9 +187,11 @@ std::vector<bool> heldSamples (const GlitchPattern& p, double bpm, double rate, 
     values.sampleRate = (float) rate;
     values.amount = 0.5f;
     values.engine = stutterEngine; // the hits play their own engine
+    PatternBank bank;
+    bank.patterns[0] = p;
     GlitchTiming timing;
     timing.sampleRate = rate;
-    timing.pattern = &p;
+    timing.patterns = &bank;
     GlitchTimingCarry carry;
     auto actions = std::make_unique<GlitchActions>();
     juce::Random random (1);
@@ -279,9 +282,11 @@ TEST (PatternHits, NoHitIsStuckWhenTheHostJumpsBackOrStops)
     scheduler->prepare (48000.0);
     GlitchScheduler::BlockValues values;
     values.sampleRate = 48000.0f;
+    PatternBank bank;
+    bank.patterns[0] = p;
     GlitchTiming timing;
     timing.sampleRate = 48000.0;
-    timing.pattern = &p;
+    timing.patterns = &bank;
     GlitchTimingCarry carry;
     auto actions = std::make_unique<GlitchActions>();
     juce::Random random (1);
@@ -378,4 +383,91 @@ TEST (PatternState, ABadChildLeavesItsPatternEmptyAndTheRestLoads)
         for (int i = 0; i < PatternBank::numPatterns; ++i)
             EXPECT_EQ (bank.patterns[(size_t) i], expected.patterns[(size_t) i]) << i << " in " << c.children.substring (0, 80);
     }
+}
+
+namespace
+{
+/** A processor playing PATTERN on a host at 120 BPM from the song's start, on a constant: the
+    samples its events hold (CRUSH changes every one), with `midi` at its song samples. */
+std::vector<bool> playedThrough (VexiloProcessor& p, int length, const std::vector<std::pair<int, juce::MidiMessage>>& midi)
+{
+    test::HostTimeline head;
+    p.setPlayHead (&head);
+    p.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> block (2, 512);
+    std::vector<bool> held ((size_t) length);
+    for (int start = 0; start < length; start += 512)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            std::fill (block.getWritePointer (ch), block.getWritePointer (ch) + 512, constant);
+        juce::MidiBuffer events;
+        for (const auto& [at, message] : midi)
+            if (at >= start && at < start + 512)
+                events.addEvent (message, at - start);
+        head.sample = start;
+        p.processBlock (block, events);
+        for (int i = 0; i < 512 && start + i < length; ++i)
+            held[(size_t) (start + i)] = block.getSample (0, i) != constant;
+    }
+    p.setPlayHead (nullptr);
+    return held;
+}
+} // namespace
+
+TEST (PatternNotes, ANotePicksAPatternThatTakesOverAtTheNextBarOrThePatternsEnd)
+{
+    // Pattern 1 hits every fourth sixteenth, pattern 2 every second; note 49 picks pattern 2
+    // a little after 1.25 s (the third bar starts at 4 s at 120 BPM: bars are 2 s).
+    constexpr int sixteenth = 6000; // samples at 120 BPM, 48 kHz
+    for (const bool atPatternEnd : { false, true })
+    {
+        auto p = std::make_unique<VexiloProcessor>();
+        p->setPluginParameter (slot::amount, 0.5f);
+        p->setPattern (0, *readPattern ("lane=C...").pattern);
+        p->setPattern (1, *readPattern ("lane=C.C.").pattern);
+        p->choosePattern (0);
+        p->setPluginParameter (slot::pattern, 1.0f);
+        if (atPatternEnd)
+        {
+            auto xml = juce::parseXML ("<VexiloState p41=\"1\" p0=\"0.5\"><Patterns version=\"1\" chosen=\"1\" switch=\"end\">"
+                                       "<Pattern number=\"1\" text=\"lane=C...\"/><Pattern number=\"2\" text=\"lane=C.C.\"/>"
+                                       "</Patterns></VexiloState>");
+            const auto blob = state::wrap (*xml);
+            p->setStateInformation (blob.getData(), (int) blob.getSize());
+        }
+        const auto noteAt = 2 * sixteenth * 4 + 3 * sixteenth + 100; // in bar 1, after its 4th sixteenth
+        const auto held =
+            playedThrough (*p, 32 * sixteenth, { { noteAt, juce::MidiMessage::noteOn (1, 49, (juce::uint8) 100) } });
+        const auto switchStep = atPatternEnd ? 12 : 16; // the next cycle of 4 steps, or bar 2 (16 sixteenths)
+        for (int k = 0; k < 32; ++k)
+        {
+            const auto hitOfOne = k % 4 == 0, hitOfTwo = k % 2 == 0;
+            EXPECT_EQ (held[(size_t) (k * sixteenth + 10)], k < switchStep ? hitOfOne : hitOfTwo)
+                << "step " << k << (atPatternEnd ? ", at the pattern's end" : ", at the bar");
+        }
+        EXPECT_EQ (p->getChosenPattern(), 1);
+        juce::MemoryBlock saved;
+        p->getStateInformation (saved);
+        EXPECT_EQ (state::readPatterns (*state::unwrap (saved.getData(), (int) saved.getSize())).chosen, 1);
+    }
+}
+
+TEST (PatternNotes, OtherNotesStillTriggerAndPickingEveryBlockLeavesNothingStuck)
+{
+    auto p = std::make_unique<VexiloProcessor>();
+    p->setPluginParameter (slot::amount, 0.5f);
+    p->setPluginParameter (slot::mode, 1.0f); // CRUSH for a note's event too
+    for (int i = 0; i < 12; ++i)
+        p->setPattern (i, *readPattern (i % 2 == 0 ? "lane=C-.." : "lane=.C--").pattern);
+    p->setPluginParameter (slot::pattern, 1.0f);
+    std::vector<std::pair<int, juce::MidiMessage>> midi;
+    for (int block = 0; block < 400; ++block) // a pick in every block
+        midi.push_back ({ block * 512 + 7, juce::MidiMessage::noteOn (1, 48 + block % 12, (juce::uint8) 100) });
+    midi.push_back ({ 400 * 512 + 3, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) }); // an ordinary note
+    const auto held = playedThrough (*p, 440 * 512, midi);
+    EXPECT_TRUE (held[400 * 512 + 5]); // the ordinary note started its event at its block
+    // Hits come and go under the picks: some samples held, some not.
+    const auto heldCount = std::count (held.begin(), held.begin() + 400 * 512, true);
+    EXPECT_GT (heldCount, 0);
+    EXPECT_LT (heldCount, 400 * 512);
 }
