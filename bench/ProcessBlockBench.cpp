@@ -47,6 +47,14 @@ struct Setup
         processor->setPlayHead (&transport);
     }
 
+    /** PATTERN on a host playing at 120 BPM: sixteenth hits of every engine, a third of the time. */
+    void playPattern()
+    {
+        processor->setPattern (0, *korrin::readPattern ("lane=S-..C...M...G-..T...X...").pattern);
+        set (korrin::slot::pattern, 1.0f);
+        processor->setPlayHead (&transport);
+    }
+
     korrin::test::HostTimeline transport; // playing at 120 BPM, a block further on each block
 
     ~Setup() { processor->setPlayHead (nullptr); }
@@ -113,6 +121,30 @@ void BM_AllToneStagesRepeat (benchmark::State& state)
     Setup s;
     allToneStages (s);
     s.repeat();
+    s.run (state);
+}
+
+/** The host playing without events (GRID on, nothing to play) and with a pattern's hits. */
+void BM_DefaultSettingsPlaying (benchmark::State& state)
+{
+    Setup s;
+    s.set (korrin::slot::grid, 1.0f);
+    s.processor->setPlayHead (&s.transport);
+    s.run (state);
+}
+
+void BM_DefaultSettingsPattern (benchmark::State& state)
+{
+    Setup s;
+    s.playPattern();
+    s.run (state);
+}
+
+void BM_AllToneStagesPattern (benchmark::State& state)
+{
+    Setup s;
+    allToneStages (s);
+    s.playPattern();
     s.run (state);
 }
 
@@ -220,6 +252,9 @@ KORRIN_BENCH (BM_AllToneStages);
 KORRIN_BENCH (BM_DefaultSettingsTight);
 KORRIN_BENCH (BM_AllToneStagesTight);
 KORRIN_BENCH (BM_AllToneStagesRepeat);
+KORRIN_BENCH (BM_DefaultSettingsPlaying);
+KORRIN_BENCH (BM_DefaultSettingsPattern);
+KORRIN_BENCH (BM_AllToneStagesPattern);
 KORRIN_BENCH (BM_FrozenEngine)->ArgsProduct ({ benchmark::CreateDenseRange (0, korrin::numEngines - 1, 1), { 0, 1, 2 } });
 KORRIN_BENCH (BM_StutterCaptureWorstBlock);
 KORRIN_BENCH (BM_ChainAgainstPlainPath);
