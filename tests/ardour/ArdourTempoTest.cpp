@@ -103,6 +103,27 @@ int runPhase (const char* phase, const Case& c, const juce::File& work)
     return std::system (command.toRawUTF8());
 }
 
+/** The tempo session of `c` made in `work` (afresh), with the constant written there and the
+    plug-in's state replaced by what `stateFor` makes of it, exported; the export is empty when
+    a phase failed (said). */
+template <typename StateFor>
+std::pair<juce::AudioBuffer<float>, juce::File> exportWith (const Case& c, const juce::File& work, StateFor&& stateFor)
+{
+    const auto failed = [] (const char* what)
+    {
+        ADD_FAILURE() << what;
+        return std::pair<juce::AudioBuffer<float>, juce::File>();
+    };
+    if (runPhase ("setup", c, work) != 0)
+        return failed ("the session was not made");
+    const auto constant = grid::writeConstant (work, rate);
+    if (!korrin::test::writeState (c.format, work.getChildFile ("session"), stateFor (constant)))
+        return failed ("the state was not written into the session");
+    if (runPhase ("export", c, work) != 0)
+        return failed ("the session was not exported");
+    return { korrin::test::readExport (work.getChildFile ("export/tempo")), constant };
+}
+
 struct Event
 {
     std::int64_t start, end;
@@ -128,13 +149,8 @@ TEST_P (ArdourTempo, EventsStartAndEndOnTheHostsLines)
 {
     const auto& c = GetParam();
     const auto work = juce::File (KORRIN_ARDOUR_WORK_DIR).getChildFile ("tempo-" + caseName (c));
-    ASSERT_EQ (runPhase ("setup", c, work), 0);
-    const auto constant = grid::writeConstant (work, rate);
-    const auto state = grid::state (0.5f, constant, c.repeat);
-    ASSERT_TRUE (korrin::test::writeState (c.format, work.getChildFile ("session"), state));
-    ASSERT_EQ (runPhase ("export", c, work), 0);
-
-    const auto audio = korrin::test::readExport (work.getChildFile ("export/tempo"));
+    const auto [audio, constant] =
+        exportWith (c, work, [&c] (const juce::File& sample) { return grid::state (0.5f, sample, c.repeat); });
     ASSERT_EQ (audio.getNumSamples(), (int) rate * seconds);
     const auto lines = c.map.lines (audio.getNumSamples());
     const auto edges = grid::eventEdges (audio, grid::quietOutput (rate, constant));
@@ -202,12 +218,7 @@ TEST_P (ArdourPattern, HitsStartAndEndOnTheirSwungSteps)
 {
     const auto& c = GetParam();
     const auto work = juce::File (KORRIN_ARDOUR_WORK_DIR).getChildFile ("pattern-" + caseName (c));
-    ASSERT_EQ (runPhase ("setup", c, work), 0);
-    const auto constant = grid::writeConstant (work, rate);
-    ASSERT_TRUE (korrin::test::writeState (c.format, work.getChildFile ("session"), patternState (constant)));
-    ASSERT_EQ (runPhase ("export", c, work), 0);
-
-    const auto audio = korrin::test::readExport (work.getChildFile ("export/tempo"));
+    const auto [audio, constant] = exportWith (c, work, [] (const juce::File& sample) { return patternState (sample); });
     ASSERT_EQ (audio.getNumSamples(), (int) rate * seconds);
     const auto pattern = *korrin::readPattern (patternText).pattern;
     const auto step = [&] (std::int64_t k) { return std::llround (c.map.sampleOf (pattern.stepStartPpq (k))); };

@@ -119,7 +119,11 @@ std::vector<std::pair<std::int64_t, std::int64_t>> stepsFound (const GlitchPatte
 }
 } // namespace
 
-TEST (PatternSteps, EveryStepFallsOnItsSampleOnceAtEveryTempoSizeSwingAndBlock)
+namespace
+{
+/** Every timing the pattern tests cover: 2 rates x 5 tempos x 6 sizes x triplets x 2 swings x
+    3 block sizes. */
+template <typename Check> int forEveryTiming (Check&& check)
 {
     int configurations = 0;
     for (const double rate : { 44100.0, 48000.0 })
@@ -129,31 +133,42 @@ TEST (PatternSteps, EveryStepFallsOnItsSampleOnceAtEveryTempoSizeSwingAndBlock)
                     for (const int swing : { 50, 66 })
                         for (const int block : { 64, 500, 2048 })
                         {
-                            GlitchPattern p;
-                            p.size = size;
-                            p.triplet = triplet;
-                            p.swing = swing;
-                            const auto samplesPerStep = p.stepPpq() * 60.0 / bpm * rate;
-                            // Twenty steps (at least ten seconds), from a start between steps.
-                            const auto length = (std::int64_t) std::max (20.0 * samplesPerStep, 10.0 * rate);
-                            const auto from = (std::int64_t) (7.3 * samplesPerStep);
-                            const auto found = stepsFound (p, bpm, rate, block, from, length);
-                            ASSERT_FALSE (found.empty());
-                            for (size_t i = 0; i < found.size(); ++i)
-                            {
-                                const auto [step, sample] = found[i];
-                                ASSERT_EQ (sample, std::llround (p.stepStartPpq (step) * 60.0 / bpm * rate))
-                                    << bpm << " BPM, " << patternSizeNames[(size_t) size] << (triplet ? "T" : "") << ", swing "
-                                    << swing << ", blocks of " << block << " at " << rate;
-                                if (i > 0)
-                                {
-                                    ASSERT_EQ (step, found[i - 1].first + 1); // none missed, none twice
-                                }
-                            }
-                            EXPECT_GE (found.front().second, from);
-                            EXPECT_LT (found.front().second - from, (std::int64_t) std::ceil (2.0 * samplesPerStep));
+                            check (rate, bpm, size, triplet, swing, block);
                             ++configurations;
                         }
+    return configurations;
+}
+} // namespace
+
+TEST (PatternSteps, EveryStepFallsOnItsSampleOnceAtEveryTempoSizeSwingAndBlock)
+{
+    const auto configurations = forEveryTiming (
+        [&] (double rate, double bpm, int size, bool triplet, int swing, int block)
+        {
+            GlitchPattern p;
+            p.size = size;
+            p.triplet = triplet;
+            p.swing = swing;
+            const auto samplesPerStep = p.stepPpq() * 60.0 / bpm * rate;
+            // Twenty steps (at least ten seconds), from a start between steps.
+            const auto length = (std::int64_t) std::max (20.0 * samplesPerStep, 10.0 * rate);
+            const auto from = (std::int64_t) (7.3 * samplesPerStep);
+            const auto found = stepsFound (p, bpm, rate, block, from, length);
+            ASSERT_FALSE (found.empty());
+            for (size_t i = 0; i < found.size(); ++i)
+            {
+                const auto [step, sample] = found[i];
+                ASSERT_EQ (sample, std::llround (p.stepStartPpq (step) * 60.0 / bpm * rate))
+                    << bpm << " BPM, " << patternSizeNames[(size_t) size] << (triplet ? "T" : "") << ", swing " << swing
+                    << ", blocks of " << block << " at " << rate;
+                if (i > 0)
+                {
+                    ASSERT_EQ (step, found[i - 1].first + 1); // none missed, none twice
+                }
+            }
+            EXPECT_GE (found.front().second, from);
+            EXPECT_LT (found.front().second - from, (std::int64_t) std::ceil (2.0 * samplesPerStep));
+        });
     EXPECT_EQ (configurations, 2 * 5 * 6 * 2 * 2 * 3);
 }
 
@@ -218,37 +233,29 @@ TEST (PatternHits, StartAndEndOnTheirStepsToTheSample)
 {
     // Hits of one step and of two, back to back and apart, in every size and swing.
     auto p = *readPattern ("lane=C-.CC-CC").pattern; // CRUSH changes every sample of the constant
-    int configurations = 0;
-    for (const double rate : { 44100.0, 48000.0 })
-        for (const double bpm : { 40.0, 90.0, 120.0, 174.0, 300.0 })
-            for (int size = 0; size < (int) patternSizeNames.size(); ++size)
-                for (const bool triplet : { false, true })
-                    for (const int swing : { 50, 66 })
-                        for (const int block : { 64, 500, 2048 })
-                        {
-                            p.size = size;
-                            p.triplet = triplet;
-                            p.swing = swing;
-                            const auto step = [&] (std::int64_t k)
-                            { return std::llround (p.stepStartPpq (k) * 60.0 / bpm * rate); };
-                            // One pass of the lane from a step before the song's bar 2 (a start between steps).
-                            const auto first = (std::int64_t) (4.0 / p.stepPpq()) - 1;
-                            const auto from = step (first) - 37;
-                            const auto length = (int) (step (first + 9) - from);
-                            const auto held = heldSamples (p, bpm, rate, block, from, length);
-                            std::vector<bool> expected ((size_t) length);
-                            for (auto k = first; k < first + 9; ++k)
-                                if (p.at (k).startsHit())
-                                    for (auto s = step (k); s < step (k + p.hitLengthAt (k)); ++s)
-                                        if (s >= from && s < from + length)
-                                            expected[(size_t) (s - from)] = true;
-                            const auto firstDifference =
-                                std::mismatch (held.begin(), held.end(), expected.begin()).first - held.begin();
-                            ASSERT_EQ (held, expected) << "first differs at " << from + firstDifference << ", " << bpm << " BPM, "
-                                                       << patternSizeNames[(size_t) size] << (triplet ? "T" : "") << ", swing "
-                                                       << swing << ", blocks of " << block << " at " << rate;
-                            ++configurations;
-                        }
+    const auto configurations = forEveryTiming (
+        [&] (double rate, double bpm, int size, bool triplet, int swing, int block)
+        {
+            p.size = size;
+            p.triplet = triplet;
+            p.swing = swing;
+            const auto step = [&] (std::int64_t k) { return std::llround (p.stepStartPpq (k) * 60.0 / bpm * rate); };
+            // One pass of the lane from a step before the song's bar 2 (a start between steps).
+            const auto first = (std::int64_t) (4.0 / p.stepPpq()) - 1;
+            const auto from = step (first) - 37;
+            const auto length = (int) (step (first + 9) - from);
+            const auto held = heldSamples (p, bpm, rate, block, from, length);
+            std::vector<bool> expected ((size_t) length);
+            for (auto k = first; k < first + 9; ++k)
+                if (p.at (k).startsHit())
+                    for (auto s = step (k); s < step (k + p.hitLengthAt (k)); ++s)
+                        if (s >= from && s < from + length)
+                            expected[(size_t) (s - from)] = true;
+            const auto firstDifference = std::mismatch (held.begin(), held.end(), expected.begin()).first - held.begin();
+            ASSERT_EQ (held, expected) << "first differs at " << from + firstDifference << ", " << bpm << " BPM, "
+                                       << patternSizeNames[(size_t) size] << (triplet ? "T" : "") << ", swing " << swing
+                                       << ", blocks of " << block << " at " << rate;
+        });
     EXPECT_EQ (configurations, 720);
 }
 
