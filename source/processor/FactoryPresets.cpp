@@ -56,6 +56,8 @@ juce::MemoryBlock FactoryPreset::stateBlob() const
         element->setAttribute (state::tempoDivisionAttribute, *tempoDivision);
     if (seed)
         state::writeSeed (*element, *seed);
+    if (patterns)
+        state::writePatterns (*element, *patterns);
     const auto restore = state::wrap (*element);
     VexiloProcessor fresh;
     fresh.setStateInformation (restore.getData(), (int) restore.getSize());
@@ -105,8 +107,8 @@ std::optional<FactoryPreset> parsePreset (const juce::String& text, const juce::
         return fail ("not XML (" + document.getLastParseError() + ")");
     if (xml->getTagName() != state::tagName)
         return fail ("the element is <" + xml->getTagName() + ">, not <" + state::tagName + ">");
-    if (xml->getNumChildElements() > 0)
-        return fail ("a saved state has no child elements");
+    if (xml->getNumChildElements() > 1 || (xml->getNumChildElements() == 1 && !xml->getChildByName (state::patternsTag)))
+        return fail (juce::String ("a saved state has no child elements but one <") + state::patternsTag + ">");
 
     FactoryPreset preset;
     preset.fileName = fileName;
@@ -152,6 +154,14 @@ std::optional<FactoryPreset> parsePreset (const juce::String& text, const juce::
                 return fail (attribute + " is named twice");
             preset.values.emplace_back (slotIndex, (float) *number);
         }
+    }
+    if (const auto* child = xml->getChildByName (state::patternsTag))
+    {
+        // A preset's patterns must all read: a state skips a bad one, a preset file is fixed.
+        for (const auto* pattern : child->getChildIterator())
+            if (const auto reading = readPattern (pattern->getStringAttribute ("text").toStdString()); !reading.pattern)
+                return fail ("pattern " + pattern->getStringAttribute ("number") + ": " + juce::String (reading.error));
+        preset.patterns = state::readPatterns (*xml);
     }
     if (preset.name.isEmpty() || preset.description.isEmpty())
         return fail ("a preset needs a name and a description");

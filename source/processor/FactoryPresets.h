@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GlitchPattern.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
@@ -20,8 +22,9 @@ struct FactoryPreset
     juce::String fileName;                     // the file it came from, e.g. "beat-loop.xml"
     std::vector<std::pair<int, float>> values; // (slot, value) in the file's order
     bool latch = false;
-    std::optional<int> tempoDivision;  // the tempo bar's division (0 = 1/2 .. 4 = 1/32), if it sets one
-    std::optional<std::uint64_t> seed; // the seed REPEAT's draws follow, for a preset that draws
+    std::optional<int> tempoDivision;    // the tempo bar's division (0 = 1/2 .. 4 = 1/32), if it sets one
+    std::optional<std::uint64_t> seed;   // the seed REPEAT's draws follow, for a preset that draws
+    std::optional<PatternBank> patterns; // PATTERN's patterns, for a preset that plays them
 
     /** The file name without its extension: "beat-loop". */
     juce::String stem() const;

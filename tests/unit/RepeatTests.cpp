@@ -199,12 +199,24 @@ double settleFor (const presets::FactoryPreset& preset)
     return 3.0 + repeats * (time + 60.0) * 0.001;
 }
 
+/** A preset's patterns draw where a hit has a chance, and SCATTER's hits draw their bursts. */
+bool patternDraws (const presets::FactoryPreset& preset)
+{
+    if (!preset.patterns)
+        return false;
+    for (const auto& p : preset.patterns->patterns)
+        for (int i = 0; i < p.steps; ++i)
+            if (const auto& step = p.lane[(size_t) i]; step.startsHit() && (step.chance < 100 || step.engine == scatterEngine))
+                return true;
+    return false;
+}
+
 bool draws (const presets::FactoryPreset& preset)
 {
     std::map<int, float> v (preset.values.begin(), preset.values.end());
     const auto at = [&v] (int s, float otherwise) { return v.count (s) > 0 ? v[s] : otherwise; };
     return at (slot::autoTrigger, 0.0f) > 0.5f || (at (slot::gmix, 0.0f) > 0.001f && at (slot::gspray, 0.2f) > 0.0f) ||
-           (int) at (slot::mode, 0.0f) == scatterEngine;
+           (int) at (slot::mode, 0.0f) == scatterEngine || patternDraws (preset);
 }
 
 std::vector<Part> partsThatDraw()
@@ -308,7 +320,7 @@ TEST (Repeat, EveryFactoryPresetThatDrawsCarriesItsSeedAndRepeat)
         EXPECT_EQ (state::readSeed (*xml), preset.seed) << preset.name;
         EXPECT_EQ (xml->getDoubleAttribute (state::slotAttribute (slot::repeat)), 1.0) << preset.name;
     }
-    EXPECT_EQ (drawing, 7);
+    EXPECT_EQ (drawing, 9);
 }
 
 TEST (Repeat, PlaysTheSameFromAnyStartAtAnyBlockSize)
