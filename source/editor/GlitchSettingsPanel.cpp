@@ -7,7 +7,7 @@
 namespace
 {
 constexpr int captionHeight = 14;
-constexpr int knobHeight = 72;
+constexpr int knobHeight = 54;
 constexpr int switchHeight = 15;
 constexpr int switchGap = 3;
 constexpr int newSeedWidth = 24;        // beside REPEAT
@@ -16,11 +16,12 @@ const juce::Colour accent (0xffaa44ff); // the GLITCH panel's
 
 int GlitchSettingsPanel::switchSlot (int i) noexcept
 {
-    constexpr int slots[numSwitches] = { korrin::slot::exact, korrin::slot::keys, korrin::slot::grid, korrin::slot::repeat };
+    constexpr int slots[numSwitches] = { korrin::slot::exact, korrin::slot::keys, korrin::slot::grid, korrin::slot::repeat,
+                                         korrin::slot::pattern };
     return slots[i];
 }
 
-GlitchSettingsPanel::GlitchSettingsPanel (VexiloProcessor& processor)
+GlitchSettingsPanel::GlitchSettingsPanel (VexiloProcessor& p) : processor (p)
 {
     using korrin::window::ControlKind;
     smooth = std::make_unique<ControlAttachment> (processor,
@@ -35,8 +36,13 @@ GlitchSettingsPanel::GlitchSettingsPanel (VexiloProcessor& processor)
     }
     newSeed = std::make_unique<RedrawButton> (accent);
     newSeed->setTooltip ("Draw a new seed: REPEAT's glitches change, and then repeat as the new ones (Ctrl+Z takes it back).");
-    newSeed->onClick = [&processor] { processor.rerollSeed(); };
+    newSeed->onClick = [this] { processor.rerollSeed(); };
     addAndMakeVisible (*newSeed);
+    patternNumber.setFont (korrin::theme::boldFont (10.0f));
+    patternNumber.setJustificationType (juce::Justification::centred);
+    patternNumber.setColour (juce::Label::textColourId, juce::Colour (0xffffcc55));
+    patternNumber.setTooltip ("The chosen pattern (notes C3 to B3 pick patterns 1 to 12 while PATTERN is on).");
+    addAndMakeVisible (patternNumber);
     refresh();
     startTimerHz (30);
 }
@@ -46,6 +52,7 @@ void GlitchSettingsPanel::refresh()
     smooth->refresh();
     for (auto& control : switches)
         control->refresh();
+    patternNumber.setText (juce::String (processor.getChosenPattern() + 1), juce::dontSendNotification);
 }
 
 void GlitchSettingsPanel::paint (juce::Graphics& g)
@@ -69,8 +76,10 @@ void GlitchSettingsPanel::resized()
     for (auto& control : switches)
     {
         auto row = area.removeFromTop (switchHeight).reduced (4, 0);
-        if (control == switches.back())
+        if (control == switches[3])
             newSeed->setBounds (row.removeFromRight (newSeedWidth).withTrimmedLeft (2));
+        if (control == switches[4])
+            patternNumber.setBounds (row.removeFromRight (newSeedWidth));
         control->getControl().setBounds (row);
         area.removeFromTop (switchGap);
     }

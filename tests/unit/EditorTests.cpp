@@ -286,14 +286,14 @@ TEST_F (Editor, EngineButtonsLatchAndTrigger)
     EXPECT_FLOAT_EQ (processor->getPluginParameter (slot::mode), 4.0f);
 }
 
-TEST_F (Editor, SettingsPanelWritesAndFollowsTheFiveSettings)
+TEST_F (Editor, SettingsPanelWritesAndFollowsTheSixSettings)
 {
     auto& panel = editor->getSettingsPanel();
     panel.getSmoothKnob().onValueChange (5.0f);
     EXPECT_FLOAT_EQ (processor->getPluginParameter (slot::smooth), 5.0f);
     panel.refresh();
     EXPECT_EQ (panel.getSmoothKnob().getValueText(), "5 ms");
-    const int slots[] = { slot::exact, slot::keys, slot::grid, slot::repeat };
+    const int slots[] = { slot::exact, slot::keys, slot::grid, slot::repeat, slot::pattern };
     static_assert (std::size (slots) == GlitchSettingsPanel::numSwitches);
     for (int i = 0; i < GlitchSettingsPanel::numSwitches; ++i)
     {
@@ -311,6 +311,12 @@ TEST_F (Editor, SettingsPanelWritesAndFollowsTheFiveSettings)
     EXPECT_FLOAT_EQ (panel.getSmoothKnob().getValue(), 12.0f);
     EXPECT_FALSE (panel.getSwitch (1).getToggleState());
     EXPECT_TRUE (panel.getSwitch (2).getToggleState());
+
+    // The chosen pattern's number follows the processor (a note may pick another).
+    EXPECT_EQ (panel.getPatternNumberText(), "1");
+    processor->choosePattern (6);
+    panel.refresh();
+    EXPECT_EQ (panel.getPatternNumberText(), "7");
 }
 
 TEST_F (Editor, ANewSeedIsOneEditThatCtrlZTakesBack)
