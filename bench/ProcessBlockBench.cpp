@@ -133,6 +133,16 @@ void BM_DefaultSettingsPlaying (benchmark::State& state)
     s.run (state);
 }
 
+/** PATTERN walking a pattern of rests on /32 steps: what the pattern itself costs. */
+void BM_DefaultSettingsPatternOfRests (benchmark::State& state)
+{
+    Setup s;
+    s.processor->setPattern (0, *korrin::readPattern ("size=/32 lane=................................").pattern);
+    s.set (korrin::slot::pattern, 1.0f);
+    s.processor->setPlayHead (&s.transport);
+    s.run (state);
+}
+
 void BM_DefaultSettingsPattern (benchmark::State& state)
 {
     Setup s;
@@ -253,6 +263,7 @@ KORRIN_BENCH (BM_DefaultSettingsTight);
 KORRIN_BENCH (BM_AllToneStagesTight);
 KORRIN_BENCH (BM_AllToneStagesRepeat);
 KORRIN_BENCH (BM_DefaultSettingsPlaying);
+KORRIN_BENCH (BM_DefaultSettingsPatternOfRests);
 KORRIN_BENCH (BM_DefaultSettingsPattern);
 KORRIN_BENCH (BM_AllToneStagesPattern);
 KORRIN_BENCH (BM_FrozenEngine)->ArgsProduct ({ benchmark::CreateDenseRange (0, korrin::numEngines - 1, 1), { 0, 1, 2 } });
