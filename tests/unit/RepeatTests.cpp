@@ -182,6 +182,8 @@ struct Part
     juce::String name;
     std::function<void (VexiloProcessor&)> setUp;
     double settleSeconds = 3.0;
+    double bpm = 120.0;       // the host's tempo
+    bool startsEvents = true; // its draws start events (not only spray grains)
 };
 
 double settleFor (const presets::FactoryPreset& preset)
@@ -225,21 +227,34 @@ std::vector<Part> partsThatDraw()
     juce::String error;
     for (const auto& preset : presets::factoryPresets (error))
         if (draws (preset))
+        {
+            std::map<int, float> v (preset.values.begin(), preset.values.end());
             parts.push_back ({ preset.name,
                                [blob = preset.stateBlob()] (VexiloProcessor& p)
                                { p.setStateInformation (blob.getData(), (int) blob.getSize()); },
-                               settleFor (preset) });
+                               settleFor (preset), 120.0, v[slot::autoTrigger] > 0.5f || preset.patterns.has_value() });
+        }
+    // On the grid each engine at its own tempo and division, 40 to 300 BPM, 1/2 to /32: the
+    // lines (and an event under way at a start) stay within the 3 s the renders may differ.
+    constexpr double tempos[] = { 40.0, 90.0, 174.0, 300.0, 60.0, 140.0 };
+    constexpr int divisions[] = { 1, 0, 3, 4, 2, 3 }; // 1/4, 1/2, /16, /32, 1/8, /16
+    static_assert (std::size (tempos) == (size_t) numEngines && std::size (divisions) == (size_t) numEngines);
     for (int engine = 0; engine < numEngines; ++engine)
         for (const bool grid : { false, true })
-            parts.push_back ({ juce::String (engineNames[(size_t) engine]) + (grid ? " on the grid" : " free"),
-                               [engine, grid] (VexiloProcessor& p)
+        {
+            const auto division = grid ? divisions[engine] : -1;
+            parts.push_back ({ juce::String (engineNames[(size_t) engine]) +
+                                   (grid ? " on the grid at " + juce::String (tempos[engine]) + " BPM" : " free"),
+                               [engine, grid, division] (VexiloProcessor& p)
                                {
                                    p.setPluginParameter (slot::amount, 0.5f);
                                    p.setPluginParameter (slot::autoTrigger, 1.0f);
                                    p.setPluginParameter (slot::mode, (float) engine);
                                    p.setPluginParameter (slot::grid, grid ? 1.0f : 0.0f);
-                                   p.tempoSyncIndex = grid ? 3 : -1; // sixteenths
-                               } });
+                                   p.tempoSyncIndex = division;
+                               },
+                               3.0, grid ? tempos[engine] : 120.0 });
+        }
     return parts;
 }
 
@@ -259,6 +274,7 @@ juce::AudioBuffer<float> play (const Part& part, const SongInput& song, double r
 {
     test::HostTimeline head;
     head.rate = rate;
+    head.bpm = part.bpm;
     auto p = std::make_unique<VexiloProcessor>();
     p->setPlayHead (&head);
     p->seedRandom (runningSeed); // REPEAT draws nothing from it
@@ -526,7 +542,7 @@ TEST (Repeat, AbsurdTransportsLeaveNoStuckOrSilentEventAndNoNaN)
 {
     // Positions negative and past 2^40 samples, jumping every block, a loop of one block, a
     // transport that starts and stops every block, REPEAT switched mid-event, seeds at both
-    // ends: then two seconds of a sane transport, where events still come and go.
+    // ends: then ten seconds of a sane transport, where events still come and go.
     const auto parts = partsThatDraw();
     for (const std::uint64_t seed : { (std::uint64_t) 0, std::numeric_limits<std::uint64_t>::max() })
         for (const auto& part : parts)
@@ -565,7 +581,7 @@ TEST (Repeat, AbsurdTransportsLeaveNoStuckOrSilentEventAndNoNaN)
             head.playing = true;
             p->setPluginParameter (slot::repeat, 1.0f);
             auto ran = 0, idle = 0;
-            run (375,
+            run (1875,
                  [&] (int b)
                  {
                      head.sample = 480000 + 256 * b;
@@ -573,11 +589,7 @@ TEST (Repeat, AbsurdTransportsLeaveNoStuckOrSilentEventAndNoNaN)
                  });
             EXPECT_TRUE (finite) << part.name << ", seed " << seed;
             EXPECT_GT (block.getMagnitude (0, 256), 0.0f) << part.name << ", seed " << seed;
-            const auto drawsEvents = part.name.contains ("free") || part.name.contains ("grid") ||
-                                     part.name.contains ("Stutter") || part.name.contains ("Loop") ||
-                                     part.name.contains ("Flicks") || part.name.contains ("Shards") ||
-                                     part.name.contains ("Sixteenths");
-            if (drawsEvents)
+            if (part.startsEvents)
             {
                 EXPECT_GT (ran, 0) << part.name << ", seed " << seed;
                 EXPECT_GT (idle, 0) << part.name << ", seed " << seed;
