@@ -158,6 +158,44 @@ void BM_AllToneStagesPattern (benchmark::State& state)
     s.run (state);
 }
 
+/** PATTERN walking a pattern of rests on /32 steps against PATTERN off, both on a playing
+    host, with default settings (range 0) or every tone stage (1), timed alternately within
+    each iteration: the pattern's own cost as a ratio from the same moments, whatever state
+    the machine is in. Read slower_percent on the median row (the best row's is the worst). */
+void BM_PatternAgainstOff (benchmark::State& state)
+{
+    Setup on, off;
+    for (auto* s : { &on, &off })
+    {
+        if (state.range (0) == 1)
+            allToneStages (*s);
+        s->set (korrin::slot::grid, 1.0f);
+        s->processor->setPlayHead (&s->transport);
+    }
+    on.processor->setPattern (0, *korrin::readPattern ("size=/32 lane=................................").pattern);
+    on.set (korrin::slot::pattern, 1.0f);
+    state.SetLabel (state.range (0) == 1 ? "every tone stage" : "default settings");
+
+    double onSeconds = 0.0, offSeconds = 0.0;
+    const auto timeBlock = [] (Setup& s)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        s.processor->processBlock (s.buffer, s.midi);
+        benchmark::DoNotOptimize (s.buffer.getReadPointer (0));
+        s.transport.sample += blockSize;
+        return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    };
+    for (auto _ : state)
+    {
+        offSeconds += timeBlock (off);
+        onSeconds += timeBlock (on);
+    }
+    const auto audioSeconds = (double) state.iterations() * blockSize / sampleRate;
+    state.counters["pattern_realtime"] = audioSeconds / onSeconds;
+    state.counters["off_realtime"] = audioSeconds / offSeconds;
+    state.counters["slower_percent"] = 100.0 * (onSeconds / offSeconds - 1.0);
+}
+
 /** Each engine with an event held by freeze; with range (1) 1, SMOOTH and GRID on; with 2,
     REPEAT on a playing host. */
 void BM_FrozenEngine (benchmark::State& state)
@@ -266,6 +304,7 @@ KORRIN_BENCH (BM_DefaultSettingsPlaying);
 KORRIN_BENCH (BM_DefaultSettingsPatternOfRests);
 KORRIN_BENCH (BM_DefaultSettingsPattern);
 KORRIN_BENCH (BM_AllToneStagesPattern);
+KORRIN_BENCH (BM_PatternAgainstOff)->DenseRange (0, 1);
 KORRIN_BENCH (BM_FrozenEngine)->ArgsProduct ({ benchmark::CreateDenseRange (0, korrin::numEngines - 1, 1), { 0, 1, 2 } });
 KORRIN_BENCH (BM_StutterCaptureWorstBlock);
 KORRIN_BENCH (BM_ChainAgainstPlainPath);

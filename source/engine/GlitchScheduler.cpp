@@ -73,11 +73,16 @@ unsigned GlitchScheduler::enginesThatMayRun (const GlitchActions* actions) const
     auto mask = 1u << block.engine;
     if (current.keyEngine() >= 0)
         mask |= 1u << current.keyEngine();
-    for (const auto* p :
-         { actions != nullptr ? actions->pattern() : nullptr, actions != nullptr ? actions->switchedPattern() : nullptr })
-        for (int i = 0; p != nullptr && i < p->steps; ++i)
-            if (const auto& step = p->lane[(size_t) i]; step.startsHit())
+    // A hit sounding is the keys' engine above; only the steps in this block start one.
+    const auto stepEngines = [&mask] (const GlitchPattern* p, PatternSteps s, int from, int until)
+    {
+        for (; p != nullptr && s.nextOffset() < until; s.advance())
+            if (const auto& step = p->at (s.nextStep()); step.startsHit() && s.nextOffset() >= from)
                 mask |= 1u << step.engine;
+    };
+    stepEngines (pattern, steps, 0, switchAt);
+    if (switchAt != PatternSteps::none)
+        stepEngines (switchedPattern, switchedSteps, switchAt, PatternSteps::none);
     for (int i = 0; actions != nullptr && i < actions->size(); ++i) // key starts are all stored
         if (const auto& action = (*actions)[i]; action.kind == GlitchAction::Kind::keyStart)
             mask |= 1u << std::clamp ((int) action.engine, 0, numEngines - 1);

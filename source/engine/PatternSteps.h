@@ -40,7 +40,9 @@ public:
         s.pattern = &pattern;
         s.blockStart = std::llround (start);
         s.length = std::max (numSamples, 0);
-        s.next = (std::int64_t) std::floor (ppq / pattern.stepPpq()) - 2;
+        // Step floor(x) - 1 starts at least half a step (8 samples or more) before the block:
+        // swing delays a step by at most half a step.
+        s.next = (std::int64_t) std::floor (ppq / pattern.stepPpq()) - 1;
         while (s.sampleOf (s.next) < s.blockStart)
             ++s.next;
         s.active = true;
