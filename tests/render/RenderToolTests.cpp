@@ -40,6 +40,7 @@ struct RenderTool : ::testing::Test
     juce::File writeWav (const juce::String& name, int channels, int length, double rate, std::function<float (int, int)> value)
     {
         const auto file = path (name);
+        file.deleteFile(); // a file stream writes over an old file without cutting it short
         juce::AudioBuffer<float> audio (channels, length);
         for (int ch = 0; ch < channels; ++ch)
             for (int i = 0; i < length; ++i)
@@ -459,33 +460,52 @@ TEST_F (RenderTool, ARenderFromMidSongIsTheSameAsPlayingThroughWithRepeat)
 
 TEST_F (RenderTool, APatternPlaysItsHitsOnTheirStepsFromAnyStart)
 {
-    // A constant that no step of CRUSH holds, so every sample of a hit shows; hits of one
-    // step and of two, swung, at two tempos; then the same from bar 9 on.
-    constexpr int rate = 48000;
-    const auto in = writeWav ("in.wav", 2, 20 * rate, rate, [] (int, int) { return 0.3173f; });
-    const auto input = readWav (in);
-    for (const auto* tempo : { "90", "174" })
+    // A constant that no step of CRUSH holds, so every sample of a hit shows. Nine steps, so
+    // a pass starts on the first and on the second step of a swung pair in turn: hits of two
+    // steps and of one, starting on straight and on swung steps. Every size, straight and
+    // triplet, with every tempo, swing, block size and rate among them.
+    const struct
     {
-        ASSERT_EQ (run ({ in.getFullPathName(), path ("out.wav").getFullPathName(), "--tempo", tempo, "--block", "500",
-                          "--pattern", "steps=8 size=/16T swing=66 lane=C-..C.C.", "--quiet", "--float" })
+        const char* size;
+        double bpm;
+        int swing, block, rate;
+    } renders[] = {
+        { "1/1", 174, 50, 64, 48000 },  { "1/1T", 300, 66, 500, 44100 }, { "1/2", 120, 66, 2048, 48000 },
+        { "1/2T", 90, 50, 64, 44100 },  { "1/4", 40, 50, 500, 48000 },   { "1/4T", 174, 66, 2048, 44100 },
+        { "1/8", 300, 50, 64, 48000 },  { "1/8T", 40, 66, 500, 44100 },  { "/16", 90, 66, 2048, 48000 },
+        { "/16T", 120, 50, 64, 44100 }, { "/32", 174, 66, 500, 48000 },  { "/32T", 300, 50, 2048, 44100 },
+    };
+    for (const auto& r : renders)
+    {
+        const juce::String size (r.size);
+        const auto triplet = size.endsWithChar ('T');
+        const auto denominator = size.fromLastOccurrenceOf ("/", false, false).trimCharactersAtEnd ("T").getDoubleValue();
+        const auto stepPpq = 4.0 / denominator * (triplet ? 2.0 / 3.0 : 1.0);
+        const auto step = [&] (std::int64_t k)
+        {
+            const auto pair = (double) (k / 2) * 2.0, second = k % 2 == 1 ? 2.0 * r.swing / 100.0 : 0.0;
+            return (int) std::llround ((pair + second) * stepPpq * 60.0 / r.bpm * r.rate);
+        };
+        // Two passes where a step is short, one and a step where it is long.
+        const auto length = step (step (1) < r.rate / 2 ? 19 : 10);
+        const auto in = writeWav ("in.wav", 2, length, r.rate, [] (int, int) { return 0.3173f; });
+        const auto text = "steps=9 size=" + size + " swing=" + juce::String (r.swing) + " lane=C-...C.C.";
+        ASSERT_EQ (run ({ in.getFullPathName(), path ("out.wav").getFullPathName(), "--tempo", juce::String (r.bpm), "--block",
+                          juce::String (r.block), "--pattern", text, "--quiet", "--float" })
                        .exitCode,
                    0);
-        const auto runs = changedRuns (input, readWav (path ("out.wav")));
-        const auto bpm = juce::String (tempo).getDoubleValue();
-        const auto step = [bpm] (std::int64_t k)
-        {
-            const auto stepPpq = 0.25 * 2.0 / 3.0, pair = (double) (k / 2) * 2.0, second = k % 2 == 1 ? 1.32 : 0.0;
-            return (int) std::llround ((pair + second) * stepPpq * 60.0 / bpm * rate);
-        };
-        // Per pass of 8 steps: a hit over steps 0 and 1, and one on each of 4 and 6.
         std::vector<std::pair<int, int>> expected;
-        for (std::int64_t pass = 0; step (pass * 8) < 20 * rate; ++pass)
-            for (const auto& [from, until] : { std::pair{ 0, 2 }, { 4, 5 }, { 6, 7 } })
-                if (step (pass * 8 + from) < 20 * rate)
-                    expected.push_back ({ step (pass * 8 + from), std::min (20 * rate, step (pass * 8 + until)) });
-        EXPECT_EQ (runs, expected) << tempo << " BPM";
+        for (std::int64_t k = 0; step (k) < length; ++k)
+            for (const auto& [from, until] : { std::pair{ 0, 2 }, { 5, 6 }, { 7, 8 } })
+                if (k % 9 == from)
+                    expected.push_back ({ step (k), std::min (length, step (k - from + until)) });
+        EXPECT_EQ (changedRuns (readWav (in), readWav (path ("out.wav"))), expected)
+            << text << " at " << r.bpm << " BPM in blocks of " << r.block << " at " << r.rate;
     }
 
+    // The same render from bar 9 is the same from bar 10 on.
+    constexpr int rate = 48000;
+    const auto in = writeWav ("in.wav", 2, 20 * rate, rate, [] (int, int) { return 0.3173f; });
     const auto at = [&] (const char* file, const juce::StringArray& extra)
     {
         juce::StringArray args{ in.getFullPathName(),
