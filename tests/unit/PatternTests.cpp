@@ -259,6 +259,41 @@ TEST (PatternHits, StartAndEndOnTheirStepsToTheSample)
     EXPECT_EQ (configurations, 720);
 }
 
+TEST (PatternHits, ExtremeTemposPlayTheirStepsOrNothing)
+{
+    // Steps of 16 samples or more play (hits come and go); closer ones play
+    // nothing rather than a hit that never ends.
+    const struct
+    {
+        double bpm, rate;
+        const char* text;
+        bool plays;
+    } cases[] = {
+        { 1000.0, 48000.0, "size=/32T swing=75 lane=C-.C", true }, // steps of 180 and 60 samples
+        { 300.0, 44100.0, "size=/32T swing=50 lane=C-.C", true },  // 735
+        { 1000.0, 8000.0, "size=/32T swing=50 lane=C-.C", true },  // 40
+        { 1000.0, 3000.0, "size=/32T swing=75 lane=C-.C", false }, // 22.5 and 7.5
+        { 1000.0, 2000.0, "size=/32T swing=50 lane=C-.C", false }, // 10
+        { 1.0, 48000.0, "size=/16 swing=50 lane=C-.C", true },     // 15 s: the first hit holds throughout
+    };
+    for (const auto& c : cases)
+    {
+        const auto p = *readPattern (c.text).pattern;
+        const auto held = heldSamples (p, c.bpm, c.rate, 512, 0, (int) c.rate * 2);
+        const auto count = std::count (held.begin(), held.end(), true);
+        if (!c.plays)
+            EXPECT_EQ (count, 0) << c.text << " at " << c.bpm << " BPM, " << c.rate;
+        else if (c.bpm == 1.0)
+            EXPECT_EQ (count, (std::ptrdiff_t) held.size());
+        else
+        {
+            // The lane holds 3 of its 4 steps; swing moves the share.
+            EXPECT_GT (count, (std::ptrdiff_t) held.size() / 2) << c.text << " at " << c.bpm << " BPM, " << c.rate;
+            EXPECT_LT (count, (std::ptrdiff_t) held.size() * 15 / 16) << c.text << " at " << c.bpm << " BPM, " << c.rate;
+        }
+    }
+}
+
 TEST (PatternHits, AChanceOfHalfPlaysAboutHalfTheHitsTheSameOnEveryPass)
 {
     const auto p = *readPattern ("lane=C. chance=5.").pattern;
