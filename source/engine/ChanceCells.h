@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FloorDivision.h"
 #include "KeyedDraws.h"
 
 #include <cmath>

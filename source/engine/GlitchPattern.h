@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FloorDivision.h"
 #include "GlitchEngineList.h"
 
 #include <array>
@@ -58,17 +59,13 @@ struct GlitchPattern
         second step is delayed by the swing's share of its pair. */
     double stepStartPpq (std::int64_t k) const noexcept
     {
-        const auto pair = k >= 0 ? k / 2 : (k - 1) / 2;
+        const auto pair = floorDiv (k, 2);
         const auto second = k - 2 * pair == 1;
         return ((double) (2 * pair) + (second ? 2.0 * swing / 100.0 : 0.0)) * stepPpq();
     }
 
     /** The step of the lane that song step k plays. */
-    const PatternStep& at (std::int64_t k) const noexcept
-    {
-        const auto i = k % steps;
-        return lane[(std::size_t) (i < 0 ? i + steps : i)];
-    }
+    const PatternStep& at (std::int64_t k) const noexcept { return lane[(std::size_t) floorMod (k, steps)]; }
 
     /** How many steps the hit starting at lane step i lasts (1 and the holds after it). */
     int hitLength (int i) const noexcept
@@ -80,11 +77,7 @@ struct GlitchPattern
     }
 
     /** How many steps the hit starting at song step k lasts. */
-    int hitLengthAt (std::int64_t k) const noexcept
-    {
-        const auto i = k % steps;
-        return hitLength ((int) (i < 0 ? i + steps : i));
-    }
+    int hitLengthAt (std::int64_t k) const noexcept { return hitLength ((int) floorMod (k, steps)); }
 
     /** No hit anywhere. */
     bool isEmpty() const noexcept;

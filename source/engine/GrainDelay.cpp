@@ -1,5 +1,6 @@
 #include "GrainDelay.h"
 
+#include "FloorDivision.h"
 #include "TimeScale.h"
 
 #include <algorithm>

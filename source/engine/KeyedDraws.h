@@ -15,7 +15,7 @@ enum class DrawStream : std::uint8_t
     scatter,     // SCATTER's burst gain and polarity flip, keyed to the sample
     sprayLeft,   // a grain's spray, keyed to the sample it starts on
     sprayRight,
-    stepChance   // a pattern hit's chance, keyed to its step of the song
+    stepChance // a pattern hit's chance, keyed to its step of the song
 };
 
 /** SplitMix64's output function: a bijection of 64-bit words whose outputs for
@@ -71,12 +71,5 @@ private:
     std::uint64_t instanceSeed = 0;
     bool songTimeline = true;
 };
-
-/** a mod m in 0 .. m - 1 for any sign of a (m > 0). */
-constexpr std::int64_t floorMod (std::int64_t a, std::int64_t m) noexcept
-{
-    const auto r = a % m;
-    return r < 0 ? r + m : r;
-}
 
 } // namespace korrin

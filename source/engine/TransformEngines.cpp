@@ -1,6 +1,7 @@
 #include "TransformEngines.h"
 
 #include "FastTrig.h"
+#include "FloorDivision.h"
 #include "SCurve.h"
 #include "VectorClones.h"
 
