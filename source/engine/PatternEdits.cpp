@@ -1,0 +1,140 @@
+#include "PatternEdits.h"
+
+#include "KeyedDraws.h"
+
+#include <algorithm>
+
+namespace korrin::pattern_edits
+{
+namespace
+{
+constexpr PatternStep restStep{};
+
+bool inside (const GlitchPattern& p, int i) noexcept
+{
+    return i >= 0 && i < p.steps;
+}
+
+/** Rests from step `from` for as long as the hit before it holds. */
+void restHolds (GlitchPattern& p, int from) noexcept
+{
+    for (int i = from; i < p.steps && p.lane[(size_t) i].engine == PatternStep::hold; ++i)
+        p.lane[(size_t) i] = restStep;
+}
+
+int tenths (int percent) noexcept
+{
+    return std::clamp ((percent + 5) / 10 * 10, 0, 100);
+}
+} // namespace
+
+int hitStartOf (const GlitchPattern& p, int i) noexcept
+{
+    if (!inside (p, i))
+        return -1;
+    while (i > 0 && p.lane[(size_t) i].engine == PatternStep::hold)
+        --i;
+    return p.lane[(size_t) i].startsHit() ? i : -1;
+}
+
+GlitchPattern withHit (GlitchPattern p, int i, int engine) noexcept
+{
+    if (!inside (p, i) || engine < 0 || engine >= numEngines)
+        return p;
+    auto& step = p.lane[(size_t) i];
+    if (step.startsHit())
+    {
+        step.engine = (std::int8_t) engine;
+        return p;
+    }
+    const auto wasHold = step.engine == PatternStep::hold;
+    step = { (std::int8_t) engine, 100 };
+    if (wasHold)
+        restHolds (p, i + 1);
+    return p;
+}
+
+GlitchPattern withoutHit (GlitchPattern p, int i) noexcept
+{
+    const auto start = hitStartOf (p, i);
+    if (start < 0)
+        return p;
+    p.lane[(size_t) start] = restStep;
+    restHolds (p, start + 1);
+    return p;
+}
+
+GlitchPattern withHitLength (GlitchPattern p, int start, int length) noexcept
+{
+    if (!inside (p, start) || !p.lane[(size_t) start].startsHit())
+        return p;
+    restHolds (p, start + 1);
+    for (int i = start + 1; i < std::min (p.steps, start + length) && !p.lane[(size_t) i].startsHit(); ++i)
+        p.lane[(size_t) i] = { PatternStep::hold, 100 };
+    return p;
+}
+
+GlitchPattern withChance (GlitchPattern p, int i, int percent) noexcept
+{
+    if (const auto start = hitStartOf (p, i); start >= 0)
+        p.lane[(size_t) start].chance = (std::uint8_t) tenths (percent);
+    return p;
+}
+
+GlitchPattern withSteps (GlitchPattern p, int steps) noexcept
+{
+    steps = std::clamp (steps, 1, GlitchPattern::maxSteps);
+    for (int i = std::min (p.steps, steps); i < GlitchPattern::maxSteps; ++i)
+        p.lane[(size_t) i] = restStep;
+    p.steps = steps;
+    return p;
+}
+
+GlitchPattern shifted (const GlitchPattern& p, int by) noexcept
+{
+    auto out = cleared (p);
+    const auto n = p.steps;
+    for (int i = 0; i < n; ++i)
+    {
+        const auto& from = p.lane[(size_t) i];
+        auto& to = out.lane[(size_t) floorMod ((std::int64_t) i + by, n)];
+        to = from;
+        if (&to == &out.lane[0] && from.engine == PatternStep::hold)
+            to = p.lane[(size_t) hitStartOf (p, i)]; // the hit's carried-over part starts again
+    }
+    return out;
+}
+
+GlitchPattern cleared (GlitchPattern p) noexcept
+{
+    p.lane.fill (restStep);
+    return p;
+}
+
+GlitchPattern randomized (GlitchPattern p, const RandomLimits& limits, std::uint64_t seed) noexcept
+{
+    p = cleared (p);
+    int allowed[numEngines]{};
+    int count = 0;
+    for (int e = 0; e < numEngines; ++e)
+        if ((limits.engines >> e) & 1u)
+            allowed[count++] = e;
+    if (count == 0)
+        return p;
+    const auto lo = tenths (std::min (limits.minChance, limits.maxChance)) / 10;
+    const auto hi = tenths (std::max (limits.minChance, limits.maxChance)) / 10;
+    auto state = mix64 (seed);
+    const auto next = [&state] (int range)
+    { return (int) ((state = mix64 (state + 0x9e3779b97f4a7c15ULL)) % (std::uint64_t) range); };
+    for (int i = 0; i < p.steps; ++i)
+    {
+        const auto previous = i > 0 ? p.lane[(size_t) i - 1].engine : PatternStep::rest;
+        if (previous != PatternStep::rest && next (3) == 0)
+            p.lane[(size_t) i] = { PatternStep::hold, 100 };
+        else if (next (100) < std::clamp (limits.densityPercent, 0, 100))
+            p.lane[(size_t) i] = { (std::int8_t) allowed[next (count)], (std::uint8_t) ((lo + next (hi - lo + 1)) * 10) };
+    }
+    return p;
+}
+
+} // namespace korrin::pattern_edits

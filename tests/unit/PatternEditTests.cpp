@@ -1,0 +1,166 @@
+// The pattern editor's edits as plain functions: each case a line before, the edit, and
+// the line after; and every edit, at any step of any pattern, leaves a line the text reads
+// back as the same pattern.
+#include "PatternEdits.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+using namespace korrin;
+namespace edits = korrin::pattern_edits;
+
+namespace
+{
+GlitchPattern read (const std::string& text)
+{
+    const auto r = readPattern (text);
+    EXPECT_TRUE (r.pattern.has_value()) << text << ": " << r.error;
+    return r.pattern.value_or (GlitchPattern{});
+}
+
+/** The words of a pattern's line after "swing=..": its lane and chances. */
+std::string laneOf (const GlitchPattern& p)
+{
+    const auto text = p.toText();
+    return text.substr (text.find ("lane="));
+}
+
+constexpr int S = 0, C = 1, G = 3, X = 5;
+} // namespace
+
+TEST (PatternEdits, EachEditGivesTheLineItSays)
+{
+    using Edit = std::function<GlitchPattern (const GlitchPattern&)>;
+    const struct
+    {
+        const char* before;
+        const char* what;
+        Edit edit;
+        const char* after;
+    } cases[] = {
+        { "lane=........", "a hit on a rest", [] (auto& p) { return edits::withHit (p, 2, C); }, "lane=..C....." },
+        { "lane=..S--... chance=..5.....", "a hit in another row moves, held and with its chance",
+          [] (auto& p) { return edits::withHit (p, 2, X); }, "lane=..X--... chance=..5....." },
+        { "lane=S---....", "a hit in a hold cuts the hit short", [] (auto& p) { return edits::withHit (p, 2, G); },
+          "lane=S-G....." },
+        { "lane=S---....", "past the steps: nothing", [] (auto& p) { return edits::withHit (p, 8, G); }, "lane=S---...." },
+        { "lane=.S--C...", "clearing a hold clears its hit", [] (auto& p) { return edits::withoutHit (p, 3); }, "lane=....C..." },
+        { "lane=.S..C...", "longer, up to the next hit", [] (auto& p) { return edits::withHitLength (p, 1, 6); },
+          "lane=.S--C..." },
+        { "lane=.S--C...", "shorter", [] (auto& p) { return edits::withHitLength (p, 1, 1); }, "lane=.S..C..." },
+        { "lane=.....S..", "longer than the pattern: to its end", [] (auto& p) { return edits::withHitLength (p, 5, 9); },
+          "lane=.....S--" },
+        { "lane=.S--C...", "no hit starts there: nothing", [] (auto& p) { return edits::withHitLength (p, 2, 4); },
+          "lane=.S--C..." },
+        { "lane=.S--C...", "a chance, in tenths, from a hold", [] (auto& p) { return edits::withChance (p, 3, 64); },
+          "lane=.S--C... chance=.6......" },
+        { "lane=.S--C...", "no chance above 100 %", [] (auto& p) { return edits::withChance (p, 1, 250); }, "lane=.S--C..." },
+        { "lane=.S--C...", "none below 0 %", [] (auto& p) { return edits::withChance (p, 4, -40); },
+          "lane=.S--C... chance=....0..." },
+        { "lane=.S--C...", "fewer steps cut a hit", [] (auto& p) { return edits::withSteps (p, 3); }, "lane=.S-" },
+        { "lane=.S-", "more steps are rests", [] (auto& p) { return edits::withSteps (p, 5); }, "lane=.S-.." },
+        { "lane=S", "at most 32 steps", [] (auto& p) { return edits::withSteps (p, 40); },
+          "lane=S..............................." },
+        { "lane=S-.C.... chance=...3....", "shifted later", [] (auto& p) { return edits::shifted (p, 1); },
+          "lane=.S-.C... chance=....3..." },
+        { "lane=S-.C....", "shifted earlier: the hit carried past the start starts again at the end",
+          [] (auto& p) { return edits::shifted (p, -1); }, "lane=S.C....S" },
+        { "lane=.....CX-", "a hold carried to the first step starts a hit there", [] (auto& p) { return edits::shifted (p, 1); },
+          "lane=X.....CX" },
+        { "lane=S-.C.... chance=...3....", "cleared", [] (auto& p) { return edits::cleared (p); }, "lane=........" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto before = read (c.before);
+        const auto after = c.edit (before);
+        EXPECT_EQ (laneOf (after), c.after) << c.what;
+        EXPECT_EQ (read (after.toText()), after) << c.what; // the text reads back as the same pattern
+    }
+}
+
+TEST (PatternEdits, AnyEditAnywhereLeavesALineThatReadsBack)
+{
+    // 20000 edits drawn at random, each on the last one's result, at steps inside and outside
+    // the pattern, with lengths, chances and step counts out of range too.
+    std::mt19937 draw (7);
+    const auto any = [&draw] (int lo, int hi) { return std::uniform_int_distribution<int> (lo, hi) (draw); };
+    auto p = read ("lane=S---....C---..G. chance=.........5......");
+    for (int i = 0; i < 20000; ++i)
+    {
+        const auto step = any (-2, 34);
+        switch (any (0, 7))
+        {
+            case 0: p = edits::withHit (p, step, any (-1, numEngines)); break;
+            case 1: p = edits::withoutHit (p, step); break;
+            case 2: p = edits::withHitLength (p, step, any (-3, 40)); break;
+            case 3: p = edits::withChance (p, step, any (-50, 150)); break;
+            case 4: p = edits::withSteps (p, any (-1, 34)); break;
+            case 5: p = edits::shifted (p, any (-40, 40)); break;
+            case 6:
+                p = edits::randomized (p, { (unsigned) any (0, 63), any (0, 100), any (0, 100), any (0, 100) },
+                                       (std::uint64_t) i);
+                break;
+            default: p = edits::cleared (p); break;
+        }
+        const auto text = p.toText();
+        const auto back = readPattern (text);
+        ASSERT_TRUE (back.pattern.has_value()) << "edit " << i << ": " << text << ": " << back.error;
+        ASSERT_EQ (*back.pattern, p) << "edit " << i << ": " << text;
+        for (int k = p.steps; k < GlitchPattern::maxSteps; ++k)
+            ASSERT_EQ (p.lane[(size_t) k], PatternStep{}) << "edit " << i << ": step " << k << " past the end";
+    }
+}
+
+TEST (PatternEdits, ShiftingAndBackIsThePatternAgain)
+{
+    // A step later and back, and earlier and back, gives the pattern again while no hold
+    // crosses its start; hits of one step go round it whole.
+    const auto p = read ("steps=12 size=/16T swing=60 lane=.S-.C...G--. chance=....5.......");
+    EXPECT_EQ (edits::shifted (edits::shifted (p, 1), -1), p);
+    EXPECT_EQ (edits::shifted (edits::shifted (p, -1), 1), p);
+    EXPECT_EQ (edits::shifted (edits::shifted (p, 13), -13), p); // a whole round and one
+    const auto q = read ("lane=S..C.X.. chance=...4....");
+    auto round = q;
+    for (int i = 0; i < q.steps; ++i)
+        round = edits::shifted (round, 1);
+    EXPECT_EQ (round, q);
+    EXPECT_EQ (laneOf (edits::shifted (q, 3)), "lane=X..S..C. chance=......4.");
+    EXPECT_EQ (edits::shifted (p, 1).size, p.size);
+    EXPECT_EQ (edits::shifted (p, 1).swing, 60);
+}
+
+TEST (PatternEdits, ARandomizeKeepsToItsLimits)
+{
+    // Over 400 draws of 32 steps: only the engines allowed, chances within the range, and
+    // about the density asked for (the steps that start a hit, of those not held).
+    GlitchPattern p;
+    p.steps = 32;
+    const edits::RandomLimits limits{ (1u << C) | (1u << X), 30, 40, 70 };
+    int starts = 0, free = 0;
+    for (std::uint64_t seed = 0; seed < 400; ++seed)
+    {
+        const auto r = edits::randomized (p, limits, seed);
+        for (int i = 0; i < r.steps; ++i)
+        {
+            const auto& s = r.lane[(size_t) i];
+            if (s.engine == PatternStep::hold)
+                continue;
+            ++free;
+            if (!s.startsHit())
+                continue;
+            ++starts;
+            EXPECT_TRUE (s.engine == C || s.engine == X) << (int) s.engine;
+            EXPECT_GE (s.chance, 40);
+            EXPECT_LE (s.chance, 70);
+        }
+    }
+    // Steps after a hit are held a third of the time before the density is drawn.
+    const auto share = (double) starts / free;
+    EXPECT_NEAR (share, 0.3, 0.03) << starts << " of " << free;
+    EXPECT_TRUE (edits::randomized (p, { 0u, 100, 100, 100 }, 1).isEmpty()); // no engine allowed
+    EXPECT_EQ (edits::randomized (p, limits, 5), edits::randomized (p, limits, 5));
+    EXPECT_NE (edits::randomized (p, limits, 5), edits::randomized (p, limits, 6));
+    (void) S;
+}
