@@ -182,6 +182,17 @@ int switchPoint (const PatternBank& bank, const GlitchPattern& playing, const Pa
             return s.nextOffset();
     return BeatGrid::none;
 }
+/** The lane step of `pattern` sounding at the block's last sample: the last step starting
+    in the block, or the one before the first after it; -1 without steps. */
+int laneStepAtEnd (const GlitchPattern& pattern, PatternSteps steps) noexcept
+{
+    if (!steps.isActive())
+        return -1;
+    auto k = steps.nextStep() - 1;
+    for (; steps.nextOffset() != PatternSteps::none; steps.advance())
+        k = steps.nextStep();
+    return (int) floorMod (k, pattern.steps);
+}
 } // namespace
 
 void planPattern (const juce::MidiBuffer& midi, int numSamples, const HostTime& time, const GlitchTiming& timing,
@@ -192,17 +203,20 @@ void planPattern (const juce::MidiBuffer& midi, int numSamples, const HostTime& 
         carry.playingPattern = std::clamp (bank.chosen, 0, PatternBank::numPatterns - 1);
     if (const auto picked = pickedByNote (midi); picked >= 0)
         carry.pickedPattern = picked;
+    carry.laneStep = -1;
     if (!(time.playing && time.bpm && time.ppq))
         return;
     const auto& playing = bank.patterns[(size_t) carry.playingPattern];
     const auto steps = PatternSteps::forBlock (playing, *time.ppq, *time.bpm, timing.sampleRate, numSamples);
     if (steps.isActive())
         out.setPattern (&playing, steps);
-    if (carry.pickedPattern < 0)
-        return;
-    const auto at = switchPoint (bank, playing, steps, time, timing.sampleRate, numSamples);
+    const auto at =
+        carry.pickedPattern < 0 ? BeatGrid::none : switchPoint (bank, playing, steps, time, timing.sampleRate, numSamples);
     if (at == BeatGrid::none)
+    {
+        carry.laneStep = laneStepAtEnd (playing, steps);
         return;
+    }
     carry.playingPattern = std::exchange (carry.pickedPattern, -1);
     const auto& next = bank.patterns[(size_t) carry.playingPattern];
     auto nextSteps = PatternSteps::forBlock (next, *time.ppq, *time.bpm, timing.sampleRate, numSamples);
@@ -211,6 +225,7 @@ void planPattern (const juce::MidiBuffer& midi, int numSamples, const HostTime& 
     if (!out.pattern())
         out.setPattern (&playing, PatternSteps()); // nothing before the switch
     out.setSwitch (at, &next, nextSteps);
+    carry.laneStep = laneStepAtEnd (next, nextSteps);
 }
 
 void planGlitchActions (const juce::MidiBuffer& midi, int numSamples, const HostTime& time, const GlitchTiming& timing,

@@ -202,6 +202,7 @@ struct GlitchTimingCarry
     GlitchAction waiting;
     int playingPattern = -1; // PATTERN: the pattern a note picked last (-1: the bank's chosen one)
     int pickedPattern = -1;  // one picked and waiting for the next bar or the pattern's end
+    int laneStep = -1;       // the playing pattern's step (0 .. steps - 1) at the block's end, -1 when none plays
 };
 
 /** PATTERN's part of the block's actions: the playing pattern and where its steps fall, and

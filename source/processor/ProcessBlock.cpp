@@ -92,6 +92,9 @@ void VexiloProcessor::planActions (const juce::MidiBuffer& midi, int numSamples,
     korrin::planGlitchActions (midi, numSamples, time, timingSettings(), triggerRequest.exchange (false), timingCarry, actions);
     if (timingCarry.playingPattern >= 0)
         patternPlaying.store (timingCarry.playingPattern, std::memory_order_relaxed);
+    const auto patternOn = slotValue (korrin::slot::pattern) > 0.5f;
+    patternStep.store (patternOn ? timingCarry.laneStep : -1, std::memory_order_relaxed);
+    patternWaiting.store (patternOn ? timingCarry.pickedPattern : -1, std::memory_order_relaxed);
 }
 
 void VexiloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

@@ -93,7 +93,21 @@ public:
         return played >= 0 ? played : patterns.chosen;
     }
 
-    /** The window's edits that have no host parameter (the seed) are undone here. */
+    /** The patterns and the switch rule, as the window edits them; message thread. */
+    const korrin::PatternBank& getPatterns() const noexcept { return patterns; }
+    /** Pattern `index` becomes `after`, as one edit the undo manager can take back. With
+        `continuesEdit` the change joins the edit before it (the moves of one drag). */
+    void editPattern (int index, const korrin::GlitchPattern& after, const juce::String& name, bool continuesEdit = false);
+    /** Whether a picked pattern waits for the playing one's end (otherwise the next bar). */
+    void setSwitchRule (bool atPatternEnd);
+    /** The same as an edit the undo manager can take back. */
+    void editSwitchRule (bool atPatternEnd);
+    /** The playing pattern's step at the last block's end (0 .. steps - 1), -1 when none plays. */
+    int getPatternStep() const noexcept { return patternStep.load (std::memory_order_relaxed); }
+    /** The pattern a note picked, waiting for the next bar or the pattern's end; -1 if none. */
+    int getWaitingPattern() const noexcept { return patternWaiting.load (std::memory_order_relaxed); }
+
+    /** The window's edits that have no host parameter (the seed, the patterns) are undone here. */
     juce::UndoManager& getUndoManager() noexcept { return undoManager; }
 
     bool isPreparedToPlay() const noexcept { return isPrepared.load(); }
@@ -162,9 +176,10 @@ private:
 
     korrin::EffectChain chain;
     korrin::DesignMailbox<4> sideEQMailbox;
-    korrin::PatternBank patterns;                        // the message thread's
-    korrin::Mailbox<korrin::PatternBank> patternMailbox; // its changes, to the audio thread
-    std::atomic<int> patternPlaying{ -1 };               // the audio thread's: the pattern a note picked, or -1
+    korrin::PatternBank patterns;                             // the message thread's
+    korrin::Mailbox<korrin::PatternBank> patternMailbox;      // its changes, to the audio thread
+    std::atomic<int> patternPlaying{ -1 };                    // the audio thread's: the pattern a note picked, or -1
+    std::atomic<int> patternStep{ -1 }, patternWaiting{ -1 }; // the audio thread's, for the window's playhead
     std::atomic<std::uint64_t> instanceSeed{ freshSeed() };
     juce::UndoManager undoManager;
     static std::uint64_t freshSeed();

@@ -1,0 +1,95 @@
+#include "VexiloProcessor.h"
+
+namespace
+{
+/** Tells the host that the project has changed where no parameter shows it. */
+void markProjectChanged (VexiloProcessor& p)
+{
+    p.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
+}
+
+/** A change of the processor's patterns that the undo manager can take back. Each is
+    carried out only on the patterns it was made on: where a state, a preset or a paste has
+    changed them since, it refuses, and the undo manager forgets what came before. */
+class PatternChange : public juce::UndoableAction
+{
+public:
+    PatternChange (VexiloProcessor& p, int which, const korrin::GlitchPattern& from, const korrin::GlitchPattern& to)
+        : processor (p), index (which), before (from), after (to)
+    {
+    }
+
+    bool perform() override { return swap (before, after); }
+    bool undo() override { return swap (after, before); }
+    int getSizeInUnits() override { return (int) sizeof (*this); }
+
+    /** The moves of one drag as one change. */
+    juce::UndoableAction* createCoalescedAction (juce::UndoableAction* next) override
+    {
+        const auto* later = dynamic_cast<PatternChange*> (next);
+        if (later == nullptr || later->index != index || &later->processor != &processor)
+            return nullptr;
+        return new PatternChange (processor, index, before, later->after);
+    }
+
+private:
+    bool swap (const korrin::GlitchPattern& from, const korrin::GlitchPattern& to)
+    {
+        if (processor.getPattern (index) != from)
+            return false;
+        processor.setPattern (index, to);
+        markProjectChanged (processor);
+        return true;
+    }
+
+    VexiloProcessor& processor;
+    int index;
+    korrin::GlitchPattern before, after;
+};
+
+class SwitchRuleChange : public juce::UndoableAction
+{
+public:
+    SwitchRuleChange (VexiloProcessor& p, bool to) : processor (p), after (to) {}
+
+    bool perform() override { return set (!after, after); }
+    bool undo() override { return set (after, !after); }
+
+private:
+    bool set (bool from, bool to)
+    {
+        if (processor.getPatterns().switchesAtPatternEnd != from)
+            return false;
+        processor.setSwitchRule (to);
+        markProjectChanged (processor);
+        return true;
+    }
+
+    VexiloProcessor& processor;
+    bool after;
+};
+
+} // namespace
+
+void VexiloProcessor::editPattern (int index, const korrin::GlitchPattern& after, const juce::String& name, bool continuesEdit)
+{
+    if (index < 0 || index >= korrin::PatternBank::numPatterns || getPattern (index) == after)
+        return;
+    if (!continuesEdit)
+        undoManager.beginNewTransaction (name);
+    undoManager.perform (new PatternChange (*this, index, getPattern (index), after));
+}
+
+void VexiloProcessor::setSwitchRule (bool atPatternEnd)
+{
+    patterns.switchesAtPatternEnd = atPatternEnd;
+    patternMailbox.post (patterns);
+}
+
+void VexiloProcessor::editSwitchRule (bool atPatternEnd)
+{
+    if (patterns.switchesAtPatternEnd == atPatternEnd)
+        return;
+    undoManager.beginNewTransaction (atPatternEnd ? "Switch at the pattern's end" : "Switch at the next bar");
+    undoManager.perform (new SwitchRuleChange (*this, atPatternEnd));
+}
