@@ -94,7 +94,10 @@ void addReadOuts (std::vector<ControlRow>& rows)
 void addRightColumn (std::vector<ControlRow>& rows)
 {
     using namespace slot;
-    rows.push_back (view (View::xyPad, { 434, 68, 330, 276 }));
+    const R padBounds{ 434, 68, 330, 276 };
+    rows.push_back (view (View::xyPad, padBounds));
+    rows.push_back (view (View::patternEditor, padBounds));
+    rows.push_back (view (View::patternButton, { 682, 55, 82, 12 }));
     for (int engine = 0; engine < numEngines; ++engine)
     {
         ControlRow row{ K::engineButton, { 434, engineButtonTop + engineButtonPitch * engine, 330, engineButtonHeight } };

@@ -28,6 +28,8 @@ enum class View
     scope,
     tempoBar,
     settings,
+    patternEditor, // over the pad while open
+    patternButton, // opens and closes it
     presetBar,
     notice,
     about

@@ -114,6 +114,36 @@ juce::Component& VexiloEditor::makeRandomizeButton (const ControlRow& row)
     return *randomizeButton;
 }
 
+juce::Component& VexiloEditor::makePatternEditor()
+{
+    patternEditor = std::make_unique<PatternEditor> (processor);
+    addChildComponent (*patternEditor); // closed until its button opens it
+    return *patternEditor;
+}
+
+juce::Component& VexiloEditor::makePatternButton()
+{
+    patternButton = std::make_unique<GlitchModeButton> ("PATTERNS", juce::Colour (0xffffcc55));
+    patternButton->setClickingTogglesState (true);
+    patternButton->setTooltip ("Open the pattern editor in the pad's place (click again to close it).");
+    patternButton->onClick = [this] { showPatternEditor (patternButton->getToggleState()); };
+    addAndMakeVisible (*patternButton);
+    return *patternButton;
+}
+
+void VexiloEditor::showPatternEditor (bool open)
+{
+    patternButton->setToggleState (open, juce::dontSendNotification);
+    xyPad->setVisible (!open);
+    patternEditor->setVisible (open);
+    if (open)
+    {
+        patternEditor->refresh();
+        if (isShowing())
+            patternEditor->getGrid().grabKeyboardFocus();
+    }
+}
+
 juce::Component& VexiloEditor::makeView (View view)
 {
     const auto shown = [this] (juce::Component& child) -> juce::Component&
@@ -141,6 +171,8 @@ juce::Component& VexiloEditor::makeView (View view)
             presetBar->onNext = [this] { stepPreset (1); };
             presetBar->onMenu = [this] { showPresetMenu(); };
             return shown (*presetBar);
+        case View::patternEditor: return makePatternEditor();
+        case View::patternButton: return makePatternButton();
         case View::notice: return makeNoticeLabel();
         case View::about: return makeAboutOverlay();
     }
@@ -256,6 +288,8 @@ void VexiloEditor::timerCallback()
     refreshPresetBar();
     xyPad->setPosition (rateKnob->getValue(), amountKnob->getValue());
     updateValueLabels();
+    if (patternEditor->isVisible())
+        patternEditor->refresh();
 }
 
 void VexiloEditor::refreshEngineButtons()

@@ -3,6 +3,7 @@
 #include "AboutOverlay.h"
 #include "ControlAttachment.h"
 #include "GlitchSettingsPanel.h"
+#include "PatternEditor.h"
 #include "UndoKeys.h"
 #include "BackgroundCache.h"
 #include "GlitchButtons.h"
@@ -88,6 +89,10 @@ public:
     AboutOverlay& getAboutOverlay() const noexcept { return *aboutOverlay; }
     GlitchOscilloscope& getScope() const noexcept { return *scope; }
     SpectrumAnalyzer& getSpectrum() const noexcept { return *spectrum; }
+    PatternEditor& getPatternEditor() const noexcept { return *patternEditor; }
+    GlitchModeButton& getPatternButton() const noexcept { return *patternButton; }
+    /** Opens the pattern editor in the pad's place, or closes it and gives the pad back. */
+    void showPatternEditor (bool open);
 
 private:
     juce::Component& makeChild (const korrin::window::ControlRow& row);
@@ -96,6 +101,8 @@ private:
     juce::Component& makeEngineButton (const korrin::window::ControlRow& row);
     juce::Component& makeRandomizeButton (const korrin::window::ControlRow& row);
     juce::Component& makeView (korrin::window::View view);
+    juce::Component& makePatternEditor();
+    juce::Component& makePatternButton();
     juce::Component& makeNoticeLabel();
     juce::Component& makeAboutOverlay();
     void connectPad();
@@ -136,6 +143,8 @@ private:
     std::unique_ptr<GlitchOscilloscope> scope;
     std::unique_ptr<GlitchActionButton> randomizeButton;
     std::unique_ptr<GlitchSettingsPanel> settingsPanel;
+    std::unique_ptr<PatternEditor> patternEditor;
+    std::unique_ptr<GlitchModeButton> patternButton;
     // The controls the window's own wiring reaches by name (owned by `controls`).
     RotaryKnob* amountKnob = nullptr;
     RotaryKnob* rateKnob = nullptr;

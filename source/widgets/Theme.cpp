@@ -1,11 +1,20 @@
 #include "Theme.h"
 
+#include "GlitchEngineList.h"
+
 namespace korrin::theme
 {
 
 juce::Font boldFont (float height)
 {
     return juce::Font (height, juce::Font::bold);
+}
+
+juce::Colour engineColour (int engine)
+{
+    static constexpr juce::uint32 colours[] = { 0xffff44aa, 0xffff8833, 0xffffcc55, 0xff22ff88, 0xff22aaff, 0xffbb66ff };
+    static_assert (std::size (colours) == (size_t) korrin::numEngines, "an engine without a colour");
+    return juce::Colour (colours[juce::jlimit (0, korrin::numEngines - 1, engine)]);
 }
 
 juce::Font plainFont (float height)

@@ -5,6 +5,9 @@
 namespace korrin::theme
 {
 
+/** Each engine's colour, STUTTER to SCATTER in the engine list's order: a pattern's hits. */
+juce::Colour engineColour (int engine);
+
 /** The editor's fixed design space; everything is drawn scaled by width / designWidth. */
 inline constexpr float designWidth = 800.0f;
 inline constexpr float designHeight = 990.0f;

@@ -55,7 +55,7 @@ struct Editor : ::testing::Test
 TEST_F (Editor, ChildrenStackInCreationOrderAtTheirDesignRectangles)
 {
     const auto& children = editor->getChildren();
-    ASSERT_EQ (children.size(), 67);
+    ASSERT_EQ (children.size(), 69);
 
     // A few landmarks of the stacking order, bottom to top.
     EXPECT_EQ (children[0], &editor->getSpectrum());
@@ -66,20 +66,22 @@ TEST_F (Editor, ChildrenStackInCreationOrderAtTheirDesignRectangles)
     EXPECT_EQ (children[20], &knob ("MASTER"));
     EXPECT_EQ (children[21], editor->getValueLabels()[0].get());
     EXPECT_EQ (children[40], &editor->getXYPad());
-    EXPECT_EQ (children[41], &editor->getModeButton (0));
-    EXPECT_EQ (children[47], &editor->getScope());
-    EXPECT_EQ (children[48], &editor->getLatchButton (0));
-    EXPECT_EQ (children[50], &editor->getRandomizeButton());
-    EXPECT_EQ (children[51], &knob ("DRY/WET"));
-    EXPECT_EQ (children[52], &editor->getTempoBar());
-    EXPECT_EQ (children[53], &knob ("GRAIN MIX"));
-    EXPECT_EQ (children[60], &knob ("AUTO DEPTH"));
-    EXPECT_EQ (children[61], &editor->getAutoTriggerButton());
-    EXPECT_EQ (children[62], &editor->getSettingsPanel());
-    EXPECT_EQ (children[63], &editor->getPresetBar());
-    EXPECT_EQ (children[64], &editor->getNoticeLabel());
-    EXPECT_EQ (children[65], &editor->getAboutOverlay());
-    EXPECT_NE (dynamic_cast<juce::ResizableCornerComponent*> (children[66]), nullptr);
+    EXPECT_EQ (children[41], &editor->getPatternEditor()); // over the pad, which it replaces while open
+    EXPECT_EQ (children[42], &editor->getPatternButton());
+    EXPECT_EQ (children[43], &editor->getModeButton (0));
+    EXPECT_EQ (children[49], &editor->getScope());
+    EXPECT_EQ (children[50], &editor->getLatchButton (0));
+    EXPECT_EQ (children[52], &editor->getRandomizeButton());
+    EXPECT_EQ (children[53], &knob ("DRY/WET"));
+    EXPECT_EQ (children[54], &editor->getTempoBar());
+    EXPECT_EQ (children[55], &knob ("GRAIN MIX"));
+    EXPECT_EQ (children[62], &knob ("AUTO DEPTH"));
+    EXPECT_EQ (children[63], &editor->getAutoTriggerButton());
+    EXPECT_EQ (children[64], &editor->getSettingsPanel());
+    EXPECT_EQ (children[65], &editor->getPresetBar());
+    EXPECT_EQ (children[66], &editor->getNoticeLabel());
+    EXPECT_EQ (children[67], &editor->getAboutOverlay());
+    EXPECT_NE (dynamic_cast<juce::ResizableCornerComponent*> (children[68]), nullptr);
 
     const std::pair<juce::Component*, juce::Rectangle<int>> bounds[] = {
         { &editor->getSpectrum(), { 24, 72, 384, 78 } },
@@ -89,6 +91,8 @@ TEST_F (Editor, ChildrenStackInCreationOrderAtTheirDesignRectangles)
         { &editor->getFilterButton(), { 318, 631, 80, 28 } },
         { &knob ("MASTER"), { 619, 748, 80, 80 } },
         { &editor->getXYPad(), { 434, 68, 330, 276 } },
+        { &editor->getPatternEditor(), { 434, 68, 330, 276 } },
+        { &editor->getPatternButton(), { 682, 55, 82, 12 } },
         { &editor->getModeButton (5), { 434, 487, 330, 23 } },
         { &editor->getScope(), { 434, 530, 330, 114 } },
         { &editor->getLatchButton (1), { 602, 664, 162, 34 } },

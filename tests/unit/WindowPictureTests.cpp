@@ -4,6 +4,7 @@
 // and look at them before committing.
 #include "VexiloEditor.h"
 #include "VexiloProcessor.h"
+#include "support/HostTimeline.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -22,49 +23,85 @@ juce::Image windowAt (VexiloEditor& editor, int width)
     return editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
 }
 
-/** How many pixels differ, and the first that does. */
-std::pair<int, juce::Point<int>> difference (const juce::Image& a, const juce::Image& b)
+/** How many pixels differ, and the first that does, outside `skipped`. */
+std::pair<int, juce::Point<int>> difference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> skipped = {})
 {
     int count = 0;
     juce::Point<int> first{ -1, -1 };
     for (int y = 0; y < a.getHeight(); ++y)
         for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y).getARGB() != b.getPixelAt (x, y).getARGB() && count++ == 0)
+            if (!skipped.contains (x, y) && a.getPixelAt (x, y).getARGB() != b.getPixelAt (x, y).getARGB() && count++ == 0)
                 first = { x, y };
     return { count, first };
+}
+
+/** Compares `picture` with the kept one at `file`, or keeps it when asked to; the pixels in
+    `skipped` are left out of the comparison. */
+void compareWithKept (const juce::Image& picture, const juce::File& file, juce::Rectangle<int> skipped = {})
+{
+    if (juce::SystemStats::getEnvironmentVariable ("KORRIN_WRITE_WINDOW_PICTURES", {}) == "1")
+    {
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (picture, out)) << file.getFullPathName();
+        return;
+    }
+    const auto kept = juce::ImageFileFormat::loadFrom (file);
+    ASSERT_TRUE (kept.isValid()) << file.getFullPathName();
+    ASSERT_EQ (kept.getBounds(), picture.getBounds()) << file.getFileName();
+    const auto [count, first] =
+        difference (picture.convertedToFormat (juce::Image::ARGB), kept.convertedToFormat (juce::Image::ARGB), skipped);
+    if (count > 0)
+    {
+        const auto seen = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                              .getChildFile (file.getFileNameWithoutExtension() + "-now.png");
+        seen.deleteFile();
+        juce::FileOutputStream out (seen);
+        juce::PNGImageFormat().writeImageToStream (picture, out);
+        ADD_FAILURE() << count << " pixels differ in " << file.getFileName() << ", the first at " << first.toString()
+                      << "; the window now: " << seen.getFullPathName();
+    }
 }
 } // namespace
 
 TEST (WindowPictures, EveryScaleKeepsItsPixels)
 {
-    const auto write = juce::SystemStats::getEnvironmentVariable ("KORRIN_WRITE_WINDOW_PICTURES", {}) == "1";
+    // The pictures are the window as it was before the pattern editor's button: with the
+    // editor closed every pixel but the button's own stays as it was.
     auto processor = korrin::test::makePrepared();
     auto editor = std::make_unique<VexiloEditor> (*processor);
     for (const int width : { 400, 800, 1600 })
     {
         const auto picture = windowAt (*editor, width);
-        const auto file = pictureFile (width);
-        if (write)
-        {
-            file.deleteFile();
-            juce::FileOutputStream out (file);
-            ASSERT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (picture, out)) << file.getFullPathName();
-            continue;
-        }
-        const auto kept = juce::ImageFileFormat::loadFrom (file);
-        ASSERT_TRUE (kept.isValid()) << file.getFullPathName();
-        ASSERT_EQ (kept.getBounds(), picture.getBounds()) << width;
-        const auto [count, first] =
-            difference (picture.convertedToFormat (juce::Image::ARGB), kept.convertedToFormat (juce::Image::ARGB));
-        if (count > 0)
-        {
-            const auto seen = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                  .getChildFile ("window-" + juce::String (width) + "-now.png");
-            seen.deleteFile();
-            juce::FileOutputStream out (seen);
-            juce::PNGImageFormat().writeImageToStream (picture, out);
-            ADD_FAILURE() << count << " pixels differ at width " << width << ", the first at " << first.toString()
-                          << "; the window now: " << seen.getFullPathName();
-        }
+        const auto scale = (float) width / 800.0f;
+        const auto button = editor->getPatternButton().getBounds().toFloat().expanded (1.0f) * scale;
+        compareWithKept (picture, pictureFile (width), button.getSmallestIntegerContainer());
     }
+}
+
+TEST (WindowPictures, ThePatternEditorOpenWithAPatternPlaying)
+{
+    // At 1x and 2x: a pattern of every engine, with holds, swing and two chances, playing at
+    // 120 BPM, 4.5 s (nine beats) in: its step 4 lit; pattern 4 has hits too.
+    auto processor = korrin::test::makePrepared();
+    processor->setPattern (
+        0, *korrin::readPattern ("steps=16 size=/16 swing=58 lane=S--.C.G-X.S-T--. chance=......5...7.....").pattern);
+    processor->setPattern (3, *korrin::readPattern ("lane=C.C.").pattern);
+    processor->setPluginParameter (korrin::slot::pattern, 1.0f);
+    korrin::test::HostTimeline host;
+    processor->setPlayHead (&host);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (host.sample = 0; host.sample < 48000 * 4 + 24000; host.sample += 512)
+    {
+        buffer.clear();
+        processor->processBlock (buffer, midi);
+    }
+    auto editor = std::make_unique<VexiloEditor> (*processor);
+    editor->showPatternEditor (true);
+    for (const int width : { 800, 1600 })
+        compareWithKept (windowAt (*editor, width), juce::File (KORRIN_TEST_DATA)
+                                                        .getChildFile ("window")
+                                                        .getChildFile ("pattern-editor-" + juce::String (width) + ".png"));
+    processor->setPlayHead (nullptr);
 }
