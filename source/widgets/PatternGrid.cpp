@@ -4,6 +4,7 @@
 #include "Theme.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 namespace
@@ -13,6 +14,16 @@ namespace edits = korrin::pattern_edits;
 const juce::Colour background (0xff140c26), beatBackground (0xff1d1236), lineColour (0xff2e2050), playingLight (0x26ffffff),
     cursorColour (0xccffffff);
 constexpr float pixelsPerTenth = 6.0f; // a chance drag: 10 % per 6 units up or down
+
+/** A rectangle's outline one unit wide, as four filled rectangles (a drawn rectangle builds
+    a list of them on the heap). */
+void outline (juce::Graphics& g, juce::Rectangle<int> r)
+{
+    g.fillRect (r.withHeight (1));
+    g.fillRect (r.withTop (r.getBottom() - 1));
+    g.fillRect (r.withWidth (1));
+    g.fillRect (r.withLeft (r.getRight() - 1));
+}
 } // namespace
 
 PatternGrid::PatternGrid()
@@ -105,7 +116,7 @@ void PatternGrid::paintStep (juce::Graphics& g, int step) const
             const auto filled = cell.getHeight() * hit.chance / 100;
             g.setColour (colour);
             g.fillRect (cell.withTop (cell.getBottom() - filled));
-            g.drawRect (cell, 1);
+            outline (g, cell);
         }
     }
     if (step == playing)
@@ -116,7 +127,7 @@ void PatternGrid::paintStep (juce::Graphics& g, int step) const
     if (hasKeyboardFocus (false) && step == cursor.step)
     {
         g.setColour (cursorColour);
-        g.drawRect (cellBounds (step, cursor.engine), 1);
+        outline (g, cellBounds (step, cursor.engine));
     }
 }
 
@@ -126,10 +137,16 @@ void PatternGrid::edit (const korrin::GlitchPattern& after, const juce::String& 
         return;
     const auto continues = edited;
     edited = true;
-    pattern = after;
+    const auto before = std::exchange (pattern, after);
     repaint();
     if (onEdit != nullptr)
-        onEdit (after, name, continues);
+        onEdit (before, after, name, continues);
+}
+
+void PatternGrid::endGesture() noexcept
+{
+    drag = Drag::none;
+    clearsOnUp = false;
 }
 
 void PatternGrid::mouseDown (const juce::MouseEvent& e)

@@ -25,10 +25,16 @@ public:
     void setPlayingStep (int step);
     int getPlayingStep() const noexcept { return playing; }
 
-    /** An edit: the pattern after it, what it did, and whether it continues the edit before
-        it (the moves of one drag, which undo takes back as one). The owner keeps the result
-        and hands it back through setPattern. */
-    std::function<void (const korrin::GlitchPattern& after, const juce::String& name, bool continues)> onEdit;
+    /** An edit: the pattern it was made on, the pattern after it, what it did, and whether it
+        continues the edit before it (the moves of one drag, which undo takes back as one).
+        The owner keeps the result and hands it back through setPattern; where its pattern is
+        no longer `before` (a state loaded under a drag) it refuses, and calls endGesture. */
+    std::function<void (const korrin::GlitchPattern& before, const korrin::GlitchPattern& after, const juce::String& name,
+                        bool continues)>
+        onEdit;
+
+    /** Ends a drag under way: its further moves edit nothing. */
+    void endGesture() noexcept;
 
     struct Cell
     {

@@ -5,11 +5,12 @@
 namespace korrin::test
 {
 
-/** A mouse event at (x, y) in `component`'s own coordinates, as JUCE would deliver it. */
-inline juce::MouseEvent mouseAt (juce::Component& component, float x, float y)
+/** A mouse event at (x, y) in `component`'s own coordinates, as JUCE would deliver it,
+    with the keys and buttons `mods` held. */
+inline juce::MouseEvent mouseAt (juce::Component& component, float x, float y, juce::ModifierKeys mods = {})
 {
     auto source = juce::Desktop::getInstance().getMainMouseSource();
-    return juce::MouseEvent (source, { x, y }, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component,
+    return juce::MouseEvent (source, { x, y }, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component,
                              juce::Time::getCurrentTime(), { x, y }, juce::Time::getCurrentTime(), 1, false);
 }
 

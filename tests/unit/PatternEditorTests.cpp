@@ -1,0 +1,356 @@
+// The pattern editor driven as a user drives it: mouse and key events on its grid, its
+// steppers and its picker, its buttons' commands, the clipboard; what it shows against what
+// the processor holds, undo and redo, the playhead against the host's position.
+#include "VexiloEditor.h"
+#include "VexiloProcessor.h"
+#include "Theme.h"
+#include "support/AllocationCounter.h"
+#include "support/Gui.h"
+#include "support/HostTimeline.h"
+#include "support/Signals.h"
+
+#include <gtest/gtest.h>
+
+using namespace korrin;
+
+namespace
+{
+struct PatternEditorTest : ::testing::Test
+{
+    std::unique_ptr<VexiloProcessor> processor = test::makePrepared();
+    std::unique_ptr<VexiloEditor> window = std::make_unique<VexiloEditor> (*processor);
+    PatternEditor& editor = window->getPatternEditor();
+    PatternGrid& grid = editor.getGrid();
+    juce::String clipboard;
+
+    void SetUp() override
+    {
+        window->setSize (800, 990);
+        window->showPatternEditor (true);
+        editor.copyText = [this] (const juce::String& t) { clipboard = t; };
+        editor.pasteText = [this] { return clipboard; };
+    }
+    void TearDown() override
+    {
+        processor->setPlayHead (nullptr);
+        window.reset();
+    }
+
+    std::string text() const { return processor->getPattern (processor->getChosenPattern()).toText(); }
+    juce::Point<float> centre (int step, int engine) const { return grid.cellBounds (step, engine).toFloat().getCentre(); }
+
+    void press (int step, int engine, juce::ModifierKeys mods = {})
+    {
+        const auto at = centre (step, engine);
+        grid.mouseDown (test::mouseAt (grid, at.x, at.y, mods));
+    }
+    void dragTo (juce::Point<float> at) { grid.mouseDrag (test::mouseAt (grid, at.x, at.y)); }
+    void release() { grid.mouseUp (test::mouseAt (grid, 0.0f, 0.0f)); }
+    void click (int step, int engine, juce::ModifierKeys mods = {})
+    {
+        press (step, engine, mods);
+        release();
+    }
+    void key (int code, juce::ModifierKeys mods = {}, juce::juce_wchar character = 0)
+    {
+        grid.keyPressed (juce::KeyPress (code, mods, character));
+    }
+    void wheel (int step, int engine, float deltaY)
+    {
+        const auto at = centre (step, engine);
+        juce::MouseWheelDetails w{ 0.0f, deltaY, false, false, false };
+        grid.mouseWheelMove (test::mouseAt (grid, at.x, at.y), w);
+    }
+    void stepper (ValueStepper& s, bool up)
+    {
+        s.mouseDown (test::mouseAt (s, up ? (float) s.getWidth() - 2.0f : 2.0f, 4.0f));
+    }
+};
+
+constexpr int S = 0, C = 1, G = 3, X = 5;
+const std::string head = "steps=16 size=/16 swing=50 lane=";
+} // namespace
+
+TEST_F (PatternEditorTest, EveryEditChangesThePatternAsItsTextSaysAndUndoTakesEachBack)
+{
+    const juce::ModifierKeys shift (juce::ModifierKeys::shiftModifier | juce::ModifierKeys::leftButtonModifier),
+        right (juce::ModifierKeys::rightButtonModifier);
+    const std::vector<std::pair<std::function<void()>, std::string>> steps = {
+        { [&] { click (0, S); }, head + "S..............." },
+        { [&]
+          {
+              press (0, S); // its own hit: a drag holds it longer
+              for (const int to : { 1, 2, 3, 2, 3 })
+                  dragTo (centre (to, S));
+              release();
+          },
+          head + "S---............" },
+        { [&] { click (0, C); }, head + "C---............" },                                // moved to CRUSH's row
+        { [&]
+          {
+              press (2, C, shift); // a hold: the hit's chance, 10 % per 6 units down
+              dragTo (centre (2, C).translated (0.0f, 24.0f));
+              release();
+          },
+          head + "C---............ chance=6..............." },
+        { [&] { wheel (1, C, 0.5f); }, head + "C---............ chance=7..............." },
+        { [&] { click (6, X); }, head + "C---..X......... chance=7..............." },
+        { [&] { click (2, G); }, head + "C-G...X......... chance=7..............." },          // cuts the hit short
+        { [&] { click (6, X); }, head + "C-G............. chance=7..............." },          // a click on its own hit clears it
+        { [&] { click (1, S, right); }, head + "..G............." },                           // a right click clears
+        { [&] { stepper (editor.getStepsStepper(), true); }, "steps=17 size=/16 swing=50 lane=..G.............." },
+        { [&] { stepper (editor.getSizeStepper(), false); }, "steps=17 size=1/8 swing=50 lane=..G.............." },
+        { [&] { editor.getTripletButton().onClick(); }, "steps=17 size=1/8T swing=50 lane=..G.............." },
+        { [&] { stepper (editor.getSwingStepper(), true); }, "steps=17 size=1/8T swing=51 lane=..G.............." },
+    };
+    std::vector<std::string> texts{ text() };
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+        steps[i].first();
+        EXPECT_EQ (text(), steps[i].second) << "edit " << i;
+        EXPECT_EQ (grid.getPattern().toText(), text()) << "edit " << i; // the view shows what the project holds
+        texts.push_back (text());
+    }
+    auto& undo = processor->getUndoManager();
+    for (size_t i = texts.size() - 1; i > 0; --i)
+    {
+        ASSERT_TRUE (undo.undo()) << i;
+        window->timerCallback();
+        EXPECT_EQ (text(), texts[i - 1]) << "undo of edit " << i - 1;
+        EXPECT_EQ (grid.getPattern().toText(), text());
+    }
+    for (size_t i = 1; i < texts.size(); ++i)
+    {
+        ASSERT_TRUE (undo.redo()) << i;
+        EXPECT_EQ (text(), texts[i]) << "redo of edit " << i - 1;
+    }
+}
+
+TEST_F (PatternEditorTest, TheKeysEditAtTheCursor)
+{
+    const juce::ModifierKeys shift (juce::ModifierKeys::shiftModifier);
+    using K = juce::KeyPress;
+    key (K::rightKey);
+    key (K::downKey); // step 2, CRUSH
+    key (K::spaceKey);
+    EXPECT_EQ (text(), head + ".C..............");
+    key (K::rightKey, shift);
+    key (K::rightKey, shift);
+    EXPECT_EQ (text(), head + ".C--............");
+    key ('-', {}, '-');
+    key ('-', {}, '-');
+    EXPECT_EQ (text(), head + ".C--............ chance=.8..............");
+    key (K::leftKey, shift);
+    EXPECT_EQ (text(), head + ".C-............. chance=.8..............");
+    key (K::deleteKey);
+    EXPECT_EQ (text(), head + "................");
+    for (int i = 0; i < 40; ++i) // past the last step the cursor stays on it
+        key (K::rightKey);
+    key (K::returnKey);
+    EXPECT_EQ (text(), head + "...............C");
+    EXPECT_EQ (grid.getCursor(), (PatternGrid::Cell{ 15, C }));
+    EXPECT_FALSE (grid.keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 'z'))); // the window's undo
+}
+
+TEST_F (PatternEditorTest, CopyPasteClearShiftAndRandomizeAreEachOneEdit)
+{
+    processor->setPattern (0, *readPattern ("steps=8 size=/16T swing=66 lane=S-..C.G. chance=....5...").pattern);
+    window->timerCallback();
+    editor.copy();
+    EXPECT_EQ (clipboard.toStdString(), text());
+    editor.getPicker().mouseDown (test::mouseAt (editor.getPicker(), editor.getPicker().boxOf (4).getCentreX(), 5.0f));
+    EXPECT_EQ (processor->getChosenPattern(), 4);
+    editor.paste();
+    EXPECT_EQ (processor->getPattern (4), processor->getPattern (0));
+    EXPECT_EQ (editor.getMessage(), "Pasted");
+
+    const auto before = text();
+    for (const auto& [wrong, why] : std::vector<std::pair<juce::String, juce::String>>{
+             { "lane=-S", "a '-' holds the hit before it" },
+             { juce::String::repeatedString ("S", 100000), "at most 160" },
+             { "", "the line is empty" },
+             { "steps=33 lane=S", "steps" },
+             { "lane=SQ", "step 2 is 'Q'" } })
+    {
+        clipboard = wrong;
+        editor.paste();
+        EXPECT_EQ (text(), before) << wrong.substring (0, 20);
+        EXPECT_TRUE (editor.getMessage().startsWith ("Not pasted: ")) << editor.getMessage();
+        EXPECT_TRUE (editor.getMessage().contains (why)) << editor.getMessage();
+    }
+
+    editor.shift (1);
+    EXPECT_EQ (text(), "steps=8 size=/16T swing=66 lane=.S-..C.G chance=.....5..");
+    editor.shift (-1);
+    EXPECT_EQ (text(), before);
+    editor.getRandomLimits() = { 1u << G, 100, 30, 30 };
+    editor.randomize();
+    const auto drawn = processor->getPattern (4);
+    EXPECT_FALSE (drawn.isEmpty());
+    for (int i = 0; i < drawn.steps; ++i)
+        if (drawn.lane[(size_t) i].startsHit())
+        {
+            EXPECT_EQ (drawn.lane[(size_t) i].engine, G);
+            EXPECT_EQ (drawn.lane[(size_t) i].chance, 30);
+        }
+    editor.clear();
+    EXPECT_TRUE (processor->getPattern (4).isEmpty());
+    EXPECT_EQ (processor->getPattern (4).swing, 66);
+    auto& undo = processor->getUndoManager();
+    ASSERT_TRUE (undo.undo()); // the clear
+    EXPECT_EQ (text(), drawn.toText());
+    ASSERT_TRUE (undo.undo()); // the randomize
+    EXPECT_EQ (text(), before);
+}
+
+TEST_F (PatternEditorTest, ThePlayheadFollowsTheHostAndThePickWaitsForItsSwitch)
+{
+    // A swung triplet pattern of 5 steps at 97 BPM: at the end of each block the lit step is
+    // the one the host's position is in; a note's pick is outlined until the next bar.
+    processor->setPattern (0, *readPattern ("steps=5 size=/16T swing=66 lane=S.C.G").pattern);
+    processor->setPattern (2, *readPattern ("lane=X...").pattern);
+    processor->setPluginParameter (slot::pattern, 1.0f);
+    test::HostTimeline host;
+    host.bpm = 97.0;
+    processor->setPlayHead (&host);
+    juce::AudioBuffer<float> buffer (2, 333);
+    juce::MidiBuffer midi, pick;
+    pick.addEvent (juce::MidiMessage::noteOn (1, kFirstPatternNote + 2, (juce::uint8) 100), 10);
+    int checked = 0;
+    for (host.sample = 48000 * 3; host.sample < 48000 * 5; host.sample += 333)
+    {
+        const auto picking = host.sample == 48000 * 3 + 333 * 100;
+        buffer.clear();
+        processor->processBlock (buffer, picking ? pick : midi);
+        window->timerCallback();
+        const auto last = (double) (host.sample + 332) * 97.0 / (60.0 * 48000.0); // quarter notes
+        const auto switched = processor->getChosenPattern() == 2;
+        const auto& playing = processor->getPattern (switched ? 2 : 0);
+        auto k = (std::int64_t) std::floor (last / playing.stepPpq()) + 1;
+        while (std::llround (playing.stepStartPpq (k) * 60.0 / 97.0 * 48000.0) > host.sample + 332)
+            --k;
+        EXPECT_EQ (grid.getPlayingStep(), (int) floorMod (k, playing.steps)) << host.sample;
+        EXPECT_EQ (grid.getPattern(), playing);
+        if (!switched && host.sample >= 48000 * 3 + 333 * 100)
+        {
+            EXPECT_EQ (editor.getPicker().getWaiting(), 2) << host.sample;
+        }
+        ++checked;
+    }
+    EXPECT_EQ (processor->getChosenPattern(), 2);
+    EXPECT_EQ (editor.getPicker().getChosen(), 2);
+    EXPECT_EQ (editor.getPicker().getWaiting(), -1);
+    EXPECT_GT (checked, 250);
+}
+
+TEST_F (PatternEditorTest, ClicksAndDragsOutsideTheGridAndAStateLoadedUnderADragLoseNothing)
+{
+    // Outside the grid: nothing. A drag far past either end stops at the pattern's ends.
+    for (const auto& at : { juce::Point<float> (-5.0f, 10.0f), { 10.0f, -3.0f }, { 5000.0f, 10.0f }, { 10.0f, 5000.0f } })
+    {
+        grid.mouseDown (test::mouseAt (grid, at.x, at.y));
+        release();
+    }
+    EXPECT_EQ (text(), head + "................");
+    press (14, G);
+    dragTo ({ 100000.0f, centre (0, G).y });
+    release();
+    EXPECT_EQ (text(), head + "..............G-");
+    press (14, G);
+    dragTo ({ -100000.0f, centre (0, G).y });
+    release();
+    EXPECT_EQ (text(), head + "..............G.");
+
+    // A state loaded in the middle of a drag stands: the drag's further moves edit nothing,
+    // and what the grid shows is the state's pattern.
+    press (2, S);
+    dragTo (centre (4, S));
+    auto loaded = test::makePrepared();
+    loaded->setPattern (0, *readPattern ("lane=C.C.").pattern);
+    juce::MemoryBlock state;
+    loaded->getStateInformation (state);
+    processor->setStateInformation (state.getData(), (int) state.getSize());
+    dragTo (centre (6, S));
+    dragTo (centre (1, S));
+    release();
+    window->timerCallback();
+    EXPECT_EQ (text(), "steps=4 size=/16 swing=50 lane=C.C.");
+    EXPECT_EQ (grid.getPattern().toText(), text());
+
+    // A note's pick while a drag is under way: the drag stops, the view follows the pick.
+    processor->setPattern (3, *readPattern ("lane=X.X.X.X.").pattern);
+    processor->setPluginParameter (slot::pattern, 1.0f);
+    test::HostTimeline host;
+    processor->setPlayHead (&host);
+    press (1, S);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer pick;
+    pick.addEvent (juce::MidiMessage::noteOn (1, kFirstPatternNote + 3, (juce::uint8) 100), 0);
+    for (host.sample = 0; host.sample < 48000 * 3; host.sample += 512)
+    {
+        processor->processBlock (buffer, pick);
+        pick.clear();
+    }
+    dragTo (centre (3, S));
+    release();
+    window->timerCallback();
+    EXPECT_EQ (processor->getChosenPattern(), 3);
+    EXPECT_EQ (processor->getPattern (3).toText(), "steps=8 size=/16 swing=50 lane=X.X.X.X.");
+    EXPECT_EQ (processor->getPattern (0).toText(), "steps=4 size=/16 swing=50 lane=CSC."); // the press before the pick
+    EXPECT_EQ (grid.getPattern(), processor->getPattern (3));
+}
+
+TEST_F (PatternEditorTest, OneAndThirtyTwoStepsReadAtHalfSize)
+{
+    // At 0.5x each of 32 steps is a column of its own in the window's pixels, in its hit's
+    // colour where there is one; one step fills the grid.
+    for (const auto* lane : { "lane=SCMGTXSCMGTXSCMGTXSCMGTXSCMGTX", "lane=......X.......G.......C......S", "lane=T" })
+    {
+        processor->setPattern (0, *readPattern (lane).pattern);
+        window->setSize (400, 495);
+        window->timerCallback();
+        const auto picture = window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f);
+        const auto p = processor->getPattern (0);
+        for (int step = 0; step < p.steps; ++step)
+            for (int engine = 0; engine < numEngines; ++engine)
+            {
+                const auto centreInWindow = window->getLocalPoint (&grid, centre (step, engine)).roundToInt();
+                const auto pixel = picture.getPixelAt (centreInWindow.x, centreInWindow.y);
+                const auto hit = p.lane[(size_t) step].startsHit() && p.lane[(size_t) step].engine == engine;
+                const auto colour = theme::engineColour (engine);
+                EXPECT_EQ (test::near (pixel, colour, 40), hit)
+                    << lane << ": step " << step << ", row " << engine << ": " << pixel.toString();
+            }
+    }
+}
+
+TEST_F (PatternEditorTest, EditsTellTheHostAndAStepPaintsWithoutAllocating)
+{
+    struct Listener : juce::AudioProcessorListener
+    {
+        int changes = 0;
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            changes += details.nonParameterStateChanged ? 1 : 0;
+        }
+    } listener;
+    processor->addListener (&listener);
+    click (3, C);
+    editor.getSwitchRuleButton().onClick();
+    EXPECT_TRUE (processor->getPatterns().switchesAtPatternEnd);
+    processor->getUndoManager().undo();
+    EXPECT_FALSE (processor->getPatterns().switchesAtPatternEnd);
+    processor->removeListener (&listener);
+    EXPECT_EQ (listener.changes, 3);
+
+    // The playhead moving repaints a column; painting one allocates nothing.
+    juce::Image image (juce::Image::ARGB, grid.getWidth(), grid.getHeight(), true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    g.reduceClipRegion (grid.cellBounds (3, 0).withHeight (grid.getHeight()));
+    grid.setPlayingStep (3);
+    test::ScopedAllocationCounter counter;
+    grid.paint (g);
+    EXPECT_EQ (counter.allocations(), 0u);
+    EXPECT_EQ (counter.frees(), 0u);
+}
