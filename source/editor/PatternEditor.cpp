@@ -31,8 +31,8 @@ PatternEditor::PatternEditor (VexiloProcessor& p) : processor (p)
     picker.setTooltip ("The twelve patterns: click one to edit it and play it (notes C3 to B3 pick them too; an "
                        "outlined one waits for its switch).");
     addAndMakeVisible (picker);
-    grid.onEdit = [this] (const korrin::GlitchPattern& before, const korrin::GlitchPattern& after, const juce::String& name,
-                          bool continues)
+    grid.onEdit =
+        [this] (const korrin::GlitchPattern& before, const korrin::GlitchPattern& after, const juce::String& name, bool continues)
     {
         if (shown() != before) // changed under the gesture (a state, a preset, a note's pick): it stands
         {

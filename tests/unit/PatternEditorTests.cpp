@@ -61,10 +61,7 @@ struct PatternEditorTest : ::testing::Test
         juce::MouseWheelDetails w{ 0.0f, deltaY, false, false, false };
         grid.mouseWheelMove (test::mouseAt (grid, at.x, at.y), w);
     }
-    void stepper (ValueStepper& s, bool up)
-    {
-        s.mouseDown (test::mouseAt (s, up ? (float) s.getWidth() - 2.0f : 2.0f, 4.0f));
-    }
+    void stepper (ValueStepper& s, bool up) { s.mouseDown (test::mouseAt (s, up ? (float) s.getWidth() - 2.0f : 2.0f, 4.0f)); }
 };
 
 constexpr int S = 0, C = 1, G = 3, X = 5;
@@ -85,7 +82,7 @@ TEST_F (PatternEditorTest, EveryEditChangesThePatternAsItsTextSaysAndUndoTakesEa
               release();
           },
           head + "S---............" },
-        { [&] { click (0, C); }, head + "C---............" },                                // moved to CRUSH's row
+        { [&] { click (0, C); }, head + "C---............" }, // moved to CRUSH's row
         { [&]
           {
               press (2, C, shift); // a hold: the hit's chance, 10 % per 6 units down
@@ -95,9 +92,9 @@ TEST_F (PatternEditorTest, EveryEditChangesThePatternAsItsTextSaysAndUndoTakesEa
           head + "C---............ chance=6..............." },
         { [&] { wheel (1, C, 0.5f); }, head + "C---............ chance=7..............." },
         { [&] { click (6, X); }, head + "C---..X......... chance=7..............." },
-        { [&] { click (2, G); }, head + "C-G...X......... chance=7..............." },          // cuts the hit short
-        { [&] { click (6, X); }, head + "C-G............. chance=7..............." },          // a click on its own hit clears it
-        { [&] { click (1, S, right); }, head + "..G............." },                           // a right click clears
+        { [&] { click (2, G); }, head + "C-G...X......... chance=7..............." }, // cuts the hit short
+        { [&] { click (6, X); }, head + "C-G............. chance=7..............." }, // a click on its own hit clears it
+        { [&] { click (1, S, right); }, head + "..G............." },                  // a right click clears
         { [&] { stepper (editor.getStepsStepper(), true); }, "steps=17 size=/16 swing=50 lane=..G.............." },
         { [&] { stepper (editor.getSizeStepper(), false); }, "steps=17 size=1/8 swing=50 lane=..G.............." },
         { [&] { editor.getTripletButton().onClick(); }, "steps=17 size=1/8T swing=50 lane=..G.............." },
@@ -165,12 +162,12 @@ TEST_F (PatternEditorTest, CopyPasteClearShiftAndRandomizeAreEachOneEdit)
     EXPECT_EQ (editor.getMessage(), "Pasted");
 
     const auto before = text();
-    for (const auto& [wrong, why] : std::vector<std::pair<juce::String, juce::String>>{
-             { "lane=-S", "a '-' holds the hit before it" },
-             { juce::String::repeatedString ("S", 100000), "at most 160" },
-             { "", "the line is empty" },
-             { "steps=33 lane=S", "steps" },
-             { "lane=SQ", "step 2 is 'Q'" } })
+    for (const auto& [wrong, why] :
+         std::vector<std::pair<juce::String, juce::String>>{ { "lane=-S", "a '-' holds the hit before it" },
+                                                             { juce::String::repeatedString ("S", 100000), "at most 160" },
+                                                             { "", "the line is empty" },
+                                                             { "steps=33 lane=S", "steps" },
+                                                             { "lane=SQ", "step 2 is 'Q'" } })
     {
         clipboard = wrong;
         editor.paste();
