@@ -2,6 +2,9 @@
 
 #include "Theme.h"
 
+#include <tuple>
+#include <utility>
+
 namespace
 {
 const juce::Colour fill (0xff1a1230), outline (0xff664499), captionColour (0xffaa88cc), valueColour (0xffffcc55);
@@ -41,10 +44,19 @@ void ValueStepper::paint (juce::Graphics& g)
     arrow (g, area.removeFromLeft (9.0f), false);
     arrow (g, area.removeFromRight (9.0f), true);
     const auto text = textOf != nullptr ? textOf (value) : juce::String (value);
-    const auto font = korrin::theme::boldFont (9.5f);
+    auto font = korrin::theme::boldFont (9.5f);
+    const auto widths = [&]
+    {
+        return std::pair{ caption.isEmpty() ? 0.0f : (float) korrin::theme::runWidth (font, caption + " "),
+                          (float) korrin::theme::runWidth (font, text) };
+    };
+    auto [captionWidth, textWidth] = widths();
+    if (const auto wanted = captionWidth + textWidth + 1.0f; wanted > area.getWidth()) // smaller, to fit
+    {
+        font = korrin::theme::boldFont (std::max (6.5f, 9.5f * area.getWidth() / wanted));
+        std::tie (captionWidth, textWidth) = widths();
+    }
     g.setFont (font);
-    const auto captionWidth = caption.isEmpty() ? 0.0f : (float) korrin::theme::runWidth (font, caption + " ");
-    const auto textWidth = (float) korrin::theme::runWidth (font, text);
     auto run = area.withSizeKeepingCentre (std::min (area.getWidth(), captionWidth + textWidth + 1.0f), area.getHeight());
     g.drawText (caption, run.removeFromLeft (captionWidth), juce::Justification::centredLeft, false);
     g.setColour (valueColour);
