@@ -107,6 +107,10 @@ public:
     /** The pattern a note picked, waiting for the next bar or the pattern's end; -1 if none. */
     int getWaitingPattern() const noexcept { return patternWaiting.load (std::memory_order_relaxed); }
 
+    /** Tells the host the project has changed where no parameter shows it (the window's
+        edits of the seed and the patterns, and their undo). */
+    void markProjectChanged();
+
     /** The window's edits that have no host parameter (the seed, the patterns) are undone here. */
     juce::UndoManager& getUndoManager() noexcept { return undoManager; }
 

@@ -61,33 +61,3 @@ std::uint64_t VexiloProcessor::freshSeed()
     juce::Random random; // seeded from the time and the system
     return (std::uint64_t) random.nextInt64();
 }
-
-namespace
-{
-/** A new seed drawn in the window, and back. */
-class SeedChange : public juce::UndoableAction
-{
-public:
-    SeedChange (VexiloProcessor& p, std::uint64_t from, std::uint64_t to) : processor (p), before (from), after (to) {}
-    bool perform() override
-    {
-        processor.setSeed (after);
-        return true;
-    }
-    bool undo() override
-    {
-        processor.setSeed (before);
-        return true;
-    }
-
-private:
-    VexiloProcessor& processor;
-    std::uint64_t before, after;
-};
-} // namespace
-
-void VexiloProcessor::rerollSeed()
-{
-    undoManager.beginNewTransaction ("New seed");
-    undoManager.perform (new SeedChange (*this, getSeed(), freshSeed()));
-}

@@ -338,8 +338,9 @@ TEST_F (PatternEditorTest, EditsTellTheHostAndAStepPaintsWithoutAllocating)
     EXPECT_TRUE (processor->getPatterns().switchesAtPatternEnd);
     processor->getUndoManager().undo();
     EXPECT_FALSE (processor->getPatterns().switchesAtPatternEnd);
+    window->getSettingsPanel().getNewSeedButton().onClick(); // the seed, too
     processor->removeListener (&listener);
-    EXPECT_EQ (listener.changes, 3);
+    EXPECT_EQ (listener.changes, 4);
 
     // The playhead moving repaints a column; painting one allocates nothing.
     juce::Image image (juce::Image::ARGB, grid.getWidth(), grid.getHeight(), true, juce::SoftwareImageType());

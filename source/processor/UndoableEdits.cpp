@@ -1,12 +1,28 @@
 #include "VexiloProcessor.h"
 
+// The window's edits that have no host parameter, as steps of the processor's undo manager.
+
 namespace
 {
-/** Tells the host that the project has changed where no parameter shows it. */
-void markProjectChanged (VexiloProcessor& p)
+/** A new seed drawn in the window, and back. */
+class SeedChange : public juce::UndoableAction
 {
-    p.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
-}
+public:
+    SeedChange (VexiloProcessor& p, std::uint64_t from, std::uint64_t to) : processor (p), before (from), after (to) {}
+    bool perform() override { return set (after); }
+    bool undo() override { return set (before); }
+
+private:
+    bool set (std::uint64_t seed)
+    {
+        processor.setSeed (seed);
+        processor.markProjectChanged();
+        return true;
+    }
+
+    VexiloProcessor& processor;
+    std::uint64_t before, after;
+};
 
 /** A change of the processor's patterns that the undo manager can take back. Each is
     carried out only on the patterns it was made on: where a state, a preset or a paste has
@@ -38,7 +54,7 @@ private:
         if (processor.getPattern (index) != from)
             return false;
         processor.setPattern (index, to);
-        markProjectChanged (processor);
+        processor.markProjectChanged();
         return true;
     }
 
@@ -61,7 +77,7 @@ private:
         if (processor.getPatterns().switchesAtPatternEnd != from)
             return false;
         processor.setSwitchRule (to);
-        markProjectChanged (processor);
+        processor.markProjectChanged();
         return true;
     }
 
@@ -70,6 +86,17 @@ private:
 };
 
 } // namespace
+
+void VexiloProcessor::markProjectChanged()
+{
+    updateHostDisplay (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
+}
+
+void VexiloProcessor::rerollSeed()
+{
+    undoManager.beginNewTransaction ("New seed");
+    undoManager.perform (new SeedChange (*this, getSeed(), freshSeed()));
+}
 
 void VexiloProcessor::editPattern (int index, const korrin::GlitchPattern& after, const juce::String& name, bool continuesEdit)
 {
