@@ -34,6 +34,7 @@ VexiloEditor::VexiloEditor (VexiloProcessor& p) : juce::AudioProcessorEditor (p)
     resizeCorner = std::make_unique<juce::ResizableCornerComponent> (this, getConstrainer());
     addAndMakeVisible (*resizeCorner);
     setSize (800, 990);
+    showPatternEditor (processor.patternEditorOpen.load()); // as the last window left it
     startTimerHz (30);
 }
 
@@ -133,6 +134,7 @@ juce::Component& VexiloEditor::makePatternButton()
 
 void VexiloEditor::showPatternEditor (bool open)
 {
+    processor.patternEditorOpen.store (open);
     patternButton->setToggleState (open, juce::dontSendNotification);
     xyPad->setVisible (!open);
     patternEditor->setVisible (open);

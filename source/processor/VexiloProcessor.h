@@ -123,6 +123,7 @@ public:
     std::atomic<float> hostBpm{ 0.0f }; // the host's tempo tempo sync follows, 0 for none (audio thread)
     std::atomic<int> tempoSyncIndex{ -1 };
     std::atomic<int> soundingKeyEngine{ -1 }; // the engine a held key plays, or -1
+    std::atomic<bool> patternEditorOpen{ false }; // the window's: a window made again opens it as it was
 
     static constexpr std::array<float, 5> kMult{ { 0.5f, 1.0f, 2.0f, 4.0f, 8.0f } };
 

@@ -352,3 +352,16 @@ TEST_F (PatternEditorTest, EditsTellTheHostAndAStepPaintsWithoutAllocating)
     EXPECT_EQ (counter.allocations(), 0u);
     EXPECT_EQ (counter.frees(), 0u);
 }
+
+TEST_F (PatternEditorTest, AWindowMadeAgainHasTheEditorAsTheLastOneLeftIt)
+{
+    window.reset();
+    window = std::make_unique<VexiloEditor> (*processor);
+    EXPECT_TRUE (window->getPatternEditor().isVisible());
+    EXPECT_FALSE (window->getXYPad().isVisible());
+    EXPECT_TRUE (window->getPatternButton().getToggleState());
+    window->showPatternEditor (false);
+    window = std::make_unique<VexiloEditor> (*processor);
+    EXPECT_FALSE (window->getPatternEditor().isVisible());
+    EXPECT_TRUE (window->getXYPad().isVisible());
+}
