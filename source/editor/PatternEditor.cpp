@@ -16,6 +16,12 @@ juce::String percent (int v)
 {
     return juce::String (v) + "%";
 }
+
+/** An engine's letter, as the lane writes it. */
+juce::String letterOf (int engine)
+{
+    return juce::String::charToString ((juce::juce_wchar) (unsigned char) korrin::engineLetters[(size_t) engine]);
+}
 } // namespace
 
 PatternEditor::PatternEditor (VexiloProcessor& p) : processor (p)
@@ -118,8 +124,7 @@ void PatternEditor::makeLimits()
     for (int e = 0; e < korrin::numEngines; ++e)
     {
         auto& b = engineLimits[(size_t) e];
-        b = std::make_unique<GlitchModeButton> (juce::String::charToString (korrin::engineLetters[(size_t) e]),
-                                                korrin::theme::engineColour (e));
+        b = std::make_unique<GlitchModeButton> (letterOf (e), korrin::theme::engineColour (e));
         b->setClickingTogglesState (true);
         b->setToggleState ((limits.engines >> e) & 1u, juce::dontSendNotification);
         b->setTooltip (juce::String ("RANDOM may use ") + korrin::engineNames[(size_t) e]);
@@ -225,9 +230,8 @@ void PatternEditor::paint (juce::Graphics& g)
     {
         const auto cell = grid.cellBounds (0, e).translated (grid.getX(), grid.getY());
         g.setColour (korrin::theme::engineColour (e));
-        g.drawText (juce::String::charToString (korrin::engineLetters[(size_t) e]),
-                    juce::Rectangle<int> (4, cell.getY(), lettersWidth - 2, cell.getHeight()), juce::Justification::centred,
-                    false);
+        g.drawText (letterOf (e), juce::Rectangle<int> (4, cell.getY(), lettersWidth - 2, cell.getHeight()),
+                    juce::Justification::centred, false);
     }
 }
 
