@@ -234,44 +234,68 @@ void waitUntilQuiet (Pointer& pointer, const HostEventLog& log)
     }
 }
 
-TEST (Vst3Window, EveryControlEditsInsideItsGestures)
+/** The built VST3 in JUCE's hosting, its window open at the screen's top left, and its
+    parameters' IDs as the host numbers them. */
+struct HostedWindow
 {
-    Pointer pointer;
-    ASSERT_TRUE (pointer.usable()) << "needs an X server with the XTEST extension (run under xvfb-run)";
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    juce::StringArray ids;
 
+    ~HostedWindow()
+    {
+        editor.reset();
+        plugin.reset();
+    }
+};
+
+void openHostedWindow (Pointer& pointer, HostedWindow& w)
+{
+    ASSERT_TRUE (pointer.usable()) << "needs an X server with the XTEST extension (run under xvfb-run)";
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
     format.findAllTypesForFile (types, KORRIN_VST3_BUNDLE);
     ASSERT_EQ (types.size(), 1);
     juce::String error;
-    auto plugin = format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
-    ASSERT_NE (plugin, nullptr) << error;
+    w.plugin = format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
+    ASSERT_NE (w.plugin, nullptr) << error;
 
     // The plug-in's own parameters come first (VST3 numbers them; their names tell them
     // apart); JUCE's VST3 wrapper adds MIDI controller ones after them.
-    const auto& parameters = plugin->getParameters();
+    const auto& parameters = w.plugin->getParameters();
     ASSERT_GE (parameters.size(), (int) korrin::expectedParameters.size());
-    juce::StringArray ids;
     for (auto* parameter : parameters)
-        ids.add (parameter->getName (100));
+        w.ids.add (parameter->getName (100));
     for (size_t i = 0; i < korrin::expectedParameters.size(); ++i)
     {
-        ASSERT_EQ (ids[(int) i], korrin::expectedParameters[i].name);
-        ids.set ((int) i, korrin::expectedParameters[i].id);
+        ASSERT_EQ (w.ids[(int) i], korrin::expectedParameters[i].name);
+        w.ids.set ((int) i, korrin::expectedParameters[i].id);
     }
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
-    ASSERT_NE (editor, nullptr);
+    w.editor.reset (w.plugin->createEditorIfNeeded());
+    ASSERT_NE (w.editor, nullptr);
     // Two copies of JUCE share this process's Xlib; when one puts back the error handler it
     // found, Xlib's default one exits on the first error JUCE means to ignore (a property
     // of a window manager Xvfb does not run). Ignore them, as JUCE does.
     XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
-    editor->addToDesktop (0);
-    editor->setTopLeftPosition (0, 0);
-    editor->setVisible (true);
+    w.editor->addToDesktop (0);
+    w.editor->setTopLeftPosition (0, 0);
+    w.editor->setVisible (true);
     pointer.settle (500);
-    ASSERT_EQ (editor->getWidth(), 800);
-    ASSERT_EQ (editor->getHeight(), 990);
+    ASSERT_EQ (w.editor->getWidth(), 800);
+    ASSERT_EQ (w.editor->getHeight(), 990);
+}
+
+TEST (Vst3Window, EveryControlEditsInsideItsGestures)
+{
+    Pointer pointer;
+    HostedWindow hosted;
+    openHostedWindow (pointer, hosted);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    auto& plugin = hosted.plugin;
+    auto& editor = hosted.editor;
+    const auto& ids = hosted.ids;
 
     HostEventLog log (*plugin);
     // The window is embedded and answering once a wheel step on a knob reaches the host.
@@ -308,6 +332,58 @@ TEST (Vst3Window, EveryControlEditsInsideItsGestures)
         total += result.edits;
     }
     std::cout << "controls: " << controls().size() << ", edits heard: " << total << "\n";
+}
+
+/** What the host hears of changes that are no parameter's. */
+struct ProjectChanges : juce::AudioProcessorListener
+{
+    int changes = 0;
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        changes += details.nonParameterStateChanged ? 1 : 0;
+    }
+};
+
+TEST (Vst3Window, PatternEditsMarkTheProjectChangedAndTouchNoParameter)
+{
+    // PATTERNS opens the editor in the pad's place; a click on the grid's step 3 in CRUSH's
+    // row sets a hit: the host is told the project has changed, and no parameter moves.
+    Pointer pointer;
+    HostedWindow hosted;
+    openHostedWindow (pointer, hosted);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    HostEventLog log (*hosted.plugin);
+    const auto origin = hosted.editor->getScreenPosition();
+    for (int attempt = 0; attempt < 40 && log.events.empty(); ++attempt) // the window answers once embedded
+    {
+        perform (pointer, origin + juce::Point<int> (64, 222), Action::wheel);
+        pointer.settle (250);
+    }
+    ASSERT_FALSE (log.events.empty()) << "the plug-in's window never answered";
+    waitUntilQuiet (pointer, log);
+    log.events.clear();
+
+    ProjectChanges changes;
+    hosted.plugin->addListener (&changes);
+    perform (pointer, origin + juce::Point<int> (723, 61), Action::click); // PATTERNS
+    waitUntilQuiet (pointer, log);
+    perform (pointer, origin + juce::Point<int> (500, 157), Action::click); // the grid: step 3, CRUSH
+    waitUntilQuiet (pointer, log);
+    hosted.plugin->removeListener (&changes);
+    EXPECT_GT (changes.changes, 0) << "the host heard of no change";
+    EXPECT_TRUE (log.events.empty()) << log.events.size() << " parameter events";
+    // JUCE's hosting keeps a VST3's state as its component's bytes in base64.
+    juce::MemoryBlock state, component;
+    hosted.plugin->getStateInformation (state);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (xml, nullptr);
+    const auto* bytes64 = xml->getChildByName ("IComponent");
+    ASSERT_NE (bytes64, nullptr);
+    ASSERT_TRUE (component.fromBase64Encoding (bytes64->getAllSubText()));
+    const std::string bytes (static_cast<const char*> (component.getData()), component.getSize());
+    EXPECT_NE (bytes.find ("lane=..C"), std::string::npos) << "the hit is not in the project's state";
 }
 } // namespace
 
