@@ -4,8 +4,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** Ctrl+Z (Cmd+Z) and Ctrl+Shift+Z or Ctrl+Y in the window: undo and redo of the edits that
-    the host cannot undo because they have no host parameter (a new seed). Edits of host
-    parameters are the host's to undo, through the gestures the controls report. */
+    the host cannot undo because they have no host parameter (a new seed, the patterns).
+    Edits of host parameters are the host's to undo, through the gestures the controls report. */
 class UndoKeys : public juce::KeyListener
 {
 public:
