@@ -286,27 +286,38 @@ void openHostedWindow (Pointer& pointer, HostedWindow& w)
     ASSERT_EQ (w.editor->getHeight(), 990);
 }
 
-TEST (Vst3Window, EveryControlEditsInsideItsGestures)
+/** The hosted window, embedded and answering: a wheel step on a knob has reached the host
+    (the log is cleared after it). */
+struct Vst3Window : ::testing::Test
 {
     Pointer pointer;
     HostedWindow hosted;
-    openHostedWindow (pointer, hosted);
-    if (::testing::Test::HasFatalFailure())
-        return;
-    auto& plugin = hosted.plugin;
+    std::unique_ptr<HostEventLog> hostLog;
+
+    void SetUp() override
+    {
+        openHostedWindow (pointer, hosted);
+        if (HasFatalFailure())
+            return;
+        hostLog = std::make_unique<HostEventLog> (*hosted.plugin);
+        const auto amount = hosted.editor->getScreenPosition() + juce::Point<int> (64, 222);
+        for (int attempt = 0; attempt < 40 && hostLog->events.empty(); ++attempt)
+        {
+            perform (pointer, amount, Action::wheel);
+            pointer.settle (250);
+        }
+        ASSERT_FALSE (hostLog->events.empty()) << "the plug-in's window never answered";
+        waitUntilQuiet (pointer, *hostLog);
+        hostLog->events.clear();
+    }
+    void TearDown() override { hostLog.reset(); }
+};
+
+TEST_F (Vst3Window, EveryControlEditsInsideItsGestures)
+{
     auto& editor = hosted.editor;
     const auto& ids = hosted.ids;
-
-    HostEventLog log (*plugin);
-    // The window is embedded and answering once a wheel step on a knob reaches the host.
-    const auto amount = editor->getScreenPosition() + juce::Point<int> (64, 222);
-    for (int attempt = 0; attempt < 40 && log.events.empty(); ++attempt)
-    {
-        perform (pointer, amount, Action::wheel);
-        pointer.settle (250);
-    }
-    ASSERT_FALSE (log.events.empty()) << "the plug-in's window never answered";
-    waitUntilQuiet (pointer, log);
+    auto& log = *hostLog;
 
     int total = 0;
     for (const auto& control : controls())
@@ -345,26 +356,12 @@ struct ProjectChanges : juce::AudioProcessorListener
     }
 };
 
-TEST (Vst3Window, PatternEditsMarkTheProjectChangedAndTouchNoParameter)
+TEST_F (Vst3Window, PatternEditsMarkTheProjectChangedAndTouchNoParameter)
 {
     // PATTERNS opens the editor in the pad's place; a click on the grid's step 3 in CRUSH's
     // row sets a hit: the host is told the project has changed, and no parameter moves.
-    Pointer pointer;
-    HostedWindow hosted;
-    openHostedWindow (pointer, hosted);
-    if (::testing::Test::HasFatalFailure())
-        return;
-    HostEventLog log (*hosted.plugin);
+    auto& log = *hostLog;
     const auto origin = hosted.editor->getScreenPosition();
-    for (int attempt = 0; attempt < 40 && log.events.empty(); ++attempt) // the window answers once embedded
-    {
-        perform (pointer, origin + juce::Point<int> (64, 222), Action::wheel);
-        pointer.settle (250);
-    }
-    ASSERT_FALSE (log.events.empty()) << "the plug-in's window never answered";
-    waitUntilQuiet (pointer, log);
-    log.events.clear();
-
     ProjectChanges changes;
     hosted.plugin->addListener (&changes);
     perform (pointer, origin + juce::Point<int> (723, 61), Action::click); // PATTERNS
