@@ -5,6 +5,7 @@
 #include "VexiloProcessor.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 korrin::HostTime VexiloProcessor::readHostTime (int numSamples) noexcept
@@ -83,7 +84,7 @@ korrin::GlitchTiming VexiloProcessor::timingSettings() const noexcept
     settings.spacingPpq = gridSpacingPpq();
     settings.repeat = slotValue (repeat) > 0.5f;
     if (slotValue (pattern) > 0.5f)
-        settings.patterns = &playingPatterns;
+        settings.patterns = &playingPatterns.bank;
     return settings;
 }
 
@@ -115,7 +116,7 @@ void VexiloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     const auto time = readHostTime (numSamples);
     snapshotParameters();
-    if (patternMailbox.take (playingPatterns))
+    if (patternMailbox.take (playingPatterns) && std::exchange (choicesTaken, playingPatterns.choices) != playingPatterns.choices)
         timingCarry.playingPattern = timingCarry.pickedPattern = -1; // the window's or a state's choice stands
     if (time.playing && !timingCarry.wasPlaying && slotValue (korrin::slot::repeat) > 0.5f)
         chain.startPass();

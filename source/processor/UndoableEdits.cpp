@@ -110,7 +110,7 @@ void VexiloProcessor::editPattern (int index, const korrin::GlitchPattern& after
 void VexiloProcessor::setSwitchRule (bool atPatternEnd)
 {
     patterns.switchesAtPatternEnd = atPatternEnd;
-    patternMailbox.post (patterns);
+    postPatterns (false);
 }
 
 void VexiloProcessor::editSwitchRule (bool atPatternEnd)

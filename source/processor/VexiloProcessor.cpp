@@ -49,7 +49,7 @@ void VexiloProcessor::setPattern (int index, const korrin::GlitchPattern& patter
     if (index < 0 || index >= korrin::PatternBank::numPatterns)
         return;
     patterns.patterns[(size_t) index] = pattern;
-    patternMailbox.post (patterns);
+    postPatterns (false);
 }
 
 const korrin::GlitchPattern& VexiloProcessor::getPattern (int index) const noexcept
@@ -61,7 +61,13 @@ void VexiloProcessor::choosePattern (int index)
 {
     patterns.chosen = juce::jlimit (0, korrin::PatternBank::numPatterns - 1, index);
     patternPlaying.store (-1, std::memory_order_relaxed);
-    patternMailbox.post (patterns);
+    postPatterns (true);
+}
+
+void VexiloProcessor::postPatterns (bool chosen) noexcept
+{
+    patternChoices += chosen ? 1u : 0u;
+    patternMailbox.post ({ patterns, patternChoices });
 }
 
 juce::RangedAudioParameter* VexiloProcessor::getHostParameter (int slot) const noexcept

@@ -122,7 +122,7 @@ public:
     std::atomic<bool> engineLatched{ false };
     std::atomic<float> hostBpm{ 0.0f }; // the host's tempo tempo sync follows, 0 for none (audio thread)
     std::atomic<int> tempoSyncIndex{ -1 };
-    std::atomic<int> soundingKeyEngine{ -1 }; // the engine a held key plays, or -1
+    std::atomic<int> soundingKeyEngine{ -1 };     // the engine a held key plays, or -1
     std::atomic<bool> patternEditorOpen{ false }; // the window's: a window made again opens it as it was
 
     static constexpr std::array<float, 5> kMult{ { 0.5f, 1.0f, 2.0f, 4.0f, 8.0f } };
@@ -181,8 +181,19 @@ private:
 
     korrin::EffectChain chain;
     korrin::DesignMailbox<4> sideEQMailbox;
-    korrin::PatternBank patterns;                             // the message thread's
-    korrin::Mailbox<korrin::PatternBank> patternMailbox;      // its changes, to the audio thread
+    korrin::PatternBank patterns; // the message thread's
+    /** The patterns as the audio thread takes them, with the number of choices made so far
+        (the window's, a state's): an edit hands them over with the count as it was, so the
+        pattern a note picked, and a pick waiting for its switch, stand. */
+    struct PatternHandOver
+    {
+        korrin::PatternBank bank;
+        std::uint32_t choices = 0;
+    };
+    /** Hands the patterns to the audio thread; `chosen`: as a new choice. */
+    void postPatterns (bool chosen) noexcept;
+    std::uint32_t patternChoices = 0;                         // the message thread's count
+    korrin::Mailbox<PatternHandOver> patternMailbox;          // its changes, to the audio thread
     std::atomic<int> patternPlaying{ -1 };                    // the audio thread's: the pattern a note picked, or -1
     std::atomic<int> patternStep{ -1 }, patternWaiting{ -1 }; // the audio thread's, for the window's playhead
     std::atomic<std::uint64_t> instanceSeed{ freshSeed() };
@@ -215,7 +226,8 @@ private:
     alignas (64) korrin::HostClock hostClock;
     korrin::GlitchActions actions;
     korrin::GlitchTimingCarry timingCarry;
-    korrin::PatternBank playingPatterns; // the audio thread's copy
+    PatternHandOver playingPatterns; // the audio thread's copy
+    std::uint32_t choicesTaken = 0;  // the choices it has followed
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VexiloProcessor)
 };

@@ -40,7 +40,7 @@ void VexiloProcessor::setStateInformation (const void* data, int sizeInBytes)
     setSeed (korrin::state::readSeed (*xml).value_or (freshSeed()));
     patterns = korrin::state::readPatterns (*xml); // none without the child: PATTERN has nothing to play
     patternPlaying.store (-1, std::memory_order_relaxed);
-    patternMailbox.post (patterns);
+    postPatterns (true);
     if (const auto division = korrin::state::readTempoDivision (*xml))
         tempoSyncIndex.store (*division);
     if (auto sample = korrin::state::readSample (*xml))

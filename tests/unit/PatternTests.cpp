@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -431,7 +434,8 @@ namespace
 {
 /** A processor playing PATTERN on a host at 120 BPM from the song's start, on a constant: the
     samples its events hold (CRUSH changes every one), with `midi` at its song samples. */
-std::vector<bool> playedThrough (VexiloProcessor& p, int length, const std::vector<std::pair<int, juce::MidiMessage>>& midi)
+std::vector<bool> playedThrough (VexiloProcessor& p, int length, const std::vector<std::pair<int, juce::MidiMessage>>& midi,
+                                 const std::function<void (int)>& beforeBlock = {})
 {
     test::HostTimeline head;
     p.setPlayHead (&head);
@@ -447,6 +451,8 @@ std::vector<bool> playedThrough (VexiloProcessor& p, int length, const std::vect
             if (at >= start && at < start + 512)
                 events.addEvent (message, at - start);
         head.sample = start;
+        if (beforeBlock)
+            beforeBlock (start);
         p.processBlock (block, events);
         for (int i = 0; i < 512 && start + i < length; ++i)
             held[(size_t) (start + i)] = block.getSample (0, i) != constant;
@@ -492,6 +498,40 @@ TEST (PatternNotes, ANotePicksAPatternThatTakesOverAtTheNextBarOrThePatternsEnd)
         p->getStateInformation (saved);
         EXPECT_EQ (state::readPatterns (*state::unwrap (saved.getData(), (int) saved.getSize())).chosen, 1);
     }
+}
+
+TEST (PatternNotes, EditingThePatternsKeepsWhatTheNotesPicked)
+{
+    // Note 50 picks pattern 3, which plays from bar 2 and is edited while it plays; note 49
+    // then picks pattern 2, and pattern 1 is edited while the pick waits for bar 4. An edit
+    // is no choice: the picked pattern goes on playing, with the edit, and the waiting pick
+    // takes over at its bar.
+    constexpr int sixteenth = 6000;
+    auto p = std::make_unique<VexiloProcessor>();
+    p->setPluginParameter (slot::amount, 0.5f);
+    p->setPattern (0, *readPattern ("lane=...C").pattern);
+    p->setPattern (1, *readPattern ("lane=CC..").pattern);
+    p->setPattern (2, *readPattern ("lane=C.C.").pattern);
+    p->setPluginParameter (slot::pattern, 1.0f);
+    auto editedThree = false, editedOne = false;
+    const auto held = playedThrough (*p, 64 * sixteenth,
+                                     { { 2 * sixteenth, juce::MidiMessage::noteOn (1, 50, (juce::uint8) 100) },
+                                       { 36 * sixteenth + 100, juce::MidiMessage::noteOn (1, 49, (juce::uint8) 100) } },
+                                     [&] (int start)
+                                     {
+                                         if (start >= 24 * sixteenth && !std::exchange (editedThree, true))
+                                             p->setPattern (2, *readPattern ("lane=C...").pattern);
+                                         if (start >= 40 * sixteenth && !std::exchange (editedOne, true))
+                                             p->setPattern (0, *readPattern ("lane=..C.").pattern);
+                                     });
+    for (int k = 0; k < 64; ++k)
+    {
+        if (k == 24)
+            continue; // the edit lands in this step's block
+        const auto expected = k < 16 ? k % 4 == 3 : k < 24 ? k % 2 == 0 : k < 48 ? k % 4 == 0 : k % 4 < 2;
+        EXPECT_EQ (held[(size_t) (k * sixteenth + 10)], expected) << "step " << k;
+    }
+    EXPECT_EQ (p->getChosenPattern(), 1);
 }
 
 TEST (PatternNotes, OtherNotesStillTriggerAndPickingEveryBlockLeavesNothingStuck)
