@@ -13,10 +13,7 @@ void GlitchActions::reset (int numSamples, const BeatGrid& grid, bool drawsOnLin
     count = 0;
     blockLength = std::max (0, numSamples);
     beatGrid = grid;
-    playing = nullptr;
-    patternSteps = {};
-    switchSample = BeatGrid::none;
-    next = nullptr;
+    plan = {};
     draws = drawsOnLines && grid.isActive();
 }
 
@@ -83,9 +80,7 @@ void readNotes (const juce::MidiBuffer& midi, int numSamples, const GlitchTiming
         const auto noteOn = status == 0x90 && event.data[2] != 0;
         const auto noteOff = status == 0x80 || (status == 0x90 && event.data[2] == 0);
         const auto key = event.data[1] - kFirstEngineKey;
-        const auto picksPattern =
-            event.data[1] >= kFirstPatternNote && event.data[1] < kFirstPatternNote + PatternBank::numPatterns;
-        if (timing.patterns != nullptr && picksPattern && (noteOn || noteOff))
+        if (timing.patterns != nullptr && patternPickedBy (event.data[1]) >= 0 && (noteOn || noteOff))
             continue; // PATTERN's notes pick patterns (planPattern) and start nothing of their own
         if (timing.keys && (noteOn || noteOff) && key >= 0 && key < numEngines)
         {
@@ -157,9 +152,8 @@ int pickedByNote (const juce::MidiBuffer& midi) noexcept
 {
     auto picked = -1;
     for (const auto event : midi)
-        if (event.numBytes >= 3 && (event.data[0] & 0xf0) == 0x90 && event.data[2] != 0 && event.data[1] >= kFirstPatternNote &&
-            event.data[1] < kFirstPatternNote + PatternBank::numPatterns)
-            picked = event.data[1] - kFirstPatternNote;
+        if (event.numBytes >= 3 && (event.data[0] & 0xf0) == 0x90 && event.data[2] != 0 && patternPickedBy (event.data[1]) >= 0)
+            picked = patternPickedBy (event.data[1]);
     return picked;
 }
 
@@ -208,8 +202,12 @@ void planPattern (const juce::MidiBuffer& midi, int numSamples, const HostTime& 
         return;
     const auto& playing = bank.patterns[(size_t) carry.playingPattern];
     const auto steps = PatternSteps::forBlock (playing, *time.ppq, *time.bpm, timing.sampleRate, numSamples);
-    if (steps.isActive())
-        out.setPattern (&playing, steps);
+    auto& plan = out.patternPlan();
+    if (steps.isActive()) // steps too close play nothing, and end a hit that sounds
+    {
+        plan.playing = &playing;
+        plan.steps = steps;
+    }
     const auto at =
         carry.pickedPattern < 0 ? BeatGrid::none : switchPoint (bank, playing, steps, time, timing.sampleRate, numSamples);
     if (at == BeatGrid::none)
@@ -222,9 +220,11 @@ void planPattern (const juce::MidiBuffer& midi, int numSamples, const HostTime& 
     auto nextSteps = PatternSteps::forBlock (next, *time.ppq, *time.bpm, timing.sampleRate, numSamples);
     while (nextSteps.nextOffset() < at)
         nextSteps.advance();
-    if (!out.pattern())
-        out.setPattern (&playing, PatternSteps()); // nothing before the switch
-    out.setSwitch (at, &next, nextSteps);
+    if (plan.playing == nullptr)
+        plan.playing = &playing; // no steps before the switch
+    plan.switchAt = at;
+    plan.next = &next;
+    plan.nextSteps = nextSteps;
     carry.laneStep = laneStepAtEnd (next, nextSteps);
 }
 

@@ -65,24 +65,9 @@ public:
     int size() const noexcept { return count; }
     const GlitchAction& operator[] (int i) const noexcept { return stored[(std::size_t) i]; }
     const BeatGrid& grid() const noexcept { return beatGrid; }
-    /** PATTERN: the pattern playing and where its steps fall in the block (none playing: null). */
-    void setPattern (const GlitchPattern* p, const PatternSteps& s) noexcept
-    {
-        playing = p;
-        patternSteps = s;
-    }
-    const GlitchPattern* pattern() const noexcept { return playing; }
-    const PatternSteps& steps() const noexcept { return patternSteps; }
-    /** A pattern picked by a note takes over at `sample` of the block, with its steps. */
-    void setSwitch (int sample, const GlitchPattern* p, const PatternSteps& s) noexcept
-    {
-        switchSample = sample;
-        next = p;
-        nextSteps = s;
-    }
-    int switchAt() const noexcept { return switchSample; }
-    const GlitchPattern* switchedPattern() const noexcept { return next; }
-    const PatternSteps& switchedSteps() const noexcept { return nextSteps; }
+    /** PATTERN's part of the block (see planPattern). */
+    PatternPlan& patternPlan() noexcept { return plan; }
+    const PatternPlan& patternPlan() const noexcept { return plan; }
     int length() const noexcept { return blockLength; }
     bool drawsOnLines() const noexcept { return draws; }
 
@@ -113,11 +98,7 @@ private:
     int blockLength = 0;
     BeatGrid beatGrid;
     bool draws = false;
-    const GlitchPattern* playing = nullptr;
-    PatternSteps patternSteps;
-    int switchSample = BeatGrid::none;
-    const GlitchPattern* next = nullptr;
-    PatternSteps nextSteps;
+    PatternPlan plan;
 };
 
 // The walk is inline: it runs once or more per block.

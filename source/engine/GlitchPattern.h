@@ -101,6 +101,12 @@ struct PatternBank
     const GlitchPattern& chosenPattern() const noexcept { return patterns[(std::size_t) chosen]; }
 };
 
+/** The pattern (0 .. 11) that note `note` picks while PATTERN is on, or -1. */
+constexpr int patternPickedBy (int note) noexcept
+{
+    return note >= kFirstPatternNote && note < kFirstPatternNote + PatternBank::numPatterns ? note - kFirstPatternNote : -1;
+}
+
 /** A line read as a pattern, or why not (what and where). */
 struct PatternReading
 {

@@ -25,12 +25,8 @@ void GlitchScheduler::beginBlock (const BlockValues& values, const GlitchActions
     keyed = keyedDraws;
     keyOffset = firstKey - history.samplesWritten();
     stepChances = chances;
-    pattern = actions != nullptr ? actions->pattern() : nullptr;
-    steps = pattern != nullptr ? actions->steps() : PatternSteps();
-    switchAt = pattern != nullptr ? actions->switchAt() : PatternSteps::none;
-    switchedPattern = pattern != nullptr ? actions->switchedPattern() : nullptr;
-    switchedSteps = pattern != nullptr ? actions->switchedSteps() : PatternSteps();
-    if (pattern == nullptr)
+    plan = actions != nullptr ? actions->patternPlan() : PatternPlan();
+    if (plan.playing == nullptr)
         endHit(); // PATTERN went off, or the host stopped or lost its time
     block.engine = std::clamp (values.engine, 0, numEngines - 1);
     walk = GlitchActions::Walk (actions);
@@ -80,9 +76,9 @@ unsigned GlitchScheduler::enginesThatMayRun (const GlitchActions* actions) const
             if (const auto& step = p->at (s.nextStep()); step.startsHit() && s.nextOffset() >= from)
                 mask |= 1u << step.engine;
     };
-    stepEngines (pattern, steps, 0, switchAt);
-    if (switchAt != PatternSteps::none)
-        stepEngines (switchedPattern, switchedSteps, switchAt, PatternSteps::none);
+    stepEngines (plan.playing, plan.steps, 0, plan.switchAt);
+    if (plan.switchAt != PatternSteps::none)
+        stepEngines (plan.next, plan.nextSteps, plan.switchAt, PatternSteps::none);
     for (int i = 0; actions != nullptr && i < actions->size(); ++i) // key starts are all stored
         if (const auto& action = (*actions)[i]; action.kind == GlitchAction::Kind::keyStart)
             mask |= 1u << std::clamp ((int) action.engine, 0, numEngines - 1);
@@ -197,7 +193,7 @@ void GlitchScheduler::playStep (std::int64_t k, RandomStream& random) noexcept
 {
     if (hitSounds && (k >= hitUntil || k < hitFrom)) // its end, or the host jumped back before it
         endHit();
-    const auto& step = pattern->at (k);
+    const auto& step = plan.playing->at (k);
     if (!step.startsHit())
         return;
     if (step.chance < 100 && stepChances != nullptr && !(stepChances->uniform (DrawStream::stepChance, k) * 100.0f < step.chance))
@@ -205,23 +201,23 @@ void GlitchScheduler::playStep (std::int64_t k, RandomStream& random) noexcept
     begin (step.engine, random, nextKey());
     hitSounds = true;
     hitFrom = k;
-    hitUntil = k + pattern->hitLengthAt (k);
+    hitUntil = k + plan.playing->hitLengthAt (k);
 }
 
 int GlitchScheduler::playStepsUntil (int position, RandomStream& random) noexcept
 {
     for (;;)
     {
-        if (switchAt <= position && steps.nextOffset() >= switchAt) // the old pattern's steps before it are played
+        if (plan.switchAt <= position && plan.steps.nextOffset() >= plan.switchAt) // the old steps before it are played
         {
-            pattern = switchedPattern;
-            steps = switchedSteps;
-            switchAt = PatternSteps::none;
+            plan.playing = plan.next;
+            plan.steps = plan.nextSteps;
+            plan.switchAt = PatternSteps::none;
         }
-        if (steps.nextOffset() > position)
-            return std::min (steps.nextOffset(), switchAt);
-        playStep (steps.nextStep(), random);
-        steps.advance();
+        if (plan.steps.nextOffset() > position)
+            return std::min (plan.steps.nextOffset(), plan.switchAt);
+        playStep (plan.steps.nextStep(), random);
+        plan.steps.advance();
     }
 }
 

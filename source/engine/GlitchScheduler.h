@@ -117,7 +117,7 @@ private:
     /** Whether a pattern step or a switch of patterns falls in the next `numSamples` of the block. */
     bool stepWithin (int numSamples) const noexcept
     {
-        return std::min (steps.nextOffset(), switchAt) < blockPosition + numSamples;
+        return std::min (plan.steps.nextOffset(), plan.switchAt) < blockPosition + numSamples;
     }
     /** The pattern's steps up to and including sample `position` of the block, and a picked
         pattern taking over there; returns the next such sample (or PatternSteps::none). */
@@ -153,14 +153,10 @@ private:
     BlockValues block;
     EngineSetup setup; // what the engines were told for the block
     float autoTriggerChance = 0.0f;
-    const KeyedDraws* keyed = nullptr;      // REPEAT's draws, or null for the running generator
-    std::int64_t keyOffset = 0;             // a sample's key less its place in the history
-    ChanceCells cells;                      // the free auto-trigger's chance, keyed
-    const GlitchPattern* pattern = nullptr; // PATTERN's, this block
-    PatternSteps steps;                     // the block's steps not played yet
-    int switchAt = PatternSteps::none;      // where a picked pattern takes over in the block
-    const GlitchPattern* switchedPattern = nullptr;
-    PatternSteps switchedSteps;
+    const KeyedDraws* keyed = nullptr; // REPEAT's draws, or null for the running generator
+    std::int64_t keyOffset = 0;        // a sample's key less its place in the history
+    ChanceCells cells;                 // the free auto-trigger's chance, keyed
+    PatternPlan plan;                  // PATTERN's, this block: its steps not played yet
     const KeyedDraws* stepChances = nullptr;
     bool hitSounds = false;                 // the event is a pattern hit
     std::int64_t hitFrom = 0, hitUntil = 0; // its steps: from, and the one it ends on

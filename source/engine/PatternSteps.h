@@ -81,4 +81,15 @@ private:
     int offset = none;
 };
 
+/** PATTERN's part of one block: the pattern playing and its steps in the block, and where
+    a pattern a note picked takes over (`switchAt`, or none) with its steps from there. */
+struct PatternPlan
+{
+    const GlitchPattern* playing = nullptr; // null: none plays (no host time, PATTERN off)
+    PatternSteps steps;
+    int switchAt = PatternSteps::none;
+    const GlitchPattern* next = nullptr;
+    PatternSteps nextSteps;
+};
+
 } // namespace korrin
