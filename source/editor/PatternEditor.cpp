@@ -9,7 +9,7 @@ namespace
 namespace edits = korrin::pattern_edits;
 
 // The layout on the design grid, inside the editor's 330 x 276.
-constexpr int rowHeight = 18, gap = 4, lettersWidth = 14, gridHeight = 6 * 26;
+constexpr int rowHeight = 18, gap = 4, lettersWidth = 14, gridHeight = korrin::numEngines * 26; // a row per engine
 const juce::Colour panel (0xf0120a22), frame (0xffffcc55);
 
 juce::String percent (int v)
@@ -189,13 +189,11 @@ void PatternEditor::copy()
 
 void PatternEditor::paste()
 {
-    const auto text = pasteText().trim();
-    const auto reading = korrin::readPattern (text.substring (0, (int) korrin::GlitchPattern::maxTextLength + 1).toStdString());
-    if (text.length() > (int) korrin::GlitchPattern::maxTextLength || !reading.pattern)
+    // The reader refuses a line too long before it reads a word of it.
+    const auto reading = korrin::readPattern (pasteText().trim().toStdString());
+    if (!reading.pattern)
     {
-        say ("Not pasted: " + juce::String (reading.pattern ? "the text is " + std::to_string (text.length()) +
-                                                                  " characters; a pattern's line has at most 160"
-                                                            : reading.error));
+        say ("Not pasted: " + juce::String (reading.error));
         return;
     }
     editShown (*reading.pattern, "Paste a pattern");

@@ -1,8 +1,10 @@
 // SMOOTH: the glitch core's edges as crossfades, held to figures on a frozen engine.
+#include "support/HostTimeline.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace korrin;
@@ -99,6 +101,52 @@ TEST (SmoothEdges, AKeysEventFadesInAndOut)
             EXPECT_GT (ratio, 3.0); // the hard edges this removes
         EXPECT_EQ (p->soundingKeyEngine.load(), -1);
     }
+}
+
+TEST (SmoothEdges, APatternsHitsFadeAtEveryEdge)
+{
+    // STUTTER hits from a pattern on the sine for 6 s, back to back, held and apart, on swung
+    // triplet steps at two tempos: some 70 edges, each at its own phase of the sine; the
+    // largest step between samples anywhere, against the sine's own largest.
+    const auto sineStep = 2.0 * amplitude * std::sin (juce::MathConstants<double>::pi * tone / rate);
+    for (const double bpm : { 120.0, 174.0 })
+        for (const float smoothMs : { 0.0f, 5.0f })
+        {
+            auto p = test::makePrepared (rate);
+            p->setPluginParameter (slot::amount, 1.0f);
+            p->setPluginParameter (slot::rate, 7.0f);
+            p->setPluginParameter (slot::smooth, smoothMs);
+            p->setPattern (0, *readPattern ("steps=9 size=/16T swing=66 lane=SS.S-..S.").pattern);
+            p->setPluginParameter (slot::pattern, 1.0f);
+            test::HostTimeline host;
+            host.bpm = bpm;
+            p->setPlayHead (&host);
+            const auto x = test::sine (tone, rate, 6 * 48000, amplitude);
+            juce::AudioBuffer<float> block (2, 500);
+            juce::MidiBuffer midi;
+            float largestStep = 0.0f, last = 0.0f;
+            for (host.sample = 0; host.sample + 500 <= (std::int64_t) x.size(); host.sample += 500)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    std::copy_n (x.begin() + host.sample, 500, block.getWritePointer (ch));
+                p->processBlock (block, midi);
+                for (int i = 0; i < 500; ++i)
+                {
+                    const auto y = block.getSample (0, i);
+                    if (host.sample + i > 0)
+                        largestStep = std::max (largestStep, std::abs (y - last));
+                    last = y;
+                }
+            }
+            p->setPlayHead (nullptr);
+            const auto ratio = largestStep / sineStep;
+            std::printf ("pattern hits at %.0f BPM with SMOOTH %.0f ms: largest step %.2fx the sine's\n", bpm, (double) smoothMs,
+                         ratio);
+            if (smoothMs > 0.0f)
+                EXPECT_LT (ratio, 1.5) << bpm;
+            else
+                EXPECT_GT (ratio, 3.0) << bpm; // the hard edges SMOOTH removes
+        }
 }
 
 TEST (SmoothEdges, TurningSmoothOffMidFadeLeavesNoEventRunning)
