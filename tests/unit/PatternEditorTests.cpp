@@ -66,6 +66,16 @@ struct PatternEditorTest : ::testing::Test
 
 constexpr int S = 0, C = 1, G = 3, X = 5;
 const std::string head = "steps=16 size=/16 swing=50 lane=";
+
+/** The lane step of `p` sounding at song sample `sample` of a host at `bpm`: the last step
+    starting at or before it, to the steps' own rounding. */
+int stepSoundingAt (const GlitchPattern& p, double bpm, double rate, std::int64_t sample)
+{
+    auto k = (std::int64_t) std::floor ((double) sample * bpm / (60.0 * rate) / p.stepPpq()) + 1;
+    while (std::llround (p.stepStartPpq (k) * 60.0 / bpm * rate) > sample)
+        --k;
+    return (int) floorMod (k, p.steps);
+}
 } // namespace
 
 TEST_F (PatternEditorTest, EveryEditChangesThePatternAsItsTextSaysAndUndoTakesEachBack)
@@ -220,13 +230,9 @@ TEST_F (PatternEditorTest, ThePlayheadFollowsTheHostAndThePickWaitsForItsSwitch)
         buffer.clear();
         processor->processBlock (buffer, picking ? pick : midi);
         window->timerCallback();
-        const auto last = (double) (host.sample + 332) * 97.0 / (60.0 * 48000.0); // quarter notes
         const auto switched = processor->getChosenPattern() == 2;
         const auto& playing = processor->getPattern (switched ? 2 : 0);
-        auto k = (std::int64_t) std::floor (last / playing.stepPpq()) + 1;
-        while (std::llround (playing.stepStartPpq (k) * 60.0 / 97.0 * 48000.0) > host.sample + 332)
-            --k;
-        EXPECT_EQ (grid.getPlayingStep(), (int) floorMod (k, playing.steps)) << host.sample;
+        EXPECT_EQ (grid.getPlayingStep(), stepSoundingAt (playing, 97.0, 48000.0, host.sample + 332)) << host.sample;
         EXPECT_EQ (grid.getPattern(), playing);
         if (!switched && host.sample >= 48000 * 3 + 333 * 100)
         {
@@ -238,6 +244,47 @@ TEST_F (PatternEditorTest, ThePlayheadFollowsTheHostAndThePickWaitsForItsSwitch)
     EXPECT_EQ (editor.getPicker().getChosen(), 2);
     EXPECT_EQ (editor.getPicker().getWaiting(), -1);
     EXPECT_GT (checked, 250);
+}
+
+TEST_F (PatternEditorTest, ThePlayheadFollowsTheHostAtEveryTempoBlockSizeAndThroughALoop)
+{
+    // From 3 s into the song for a second, then back to 0.5 s (a loop) for another: after
+    // every block the lit step is the one the host is in at the block's end.
+    const struct
+    {
+        double bpm, rate;
+        int block;
+        const char* text;
+    } cases[] = {
+        { 40.0, 44100.0, 2048, "size=1/8 swing=75 lane=S.C." },
+        { 174.0, 48000.0, 64, "size=/32 swing=50 lane=S...C..." },
+        { 300.0, 96000.0, 500, "size=/16T swing=58 lane=X.X" },
+        { 120.0, 44100.0, 1, "steps=32 size=/32T swing=66 lane=S..............................G" },
+    };
+    for (const auto& c : cases)
+    {
+        processor->prepareToPlay (c.rate, c.block);
+        processor->setPattern (0, *readPattern (c.text).pattern);
+        processor->setPluginParameter (slot::pattern, 1.0f);
+        test::HostTimeline host;
+        host.bpm = c.bpm;
+        host.rate = c.rate;
+        processor->setPlayHead (&host);
+        juce::AudioBuffer<float> buffer (2, c.block);
+        juce::MidiBuffer midi;
+        const auto second = (std::int64_t) c.rate;
+        for (const auto from : { 3 * second, second / 2 })
+            for (host.sample = from; host.sample < from + second; host.sample += c.block)
+            {
+                buffer.clear();
+                processor->processBlock (buffer, midi);
+                window->timerCallback();
+                ASSERT_EQ (grid.getPlayingStep(),
+                           stepSoundingAt (processor->getPattern (0), c.bpm, c.rate, host.sample + c.block - 1))
+                    << c.text << " at " << c.bpm << " BPM in blocks of " << c.block << ", sample " << host.sample;
+            }
+        processor->setPlayHead (nullptr);
+    }
 }
 
 TEST_F (PatternEditorTest, ClicksAndDragsOutsideTheGridAndAStateLoadedUnderADragLoseNothing)
