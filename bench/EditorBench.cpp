@@ -174,7 +174,7 @@ void BM_OpenWindowPatternPlaying (benchmark::State& state)
     juce::MidiBuffer midi;
     juce::Random r (1);
     const auto noise = state.range (1) == 1;
-    std::int64_t framesStart = 0;
+    std::int64_t frames = 0;
     double seconds = 0.0, paintSeconds = 0.0, pixels = 0.0;
     for (auto _ : state)
     {
@@ -202,11 +202,11 @@ void BM_OpenWindowPatternPlaying (benchmark::State& state)
         const auto end = std::chrono::steady_clock::now();
         seconds += std::chrono::duration<double> (end - start).count();
         paintSeconds += std::chrono::duration<double> (end - painted).count();
-        ++framesStart;
+        ++frames;
     }
-    state.counters["percent_of_a_core"] = 100.0 * seconds / ((double) framesStart / 30.0);
-    state.counters["paint_percent"] = 100.0 * paintSeconds / ((double) framesStart / 30.0);
-    state.counters["repainted_per_frame"] = pixels / (double) framesStart; // design pixels, overlaps counted twice
+    state.counters["percent_of_a_core"] = 100.0 * seconds / ((double) frames / 30.0);
+    state.counters["paint_percent"] = 100.0 * paintSeconds / ((double) frames / 30.0);
+    state.counters["repainted_per_frame"] = pixels / (double) frames; // design pixels, overlaps counted twice
     state.SetLabel (juce::String (state.range (0) == 1 ? "pattern editor open" : "pad").toStdString() +
                     (noise ? ", noise playing (the scope and the spectrum drawing it)" : ", silence playing"));
     processor->setPlayHead (nullptr);

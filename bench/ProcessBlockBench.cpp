@@ -55,6 +55,15 @@ struct Setup
         processor->setPlayHead (&transport);
     }
 
+    /** PATTERN on a host playing at 120 BPM, walking a pattern of /32 rests: its steps and
+        nothing else. */
+    void walkRests()
+    {
+        processor->setPattern (0, *korrin::readPattern ("size=/32 lane=................................").pattern);
+        set (korrin::slot::pattern, 1.0f);
+        processor->setPlayHead (&transport);
+    }
+
     korrin::test::HostTimeline transport; // playing at 120 BPM, a block further on each block
 
     ~Setup() { processor->setPlayHead (nullptr); }
@@ -137,9 +146,7 @@ void BM_DefaultSettingsPlaying (benchmark::State& state)
 void BM_DefaultSettingsPatternOfRests (benchmark::State& state)
 {
     Setup s;
-    s.processor->setPattern (0, *korrin::readPattern ("size=/32 lane=................................").pattern);
-    s.set (korrin::slot::pattern, 1.0f);
-    s.processor->setPlayHead (&s.transport);
+    s.walkRests();
     s.run (state);
 }
 
@@ -172,8 +179,7 @@ void BM_PatternAgainstOff (benchmark::State& state)
         s->set (korrin::slot::grid, 1.0f);
         s->processor->setPlayHead (&s->transport);
     }
-    on.processor->setPattern (0, *korrin::readPattern ("size=/32 lane=................................").pattern);
-    on.set (korrin::slot::pattern, 1.0f);
+    on.walkRests();
     state.SetLabel (state.range (0) == 1 ? "every tone stage" : "default settings");
 
     double onSeconds = 0.0, offSeconds = 0.0;
