@@ -181,7 +181,10 @@ void VexiloProcessor::prepareToPlay (double sampleRate, int)
 {
     currentSampleRate = sampleRate;
     chain.prepare (sampleRate);
-    timingCarry = {}; // the chain has let the keys' event go
+    // The chain has let the keys' event go; the pattern a note picked is still the one playing.
+    const auto playing = timingCarry.playingPattern;
+    timingCarry = {};
+    timingCarry.playingPattern = playing;
     hostClock.prepare (sampleRate);
     isPrepared.store (true);
 

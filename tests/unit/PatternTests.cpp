@@ -500,7 +500,7 @@ TEST (PatternNotes, ANotePicksAPatternThatTakesOverAtTheNextBarOrThePatternsEnd)
     }
 }
 
-TEST (PatternNotes, EditingThePatternsKeepsWhatTheNotesPicked)
+TEST (PatternNotes, EditsAndAPreparationKeepWhatTheNotesPicked)
 {
     // Note 50 picks pattern 3, which plays from bar 2 and is edited while it plays; note 49
     // then picks pattern 2, and pattern 1 is edited while the pick waits for bar 4. An edit
@@ -531,6 +531,11 @@ TEST (PatternNotes, EditingThePatternsKeepsWhatTheNotesPicked)
         const auto expected = k < 16 ? k % 4 == 3 : k < 24 ? k % 2 == 0 : k < 48 ? k % 4 == 0 : k % 4 < 2;
         EXPECT_EQ (held[(size_t) (k * sixteenth + 10)], expected) << "step " << k;
     }
+    EXPECT_EQ (p->getChosenPattern(), 1);
+    // Prepared again (a host's new rate or block size), the picked pattern plays on.
+    const auto again = playedThrough (*p, 16 * sixteenth, {});
+    for (int k = 0; k < 16; ++k)
+        EXPECT_EQ (again[(size_t) (k * sixteenth + 10)], k % 4 < 2) << "step " << k << " after preparing again";
     EXPECT_EQ (p->getChosenPattern(), 1);
 }
 
