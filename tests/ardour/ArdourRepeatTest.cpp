@@ -1,14 +1,12 @@
 // REPEAT in a real DAW: headless Ardour plays a recorded sine through Korrin Drift with the
 // auto-trigger starting SCATTER events and the grain delay spraying its grains, exports the
 // session twice with one instance, saves it, reloads it and exports it a third time. With
-// REPEAT the three exports are the same samples after a pass's 5 ms glide in; without it,
-// they are not.
+// REPEAT the three exports are the same samples; without it, they are not.
 #include "ArdourExport.h"
 #include "VexiloProcessor.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 
@@ -50,15 +48,11 @@ juce::MemoryBlock drawingState (bool repeat)
     return state;
 }
 
-/** A pass glides from what sounded before it into its own output over its first 5 ms. */
-constexpr int glideSamples = 240;
-
-float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int from = 0,
-                         int until = exportSamples)
+float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
 {
     float worst = 0.0f;
     for (int ch = 0; ch < 2; ++ch)
-        for (int i = from; i < until; ++i)
+        for (int i = 0; i < exportSamples; ++i)
             worst = std::max (worst, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
     return worst;
 }
@@ -92,17 +86,12 @@ TEST_P (ArdourRepeat, ExportsTheSameTwiceAndAfterAReload)
         ASSERT_EQ (audio->getNumSamples(), exportSamples);
     ASSERT_GT (first.getMagnitude (0, exportSamples), 0.05f);
 
-    // After the glide into the pass, the same samples; in it, at most a trace of what the
-    // instance sounded while the host stood still (silence in, the stages cleared).
-    const auto passes = largestDifference (first, second, glideSamples),
-               reload = largestDifference (first, reloaded, glideSamples), unrepeated = largestDifference (before1, before2);
-    const auto inGlide =
-        std::max (largestDifference (first, second, 0, glideSamples), largestDifference (first, reloaded, 0, glideSamples));
-    std::cout << f.name << ": two passes differ by " << passes << " of full scale with REPEAT after its first 5 ms (" << inGlide
-              << " in them), " << unrepeated << " without; the reloaded session's export by " << reload << "\n";
+    const auto passes = largestDifference (first, second), reload = largestDifference (first, reloaded),
+               unrepeated = largestDifference (before1, before2);
+    std::cout << f.name << ": two passes differ by " << passes << " of full scale with REPEAT, " << unrepeated
+              << " without; the reloaded session's export by " << reload << "\n";
     EXPECT_EQ (passes, 0.0f);
     EXPECT_EQ (reload, 0.0f);
-    EXPECT_LT (inGlide, 1.0e-6f); // -120 dB
     EXPECT_GT (unrepeated, 0.01f);
 }
 
