@@ -46,8 +46,6 @@ void EffectChain::prepare (double sampleRate)
     grainStage.reset();
     rampsSet = false;
     samplesSincePrepare = 0;
-    passGlide = {};
-    preparedRate = (float) sampleRate;
 }
 
 void EffectChain::release() noexcept
@@ -90,26 +88,7 @@ void EffectChain::process (float* left, float* right, int numSamples, int numCha
     else
         glitch.processBlock (nullptr, nullptr, 0, v.latched, random); // its actions still act
     endBlock();
-    if (left != nullptr && numSamples > 0)
-        glideIntoPass (left, right, numSamples);
     samplesSincePrepare += std::max (numSamples, 0);
-}
-
-void EffectChain::glideIntoPass (float* left, float* right, int numSamples) noexcept
-{
-    auto* r = right != nullptr ? right : left; // a mono bus glides its one channel
-    if (passGlide.isActive())
-    {
-        const auto length = (int) (0.005f * preparedRate);
-        for (int i = 0; i < numSamples && passGlide.isActive(); ++i)
-        {
-            auto l = left[i], rr = r[i];
-            passGlide.apply (false, length, l, rr);
-            left[i] = l;
-            r[i] = right != nullptr ? rr : l;
-        }
-    }
-    passGlide.follow (left[numSamples - 1], r[numSamples - 1]);
 }
 
 void EffectChain::setStageTargets (const ChainValues& v, int length, bool snap) noexcept

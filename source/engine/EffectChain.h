@@ -4,7 +4,6 @@
 #include "FilterDesign.h"
 #include "GlitchScheduler.h"
 #include "GrainDelay.h"
-#include "JumpGlide.h"
 #include "MetaFilter.h"
 #include "PitchShifter.h"
 #include "SampleSlot.h"
@@ -87,13 +86,11 @@ public:
 
     /** REPEAT, the transport started: what rang on and what was recorded while the host stood
         still (release(), and the glitch history) is forgotten, so that every pass begins
-        alike however long the host stood and whatever it played meanwhile. The output glides
-        from where it was into the pass over 5 ms: the stages cleared mid-signal do not click. */
+        alike however long the host stood and whatever it played meanwhile. */
     void startPass() noexcept
     {
         release();
         glitch.forgetHistory();
-        passGlide.expectJump();
     }
 
     /** Installs designs, keeping filter states. */
@@ -148,11 +145,6 @@ private:
     bool repeating = false;                            // REPEAT, this block
     std::int64_t blockKey = 0;                         // the key of the block's first sample
     std::int64_t samplesSincePrepare = 0;
-    JumpGlide passGlide; // from the output before a pass's clean start into the pass
-    float preparedRate = 48000.0f;
-    /** The block's output after a pass's clean start glides from the last output, and the
-        last output is kept for the next. */
-    void glideIntoPass (float* left, float* right, int numSamples) noexcept;
     EnvelopeFollower envelopeFollower;
     StereoField stereoField;
     AnalysisTaps taps;

@@ -522,70 +522,20 @@ TEST (Repeat, APassHearsNothingOfWhatWasPlayedWhileTheHostStoodStill)
                     block.setSample (ch, i, noise.nextFloat() - 0.5f);
             p->processBlock (block, midi);
         }
-        const auto before = std::abs (block.getSample (0, 511)), beforeRight = std::abs (block.getSample (1, 511));
         head.playing = true;
-        float loudest = 0.0f, gliding = 0.0f;
+        float loudest = 0.0f;
         for (int b = 0; b < 20; ++b)
         {
             block.clear();
             p->processBlock (block, midi);
-            // The first 5 ms glide from the last output to the pass's own (silence).
-            gliding = std::max (gliding, b == 0 ? block.getMagnitude (0, 240) : 0.0f);
-            loudest = std::max (loudest, b == 0 ? block.getMagnitude (240, 512 - 240) : block.getMagnitude (0, 512));
+            loudest = std::max (loudest, block.getMagnitude (0, 512));
         }
         if (repeat)
-        {
             EXPECT_EQ (loudest, 0.0f);
-            EXPECT_LE (gliding, std::max (before, beforeRight));
-        }
         else
             EXPECT_GT (loudest, 0.01f);
         p->setPlayHead (nullptr);
     }
-}
-
-TEST (Repeat, APassStartsCleanWithoutAClickWhereverTheSineIs)
-{
-    // A sine runs on through every tone stage while the host stands still and starts, at 20
-    // points of the sine's cycle: the largest step in the pass's first 10 ms against the
-    // largest anywhere else (the stages cleared mid-signal stepped 18 times as far).
-    float atStart = 0.0f, elsewhere = 0.0f;
-    for (int startBlock = 90; startBlock < 110; ++startBlock)
-    {
-        auto p = test::makePrepared (48000.0);
-        p->setPluginParameter (slot::pitch, 7.0f);
-        p->setPluginParameter (slot::gmix, 0.5f);
-        p->setPluginParameter (slot::gfb, 0.6f);
-        p->setPluginParameter (slot::filterOn, 1.0f);
-        p->setPluginParameter (slot::repeat, 1.0f);
-        test::HostTimeline host;
-        p->setPlayHead (&host);
-        const auto offset = 333 * startBlock; // a different phase of the sine at each start
-        const auto x = test::sine (220.0, 48000.0, 200 * 512 + offset, 0.3f);
-        juce::AudioBuffer<float> block (2, 512);
-        juce::MidiBuffer midi;
-        auto last = 0.0f;
-        for (int b = 0; b < 200; ++b)
-        {
-            host.playing = b >= startBlock;
-            host.sample = (b - startBlock) * 512;
-            for (int ch = 0; ch < 2; ++ch)
-                std::copy_n (x.begin() + b * 512 + offset, 512, block.getWritePointer (ch));
-            p->processBlock (block, midi);
-            for (int i = 0; i < 512; ++i)
-            {
-                const auto step = std::abs (block.getSample (0, i) - last);
-                last = block.getSample (0, i);
-                auto& worst = b == startBlock && i < 480 ? atStart : elsewhere;
-                if (b >= 50) // the stages settled
-                    worst = std::max (worst, step);
-            }
-        }
-        p->setPlayHead (nullptr);
-    }
-    std::printf ("a pass's clean start: largest step %.4f in its first 10 ms, %.4f elsewhere\n", (double) atStart,
-                 (double) elsewhere);
-    EXPECT_LT (atStart, 1.5f * elsewhere);
 }
 
 TEST (Repeat, AbsurdTransportsLeaveNoStuckOrSilentEventAndNoNaN)
