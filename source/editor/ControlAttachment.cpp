@@ -14,9 +14,24 @@ ControlAttachment::ControlAttachment (VexiloProcessor& p, const korrin::window::
                           : std::make_unique<RotaryKnob> (caption, entry.minimum, entry.maximum, entry.defaultValue);
         knob->valueToText = [style = entry.text] (float v) { return korrin::window::knobText (style, v); };
         // A press opens the host's gesture for the knob's parameter, the release closes it.
-        knob->onGestureStart = [this] { beginGesture (processor, slot); };
-        knob->onGestureEnd = [this] { endGesture (processor, slot); };
-        knob->onValueChange = [this] (float v) { write (v); };
+        // A press opens the host's gesture for the knob's parameter and a step of the
+        // window's history that the drag's moves join; the release closes both.
+        knob->onGestureStart = [this]
+        {
+            beginGesture (processor, slot);
+            inDrag = true;
+            dragStepStarted = false;
+        };
+        knob->onGestureEnd = [this]
+        {
+            endGesture (processor, slot);
+            inDrag = false;
+        };
+        knob->onValueChange = [this] (float v)
+        {
+            const auto stepped = write (v, inDrag && dragStepStarted);
+            dragStepStarted = inDrag && (dragStepStarted || stepped);
+        };
     }
     else
     {
@@ -26,7 +41,7 @@ ControlAttachment::ControlAttachment (VexiloProcessor& p, const korrin::window::
         button->onClick = [this]
         {
             beginGesture (processor, slot);
-            write (button->getToggleState() ? 1.0f : 0.0f);
+            write (button->getToggleState() ? 1.0f : 0.0f, false);
             endGesture (processor, slot);
         };
         refresh();
@@ -74,22 +89,23 @@ void ControlAttachment::refresh()
     showState();
 }
 
-void ControlAttachment::edit (float value)
+bool ControlAttachment::edit (float value, bool continuesEdit)
 {
-    jassert (knob != nullptr); // the pad and RANDOMIZE move knobs; switches are only clicked
+    jassert (knob != nullptr); // the pad moves knobs; switches are only clicked
     const auto limited = juce::jlimit (knob->getMinimum(), knob->getMaximum(), value);
     if (limited == knob->getValue())
-        return;
+        return false;
     knob->setValue (limited);
-    write (limited);
+    return write (limited, continuesEdit);
 }
 
-void ControlAttachment::write (float value)
+bool ControlAttachment::write (float value, bool continuesEdit)
 {
-    processor.setPluginParameter (slot, toSlot (value));
+    const auto stepped = processor.editSlot (slot, toSlot (value), caption, continuesEdit);
     showState();
     if (onEdit)
         onEdit (value);
+    return stepped;
 }
 
 void ControlAttachment::showState()

@@ -32,8 +32,10 @@ public:
     void refresh();
 
     /** Moves a knob to `value` (limited to its range) and writes the slot, as a turn of the
-        knob would; nothing when the knob is there already. */
-    void edit (float value);
+        knob would, as a step of the window's history (with `continuesEdit`, joining the step
+        before: the pad's drag); nothing when the knob is there already. Returns whether it
+        made or joined a step. */
+    bool edit (float value, bool continuesEdit = false);
 
     /** After each edit of the control, with its new value (the window keeps its pad and
         read-outs in step). */
@@ -49,7 +51,7 @@ public:
     static void endGesture (VexiloProcessor& processor, int slot);
 
 private:
-    void write (float value);
+    bool write (float value, bool continuesEdit);
     void showState();
 
     VexiloProcessor& processor;
@@ -57,6 +59,7 @@ private:
     bool positional = false; // the RATE knob
     juce::String caption;
     bool showsState = false;
+    bool inDrag = false, dragStepStarted = false; // a knob's press to its release: one step
     std::unique_ptr<RotaryKnob> knob;
     std::unique_ptr<GlitchModeButton> button;
 };

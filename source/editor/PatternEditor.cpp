@@ -31,7 +31,8 @@ PatternEditor::PatternEditor (VexiloProcessor& p) : processor (p)
 
     picker.onPick = [this] (int i)
     {
-        processor.choosePattern (i);
+        processor.editProject ("pattern " + juce::String (i + 1), [i] (korrin::ProjectState& project)
+                               { project.patterns.chosen = i; });
         refresh();
     };
     picker.setTooltip ("The twelve patterns: click one to edit it and play it (notes C3 to B3 pick them too; an "
@@ -145,7 +146,7 @@ void PatternEditor::makeLimits()
         addAndMakeVisible (*c);
 }
 
-const korrin::GlitchPattern& PatternEditor::shown() const
+korrin::GlitchPattern PatternEditor::shown() const
 {
     return processor.getPattern (shownIndex);
 }

@@ -60,7 +60,7 @@ public:
     void resized() override;
 
 private:
-    const korrin::GlitchPattern& shown() const;
+    korrin::GlitchPattern shown() const;
     void editShown (const korrin::GlitchPattern& after, const juce::String& name, bool continues = false);
     void say (const juce::String& text);
     void makeSettings();

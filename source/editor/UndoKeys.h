@@ -3,9 +3,9 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** Ctrl+Z (Cmd+Z) and Ctrl+Shift+Z or Ctrl+Y in the window: undo and redo of the edits that
-    the host cannot undo because they have no host parameter (a new seed, the patterns).
-    Edits of host parameters are the host's to undo, through the gestures the controls report. */
+/** Ctrl+Z (Cmd+Z) and Ctrl+Shift+Z or Ctrl+Y in the window: undo and redo through the
+    window's one history (every edit made in the window; not the host's automation, a state
+    it loads or a controller). */
 class UndoKeys : public juce::KeyListener
 {
 public:

@@ -18,8 +18,6 @@ VexiloEditor::VexiloEditor (VexiloProcessor& p) : juce::AudioProcessorEditor (p)
     tooltips.setLookAndFeel (&look);
     showLoadError = [] (const juce::String& message)
     { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Load error", message); };
-    for (const auto& entry : korrin::parameterTable())
-        presetValues[(size_t) entry.slot] = entry.defaultValue;
 
     for (const auto& row : korrin::window::controlTable())
         tableChildren.push_back (&makeChild (row));
@@ -162,7 +160,8 @@ juce::Component& VexiloEditor::makeView (View view)
             tempoBar = std::make_unique<TempoSyncBar>();
             tempoBar->onSelect = [this] (int k)
             {
-                processor.tempoSyncIndex.store (k);
+                processor.editProject (k < 0 ? juce::String ("Tempo sync off") : "Tempo sync " + juce::String (TempoSyncBar::kLabels[(size_t) k]),
+                                       [k] (korrin::ProjectState& p) { p.tempoDivision = k; });
                 rateKnob->setAlpha (k < 0 ? 1.0f : 0.45f);
             };
             return shown (*tempoBar);
@@ -209,12 +208,16 @@ void VexiloEditor::connectPad()
 {
     xyPad->onChange = [this] (float x, float y)
     {
-        // Each edit moves the pad and the read-outs (controlEdited).
-        findControl (korrin::slot::rate)->edit (x);
-        findControl (korrin::slot::amount)->edit (y);
+        // Each edit moves the pad and the read-outs (controlEdited); a drag is one step.
+        padStepStarted = findControl (korrin::slot::rate)->edit (x, padStepStarted) || padStepStarted;
+        padStepStarted = findControl (korrin::slot::amount)->edit (y, padStepStarted) || padStepStarted;
     };
     // One gesture per drag, for both of the pad's parameters.
-    xyPad->onDragStart = [this] { beginGestures ({ korrin::slot::rate, korrin::slot::amount }); };
+    xyPad->onDragStart = [this]
+    {
+        beginGestures ({ korrin::slot::rate, korrin::slot::amount });
+        padStepStarted = false;
+    };
     xyPad->onDragEnd = [this] { endGestures ({ korrin::slot::rate, korrin::slot::amount }); };
 }
 
@@ -261,6 +264,7 @@ void VexiloEditor::engineClicked (int index)
         for (int j = 0; j < korrin::numEngines; ++j)
             if (j != index)
                 modeButtons[(size_t) j]->setToggleState (false, juce::dontSendNotification);
+    processor.editSlot (korrin::slot::mode, (float) index, korrin::engineNames[(size_t) index]);
     processor.pressEngineButton (index, on);
 }
 
@@ -273,23 +277,37 @@ void VexiloEditor::randomize()
     const auto engine = std::min ((int) ((float) korrin::numEngines * u5), korrin::numEngines - 1);
 
     using namespace korrin::slot;
-    for (auto [slot, value] : { std::pair{ amount, u1 }, { rate, u2 }, { crush, 0.7f * u3 }, { pitch, 24.0f * u4 - 12.0f } })
-        findControl (slot)->edit (value);
-    processor.setPluginParameter (mode, (float) engine);
+    const auto rateValue = findControl (rate)->toSlot (u2);
+    processor.editProject ("RANDOMIZE",
+                           [&] (korrin::ProjectState& p)
+                           {
+                               for (auto [slot, value] : { std::pair{ amount, u1 },
+                                                           { rate, rateValue },
+                                                           { crush, 0.7f * u3 },
+                                                           { pitch, 24.0f * u4 - 12.0f },
+                                                           { mode, (float) engine } })
+                                   p.slots[(size_t) slot] = value;
+                           });
     for (int j = 0; j < korrin::numEngines; ++j)
         modeButtons[(size_t) j]->setToggleState (j == engine, juce::dontSendNotification);
+    showProcessorValues();
+}
+
+void VexiloEditor::showProcessorValues()
+{
+    for (const auto& control : controls)
+        control->refresh();
+    xyPad->setPosition (rateKnob->getValue(), amountKnob->getValue());
+    updateValueLabels();
 }
 
 void VexiloEditor::timerCallback()
 {
-    for (const auto& control : controls)
-        control->refresh();
+    showProcessorValues();
     refreshEngineButtons();
     refreshTempoBar();
     showNotice (processor.takeNotice());
     refreshPresetBar();
-    xyPad->setPosition (rateKnob->getValue(), amountKnob->getValue());
-    updateValueLabels();
     if (patternEditor->isVisible())
         patternEditor->refresh();
 }
@@ -326,17 +344,19 @@ bool VexiloEditor::loadPreset (int index)
     if (index < 0 || index >= (int) entries.size())
         return false;
     juce::String error;
-    const auto state = presets.stateFor (entries[(size_t) index], error);
-    if (state.isEmpty())
+    const auto& entry = entries[(size_t) index];
+    const auto project = presets.projectFor (entry, processor.currentProject(), error);
+    if (!project)
     {
-        showNotice (error.isNotEmpty() ? error : "The preset does not read.");
+        showNotice (error);
         return false;
     }
-    // The same path as a host's restore: every parameter that changes reaches the host.
-    processor.setStateInformation (state.getData(), (int) state.getSize());
+    // One step of the history; every parameter that changes reaches the host.
+    processor.editProject ("preset " + entry.name, [&] (korrin::ProjectState& p) { p = *project; });
     currentPreset = index;
-    presetName = entries[(size_t) index].name;
-    rememberPresetValues();
+    presetName = entry.name;
+    presetProject = *project;
+    showProcessorValues();
     refreshPresetBar();
     return true;
 }
@@ -352,35 +372,66 @@ void VexiloEditor::stepPreset (int direction)
 
 juce::String VexiloEditor::savePresetNow (const juce::String& name)
 {
-    if (const auto error = presets.save (name, processor); error.isNotEmpty())
+    const auto project = processor.currentProject();
+    if (const auto error = presets.save (name, project); error.isNotEmpty())
         return error;
     presets.refresh();
-    for (size_t i = 0; i < presets.entries().size(); ++i)
-        if (!presets.entries()[i].isFactory && presets.entries()[i].name == name)
-            currentPreset = (int) i;
+    currentPreset = presets.indexOf (name, false);
     presetName = name;
-    rememberPresetValues();
+    presetProject = project;
     refreshPresetBar();
     return {};
 }
 
-void VexiloEditor::rememberPresetValues()
+juce::String VexiloEditor::renamePresetNow (const juce::String& name)
 {
-    for (int slot = 0; slot < korrin::kNumSlots; ++slot)
-        presetValues[(size_t) slot] = processor.getPluginParameter (slot);
+    const auto& entries = presets.entries();
+    if (currentPreset < 0 || entries[(size_t) currentPreset].isFactory)
+        return "Only your own presets can be renamed.";
+    if (const auto error = presets.rename (entries[(size_t) currentPreset], name); error.isNotEmpty())
+        return error;
+    presets.refresh();
+    currentPreset = presets.indexOf (name, false);
+    presetName = name;
+    refreshPresetBar();
+    return {};
+}
+
+juce::String VexiloEditor::deletePresetNow()
+{
+    const auto& entries = presets.entries();
+    if (currentPreset < 0 || entries[(size_t) currentPreset].isFactory)
+        return "Only your own presets can be deleted.";
+    if (const auto error = presets.remove (entries[(size_t) currentPreset]); error.isNotEmpty())
+        return error;
+    presets.refresh();
+    currentPreset = -1; // the part stays as it is, no longer named
+    presetName = "Default";
+    presetProject.reset();
+    refreshPresetBar();
+    return {};
 }
 
 void VexiloEditor::refreshPresetBar()
 {
-    auto edited = false;
-    for (int slot = 0; slot < korrin::kNumSlots; ++slot)
-        edited = edited || processor.getPluginParameter (slot) != presetValues[(size_t) slot];
-    presetBar->setPresetName (presetName, edited);
+    // The part the preset set, against the project now (the sample and apiKey are no
+    // preset's); before any preset, a fresh instance's part.
+    const auto current = processor.currentProject();
+    auto preset = presetProject.value_or (korrin::ProjectState::defaults());
+    preset.sample = current.sample;
+    preset.apiKey = current.apiKey;
+    if (!presetProject)
+        preset.seed = current.seed;
+    presetBar->setPresetName (presetName, !preset.sameAs (current));
 }
 
 void VexiloEditor::showPresetMenu()
 {
+    // The list is read again (the folder may have changed): the loaded preset by its name.
+    const auto loaded = currentPreset >= 0;
+    const auto factoryLoaded = isFactoryLoaded();
     presets.refresh();
+    currentPreset = loaded ? presets.indexOf (presetName, factoryLoaded) : -1;
     juce::PopupMenu menu;
     menu.setLookAndFeel (&look);
     const auto& entries = presets.entries();
@@ -391,48 +442,95 @@ void VexiloEditor::showPresetMenu()
         menu.addItem ((int) i + 1, entries[i].name, true, (int) i == currentPreset);
     }
     menu.addSeparator();
-    constexpr int saveItem = 100000;
-    menu.addItem (saveItem, juce::String::fromUTF8 ("Save preset\xe2\x80\xa6"));
+    const auto ownLoaded = currentPreset >= 0 && !isFactoryLoaded();
+    auto& history = processor.getUndoManager();
+    enum Item
+    {
+        saveItem = 100000,
+        renameItem,
+        deleteItem,
+        undoItem,
+        redoItem
+    };
+    const auto ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
+    menu.addItem (saveItem, "Save preset" + ellipsis);
+    menu.addItem (renameItem, "Rename preset" + ellipsis, ownLoaded);
+    menu.addItem (deleteItem, "Delete preset", ownLoaded);
+    menu.addSeparator();
+    // Where a host keeps the keys for itself, the history is here too.
+    menu.addItem (undoItem, history.canUndo() ? "Undo " + history.getUndoDescription() : juce::String ("Undo"), history.canUndo());
+    menu.addItem (redoItem, history.canRedo() ? "Redo " + history.getRedoDescription() : juce::String ("Redo"), history.canRedo());
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (presetBar.get()),
                         [safe = juce::Component::SafePointer<VexiloEditor> (this)] (int chosen)
                         {
                             if (safe == nullptr || chosen == 0)
                                 return;
-                            if (chosen == saveItem)
-                                safe->askToSavePreset();
-                            else
-                                safe->loadPreset (chosen - 1);
+                            switch (chosen)
+                            {
+                                case saveItem: return safe->askToSavePreset();
+                                case renameItem:
+                                    return safe->askForPresetName ("Rename preset", safe->presetName,
+                                                                   [] (VexiloEditor& e, const juce::String& name)
+                                                                   {
+                                                                       if (const auto why = e.renamePresetNow (name);
+                                                                           why.isNotEmpty())
+                                                                           e.refuse ("Rename preset", why);
+                                                                   });
+                                case deleteItem:
+                                    if (const auto why = safe->deletePresetNow(); why.isNotEmpty())
+                                        safe->refuse ("Delete preset", why);
+                                    return;
+                                case undoItem: safe->processor.getUndoManager().undo(); return;
+                                case redoItem: safe->processor.getUndoManager().redo(); return;
+                                default: safe->loadPreset (chosen - 1); return;
+                            }
                         });
 }
 
-void VexiloEditor::askToSavePreset()
+bool VexiloEditor::isFactoryLoaded() const
 {
-    auto* window = new juce::AlertWindow ("Save preset", "A name for the preset:", juce::MessageBoxIconType::NoIcon, this);
-    window->addTextEditor ("name", presetName);
-    window->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    return currentPreset >= 0 && currentPreset < (int) presets.entries().size() &&
+           presets.entries()[(size_t) currentPreset].isFactory;
+}
+
+void VexiloEditor::askForPresetName (const juce::String& title, const juce::String& shown,
+                                     std::function<void (VexiloEditor&, const juce::String&)> then)
+{
+    auto* window = new juce::AlertWindow (title, "A name for the preset:", juce::MessageBoxIconType::NoIcon, this);
+    window->addTextEditor ("name", shown);
+    window->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     window->enterModalState (true,
                              juce::ModalCallbackFunction::create (
-                                 [safe = juce::Component::SafePointer<VexiloEditor> (this), window] (int result)
+                                 [safe = juce::Component::SafePointer<VexiloEditor> (this), window, then] (int result)
                                  {
                                      if (safe != nullptr && result == 1)
-                                         safe->confirmAndSave (window->getTextEditorContents ("name"));
+                                         then (*safe, window->getTextEditorContents ("name"));
                                  }),
                              true);
 }
 
+void VexiloEditor::refuse (const juce::String& title, const juce::String& why)
+{
+    showNotice (why);
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, why);
+}
+
+void VexiloEditor::askToSavePreset()
+{
+    askForPresetName ("Save preset", presetName, [] (VexiloEditor& e, const juce::String& name) { e.confirmAndSave (name); });
+}
+
 void VexiloEditor::confirmAndSave (const juce::String& name)
 {
-    const auto refuse = [] (const juce::String& why)
-    { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Save preset", why); };
     if (const auto why = korrin::PresetLibrary::checkName (name); why.isNotEmpty())
-        return refuse (why);
+        return refuse ("Save preset", why);
 
-    const auto save = [safe = juce::Component::SafePointer<VexiloEditor> (this), name, refuse]
+    const auto save = [safe = juce::Component::SafePointer<VexiloEditor> (this), name]
     {
         if (safe != nullptr)
             if (const auto error = safe->savePresetNow (name); error.isNotEmpty())
-                refuse (error);
+                safe->refuse ("Save preset", error);
     };
     if (!presets.userFile (name).existsAsFile())
         return save();

@@ -84,8 +84,11 @@ public:
     bool loadPreset (int index);
     /** The previous or next preset, round the list. */
     void stepPreset (int direction);
-    /** Writes the current state as the user preset `name`; the error, or "". */
+    /** Writes the current part as the user preset `name`; the error, or "". */
     juce::String savePresetNow (const juce::String& name);
+    /** Renames or deletes the loaded user preset; the error, or "". */
+    juce::String renamePresetNow (const juce::String& name);
+    juce::String deletePresetNow();
     AboutOverlay& getAboutOverlay() const noexcept { return *aboutOverlay; }
     GlitchOscilloscope& getScope() const noexcept { return *scope; }
     SpectrumAnalyzer& getSpectrum() const noexcept { return *spectrum; }
@@ -156,13 +159,19 @@ private:
     void askToSavePreset();
     void confirmAndSave (const juce::String& name);
     void refreshPresetBar();
-    void rememberPresetValues(); // the slots as the loaded or saved preset leaves them
+    /** The controls, the pad and the read-outs moved to the processor's values. */
+    void showProcessorValues();
+    void askForPresetName (const juce::String& title, const juce::String& shown,
+                           std::function<void (VexiloEditor&, const juce::String&)> then);
+    void refuse (const juce::String& title, const juce::String& why);
+    bool isFactoryLoaded() const;
 
     korrin::PresetLibrary presets{ korrin::PresetLibrary::defaultUserFolder() };
     std::unique_ptr<PresetBar> presetBar;
     int currentPreset = -1;
     juce::String presetName{ "Default" };
-    std::array<float, korrin::kNumSlots> presetValues{}; // the slots as the preset left them
+    std::optional<korrin::ProjectState> presetProject; // the part the loaded or saved preset set
+    bool padStepStarted = false;                      // the pad's drag has made its step
     std::unique_ptr<juce::Label> noticeLabel;
     juce::uint32 noticeShownAt = 0;
     std::unique_ptr<AboutOverlay> aboutOverlay;

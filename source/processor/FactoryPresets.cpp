@@ -3,7 +3,6 @@
 #include "EmbeddedPresets.h"
 #include "ParameterTable.h"
 #include "StateFormat.h"
-#include "VexiloProcessor.h"
 
 #include <algorithm>
 #include <set>
@@ -49,26 +48,15 @@ juce::String FactoryPreset::stem() const
     return fileName.upToLastOccurrenceOf (".", false, false);
 }
 
+ProjectState FactoryPreset::project (const ProjectState& current) const
+{
+    return readProject (*element, current, StateUse::preset);
+}
+
 juce::MemoryBlock FactoryPreset::stateBlob() const
 {
-    auto element = state::makeElement (values);
-    if (tempoDivision)
-        element->setAttribute (state::tempoDivisionAttribute, *tempoDivision);
-    if (seed)
-        state::writeSeed (*element, *seed);
-    if (patterns)
-        state::writePatterns (*element, *patterns);
-    const auto restore = state::wrap (*element);
-    VexiloProcessor fresh;
-    fresh.setStateInformation (restore.getData(), (int) restore.getSize());
-    juce::MemoryBlock saved;
-    fresh.getStateInformation (saved);
-    if (seed)
-        return saved;
-    // Without a seed of its own, the instance's fresh one is not part of the preset.
-    auto xml = state::unwrap (saved.getData(), (int) saved.getSize());
-    xml->removeAttribute (state::seedAttribute);
-    return state::wrap (*xml);
+    // Over a project with no seed: without a seed of its own, none is part of the preset.
+    return state::wrap (*writeProject (project (ProjectState::defaults()), StateUse::project));
 }
 
 juce::String slotWord (int slotIndex)
@@ -94,20 +82,22 @@ juce::String FactoryPreset::settingsText() const
     return words.joinIntoString (" ");
 }
 
-std::optional<FactoryPreset> parsePreset (const juce::String& text, const juce::String& fileName, juce::String& error)
+std::optional<FactoryPreset> parsePreset (const juce::String& text, const juce::String& fileName, juce::String& error,
+                                          PresetOrigin origin)
 {
+    const auto exact = origin == PresetOrigin::factory;
     const auto fail = [&] (const juce::String& why) -> std::optional<FactoryPreset>
     {
         error = fileName + ": " + why;
         return {};
     };
     juce::XmlDocument document (text);
-    const auto xml = document.getDocumentElement();
+    auto xml = document.getDocumentElement();
     if (xml == nullptr || document.getLastParseError().isNotEmpty())
         return fail ("not XML (" + document.getLastParseError() + ")");
     if (xml->getTagName() != state::tagName)
         return fail ("the element is <" + xml->getTagName() + ">, not <" + state::tagName + ">");
-    if (xml->getNumChildElements() > 1 || (xml->getNumChildElements() == 1 && !xml->getChildByName (state::patternsTag)))
+    if (exact && (xml->getNumChildElements() > 1 || (xml->getNumChildElements() == 1 && !xml->getChildByName (state::patternsTag))))
         return fail (juce::String ("a saved state has no child elements but one <") + state::patternsTag + ">");
 
     FactoryPreset preset;
@@ -143,6 +133,8 @@ std::optional<FactoryPreset> parsePreset (const juce::String& text, const juce::
         else
         {
             const auto slotIndex = state::slotOfAttribute (attribute);
+            if (slotIndex < 0 && !exact)
+                continue; // a later version's, or a project's own (a user preset from a saved state)
             if (slotIndex < 0)
                 return fail ("unknown attribute " + attribute);
             const auto number = strictNumber (value);
@@ -163,10 +155,11 @@ std::optional<FactoryPreset> parsePreset (const juce::String& text, const juce::
                 return fail ("pattern " + pattern->getStringAttribute ("number") + ": " + juce::String (reading.error));
         preset.patterns = state::readPatterns (*xml);
     }
-    if (preset.name.isEmpty() || preset.description.isEmpty())
+    if (exact && (preset.name.isEmpty() || preset.description.isEmpty()))
         return fail ("a preset needs a name and a description");
-    if (preset.values.empty())
+    if (exact && preset.values.empty())
         return fail ("the preset sets no parameter");
+    preset.element = std::shared_ptr<const juce::XmlElement> (xml.release());
     return preset;
 }
 

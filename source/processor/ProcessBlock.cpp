@@ -43,15 +43,24 @@ double VexiloProcessor::gridSpacingPpq() const noexcept
 
 void VexiloProcessor::snapshotParameters() noexcept
 {
+    // A controller's value holds its slot until the host's parameter moves.
     const auto& table = korrin::parameterTable();
     for (const int slot : korrin::hostParameterOrder())
-        setSlot (slot, korrin::readHostParameter (table[(size_t) slot], *hostParams[(size_t) slot]));
+    {
+        const auto host = korrin::readHostParameter (table[(size_t) slot], *hostParams[(size_t) slot]);
+        setSlot (slot, controllerMoves.held (slot, host).value_or (host));
+    }
+}
 
+float VexiloProcessor::blockRate() const noexcept
+{
     // The host clock keeps only sane tempos, so the synced rate, and the event lengths and
-    // engine phases drawn from it, stay finite.
+    // engine phases drawn from it, stay finite. It is the block's only: the slot keeps RATE
+    // as the musician set it, which is what is saved.
     const auto perQuarter = divisionsPerQuarter();
     if (const auto bpm = hostBpm.load (std::memory_order_relaxed); perQuarter > 0.0f && bpm > 0.0f)
-        setSlot (korrin::slot::rate, bpm / 60.0f * perQuarter);
+        return bpm / 60.0f * perQuarter;
+    return slotValue (korrin::slot::rate);
 }
 
 void VexiloProcessor::readControllers (const juce::MidiBuffer& midi) noexcept
@@ -60,14 +69,14 @@ void VexiloProcessor::readControllers (const juce::MidiBuffer& midi) noexcept
     {
         if (event.numBytes < 3 || (event.data[0] & 0xf0) != 0xb0)
             continue;
-        const auto v = (float) event.data[2] / 127.0f;
-        switch (event.data[1])
-        {
-            case 1: setSlot (korrin::slot::amount, v); break;
-            case 7: setSlot (korrin::slot::drywet, v); break;
-            case 74: setSlot (korrin::slot::rate, korrin::rateForPosition (v)); break;
-            default: break;
-        }
+        const auto slot = korrin::ControllerMoves::slotOfController (event.data[1]);
+        if (slot < 0)
+            continue;
+        const auto position = (float) (event.data[2] & 0x7f) / 127.0f;
+        const auto value = slot == korrin::slot::rate ? korrin::rateForPosition (position) : position;
+        const auto& entry = korrin::parameterTable()[(size_t) slot];
+        controllerMoves.post (slot, value, korrin::readHostParameter (entry, *hostParams[(size_t) slot]));
+        setSlot (slot, value);
     }
 }
 
@@ -147,7 +156,7 @@ korrin::ChainValues VexiloProcessor::chainValues() const noexcept
     const auto sr = (float) currentSampleRate;
     v.glitch.sampleRate = sr;
     v.glitch.amount = slotValue (amount);
-    v.glitch.rate = slotValue (rate);
+    v.glitch.rate = blockRate();
     v.glitch.freeze = slotValue (freeze) > 0.5f;
     v.glitch.reverse = slotValue (reverse) > 0.5f;
     v.glitch.autoTriggerEnabled = slotValue (autoTrigger) > 0.5f;

@@ -60,6 +60,12 @@ void VexiloProcessor::clearSample()
     loadedSample = {};
 }
 
+void VexiloProcessor::addNotice (const juce::String& text)
+{
+    const juce::ScopedLock lock (sampleStateLock);
+    notice = text;
+}
+
 juce::String VexiloProcessor::takeNotice()
 {
     const juce::ScopedLock lock (sampleStateLock);

@@ -128,16 +128,25 @@ std::unique_ptr<juce::XmlElement> parseWrapped (const void* data, int sizeInByte
         return {};
 
     const auto* text = static_cast<const char*> (data) + 8;
-    auto length = (size_t) std::min<juce::uint64> (declared, (juce::uint64) sizeInBytes - 8);
-    if (const auto* zero = static_cast<const char*> (std::memchr (text, 0, length)))
-        length = (size_t) (zero - text);
-    if (!isWellFormedUtf8 (text, length) || hasTooManyTags (text, length) || hasInnerProcessingInstruction (text, length) ||
-        hasUnsupportedReference (text, length))
-        return {};
-
-    return juce::parseXML (juce::String::fromUTF8 (text, (int) length));
+    return parseText (text, (size_t) std::min<juce::uint64> (declared, (juce::uint64) sizeInBytes - 8));
 }
 } // namespace
+
+std::unique_ptr<juce::XmlElement> parseText (const char* text, size_t length)
+{
+    if (text == nullptr)
+        return {};
+    if (const auto* zero = static_cast<const char*> (std::memchr (text, 0, length)))
+        length = (size_t) (zero - text);
+    if (length == 0 || length > (size_t) std::numeric_limits<int>::max() || !isWellFormedUtf8 (text, length) ||
+        hasTooManyTags (text, length) || hasInnerProcessingInstruction (text, length) || hasUnsupportedReference (text, length))
+        return {};
+
+    auto xml = juce::parseXML (juce::String::fromUTF8 (text, (int) length));
+    if (xml == nullptr || !xml->hasTagName (tagName))
+        return {};
+    return xml;
+}
 
 juce::String slotAttribute (int slot)
 {
@@ -317,8 +326,8 @@ juce::MemoryBlock fromFileData (const juce::MemoryBlock& bytes)
 {
     if (hasWrapperMagic (bytes.getData(), bytes.getSize()))
         return bytes;
-    const auto xml = juce::parseXML (bytes.toString());
-    if (xml == nullptr || !xml->hasTagName (tagName))
+    const auto xml = parseText (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    if (xml == nullptr)
         return {};
     return wrap (*xml);
 }

@@ -90,6 +90,10 @@ bool hasWrapperMagic (const void* data, size_t sizeInBytes);
     text that JUCE's XML parser cannot take safely (see StateFormat.cpp). */
 std::unique_ptr<juce::XmlElement> unwrap (const void* data, int sizeInBytes);
 
+/** The state element in UTF-8 text (up to a zero byte), through the same checks as
+    `unwrap`; null for anything else. */
+std::unique_ptr<juce::XmlElement> parseText (const char* text, size_t length);
+
 /** The slot values an element names, finite ones only, in slot order; then each optional
     slot, within its range, or at its default when the element does not name it. */
 std::vector<std::pair<int, float>> readSlots (const juce::XmlElement& element);

@@ -1,91 +1,133 @@
 #include "VexiloProcessor.h"
 
-// The window's edits that have no host parameter, as steps of the processor's undo manager.
+// The window's edits as steps of the processor's one undo history.
 
 namespace
 {
-/** A new seed drawn in the window, and back. */
-class SeedChange : public juce::UndoableAction
+/** One step: the project's parts that differ between `before` and `after`. Undone or redone
+    only where those parts still hold what the step left: where automation, a state or a
+    controller has moved one since, the step is skipped with a notice and reports success,
+    so that the undo manager keeps the rest of the history (it clears all of it on a
+    failure). */
+class ProjectEdit : public juce::UndoableAction
 {
 public:
-    SeedChange (VexiloProcessor& p, std::uint64_t from, std::uint64_t to) : processor (p), before (from), after (to) {}
-    bool perform() override { return set (after); }
-    bool undo() override { return set (before); }
-
-private:
-    bool set (std::uint64_t seed)
+    ProjectEdit (VexiloProcessor& p, korrin::ProjectState from, korrin::ProjectState to, juce::String what)
+        : processor (p), before (std::move (from)), after (std::move (to)), name (std::move (what))
     {
-        processor.setSeed (seed);
-        processor.markProjectChanged();
+    }
+
+    bool perform() override
+    {
+        processor.changeParts (before, after, "Redo " + name);
         return true;
     }
-
-    VexiloProcessor& processor;
-    std::uint64_t before, after;
-};
-
-/** A change of the processor's patterns that the undo manager can take back. Each is
-    carried out only on the patterns it was made on: where a state, a preset or a paste has
-    changed them since, it refuses, and the undo manager forgets what came before. */
-class PatternChange : public juce::UndoableAction
-{
-public:
-    PatternChange (VexiloProcessor& p, int which, const korrin::GlitchPattern& from, const korrin::GlitchPattern& to)
-        : processor (p), index (which), before (from), after (to)
+    bool undo() override
     {
+        processor.changeParts (after, before, "Undo " + name);
+        return true;
     }
-
-    bool perform() override { return swap (before, after); }
-    bool undo() override { return swap (after, before); }
     int getSizeInUnits() override { return (int) sizeof (*this); }
 
-    /** The moves of one drag as one change. */
+    /** The moves of one drag, or the parts of one edit, as one step. */
     juce::UndoableAction* createCoalescedAction (juce::UndoableAction* next) override
     {
-        const auto* later = dynamic_cast<PatternChange*> (next);
-        if (later == nullptr || later->index != index || &later->processor != &processor)
+        const auto* later = dynamic_cast<ProjectEdit*> (next);
+        if (later == nullptr || &later->processor != &processor)
             return nullptr;
-        return new PatternChange (processor, index, before, later->after);
+        return new ProjectEdit (processor, before, later->after, name);
     }
 
 private:
-    bool swap (const korrin::GlitchPattern& from, const korrin::GlitchPattern& to)
-    {
-        if (processor.getPattern (index) != from)
-            return false;
-        processor.setPattern (index, to);
-        processor.markProjectChanged();
-        return true;
-    }
-
     VexiloProcessor& processor;
-    int index;
-    korrin::GlitchPattern before, after;
+    korrin::ProjectState before, after;
+    juce::String name;
 };
 
-class SwitchRuleChange : public juce::UndoableAction
+bool samePattern (const korrin::ProjectState& a, const korrin::ProjectState& b, int i)
 {
-public:
-    SwitchRuleChange (VexiloProcessor& p, bool to) : processor (p), after (to) {}
+    return a.patterns.patterns[(size_t) i] == b.patterns.patterns[(size_t) i];
+}
 
-    bool perform() override { return set (!after, after); }
-    bool undo() override { return set (after, !after); }
-
-private:
-    bool set (bool from, bool to)
-    {
-        if (processor.getPatterns().switchesAtPatternEnd != from)
+/** Whether `current` holds `from`'s value in every part that differs between `from` and `to`. */
+bool holdsParts (const korrin::ProjectState& current, const korrin::ProjectState& from, const korrin::ProjectState& to)
+{
+    for (int i = 0; i < korrin::kNumSlots; ++i)
+        if (!korrin::sameSlotValue (i, from.slots[(size_t) i], to.slots[(size_t) i]) &&
+            !korrin::sameSlotValue (i, from.slots[(size_t) i], current.slots[(size_t) i]))
             return false;
-        processor.setSwitchRule (to);
-        processor.markProjectChanged();
-        return true;
-    }
-
-    VexiloProcessor& processor;
-    bool after;
-};
-
+    for (int i = 0; i < korrin::PatternBank::numPatterns; ++i)
+        if (!samePattern (from, to, i) && !samePattern (from, current, i))
+            return false;
+    const auto differs = [&] (auto part) { return part (from) != part (to) && part (from) != part (current); };
+    return !differs ([] (const korrin::ProjectState& p) { return p.tempoDivision; }) &&
+           !differs ([] (const korrin::ProjectState& p) { return p.seed; }) &&
+           !differs ([] (const korrin::ProjectState& p) { return p.patterns.chosen; }) &&
+           !differs ([] (const korrin::ProjectState& p) { return p.patterns.switchesAtPatternEnd; });
+}
 } // namespace
+
+bool VexiloProcessor::changeParts (const korrin::ProjectState& from, const korrin::ProjectState& to, const juce::String& name)
+{
+    const juce::ScopedLock lock (projectLock);
+    if (!holdsParts (currentProject(), from, to))
+    {
+        addNotice (name + " skipped: what it changed has moved since.");
+        return false;
+    }
+    for (int i = 0; i < korrin::kNumSlots; ++i)
+        if (!korrin::sameSlotValue (i, from.slots[(size_t) i], to.slots[(size_t) i]))
+            setPluginParameter (i, to.slots[(size_t) i]);
+
+    auto projectChanged = false;
+    for (int i = 0; i < korrin::PatternBank::numPatterns; ++i)
+        if (!samePattern (from, to, i))
+        {
+            patterns.patterns[(size_t) i] = to.patterns.patterns[(size_t) i];
+            projectChanged = true;
+        }
+    patterns.switchesAtPatternEnd = to.patterns.switchesAtPatternEnd;
+    const auto chosen = from.patterns.chosen != to.patterns.chosen;
+    if (chosen)
+    {
+        patterns.chosen = to.patterns.chosen;
+        patternPlaying.store (-1, std::memory_order_relaxed);
+    }
+    projectChanged = projectChanged || chosen || from.patterns.switchesAtPatternEnd != to.patterns.switchesAtPatternEnd;
+    if (projectChanged)
+        postPatterns (chosen);
+    if (from.tempoDivision != to.tempoDivision)
+        tempoSyncIndex.store (to.tempoDivision);
+    if (to.seed && from.seed != to.seed)
+        setSeed (*to.seed);
+    // Where no parameter shows the change, the host is told the project changed.
+    if (projectChanged || from.tempoDivision != to.tempoDivision || from.seed != to.seed)
+        markProjectChanged();
+    return true;
+}
+
+bool VexiloProcessor::editProject (const juce::String& name, const std::function<void (korrin::ProjectState&)>& change,
+                                   bool continuesEdit)
+{
+    auto before = currentProject();
+    auto after = before;
+    change (after);
+    if (after.sameAs (before))
+        return false;
+    if (!continuesEdit)
+        undoManager.beginNewTransaction (name);
+    undoManager.perform (new ProjectEdit (*this, std::move (before), std::move (after), name));
+    return true;
+}
+
+bool VexiloProcessor::editSlot (int slot, float value, const juce::String& name, bool continuesEdit)
+{
+    if (slot < 0 || slot >= korrin::kNumSlots || !std::isfinite (value))
+        return false;
+    if (slot >= korrin::kFirstOptionalSlot)
+        value = korrin::limitToRange (slot, value);
+    return editProject (name, [slot, value] (korrin::ProjectState& p) { p.slots[(size_t) slot] = value; }, continuesEdit);
+}
 
 void VexiloProcessor::markProjectChanged()
 {
@@ -94,29 +136,25 @@ void VexiloProcessor::markProjectChanged()
 
 void VexiloProcessor::rerollSeed()
 {
-    undoManager.beginNewTransaction ("New seed");
-    undoManager.perform (new SeedChange (*this, getSeed(), freshSeed()));
+    editProject ("New seed", [seed = freshSeed()] (korrin::ProjectState& p) { p.seed = seed; });
 }
 
 void VexiloProcessor::editPattern (int index, const korrin::GlitchPattern& after, const juce::String& name, bool continuesEdit)
 {
-    if (index < 0 || index >= korrin::PatternBank::numPatterns || getPattern (index) == after)
+    if (index < 0 || index >= korrin::PatternBank::numPatterns)
         return;
-    if (!continuesEdit)
-        undoManager.beginNewTransaction (name);
-    undoManager.perform (new PatternChange (*this, index, getPattern (index), after));
+    editProject (name, [&] (korrin::ProjectState& p) { p.patterns.patterns[(size_t) index] = after; }, continuesEdit);
 }
 
 void VexiloProcessor::setSwitchRule (bool atPatternEnd)
 {
+    const juce::ScopedLock lock (projectLock);
     patterns.switchesAtPatternEnd = atPatternEnd;
     postPatterns (false);
 }
 
 void VexiloProcessor::editSwitchRule (bool atPatternEnd)
 {
-    if (patterns.switchesAtPatternEnd == atPatternEnd)
-        return;
-    undoManager.beginNewTransaction (atPatternEnd ? "Switch at the pattern's end" : "Switch at the next bar");
-    undoManager.perform (new SwitchRuleChange (*this, atPatternEnd));
+    editProject (atPatternEnd ? "Switch at the pattern's end" : "Switch at the next bar",
+                 [atPatternEnd] (korrin::ProjectState& p) { p.patterns.switchesAtPatternEnd = atPatternEnd; });
 }

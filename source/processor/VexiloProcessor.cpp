@@ -26,11 +26,29 @@ VexiloProcessor::VexiloProcessor (EditorFactory makeEditor)
     for (const auto& entry : korrin::parameterTable())
         setSlot (entry.slot, entry.defaultValue);
     createParameters();
+    // Controllers' moves reach the host from the message thread; tools without one push
+    // them themselves.
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        startTimerHz (30);
 }
 
 VexiloProcessor::~VexiloProcessor()
 {
+    stopTimer();
     cancelPendingUpdate();
+}
+
+void VexiloProcessor::pushControllerMoves()
+{
+    controllerMoves.takeNew (
+        [this] (int slot, float value)
+        {
+            // JUCE's VST3 wrapper passes on only the gestures made on the message thread.
+            auto* parameter = hostParams[(size_t) slot];
+            parameter->beginChangeGesture();
+            pushToHost (slot, value);
+            parameter->endChangeGesture();
+        });
 }
 
 void VexiloProcessor::createParameters()
@@ -48,17 +66,26 @@ void VexiloProcessor::setPattern (int index, const korrin::GlitchPattern& patter
 {
     if (index < 0 || index >= korrin::PatternBank::numPatterns)
         return;
+    const juce::ScopedLock lock (projectLock);
     patterns.patterns[(size_t) index] = pattern;
     postPatterns (false);
 }
 
-const korrin::GlitchPattern& VexiloProcessor::getPattern (int index) const noexcept
+korrin::GlitchPattern VexiloProcessor::getPattern (int index) const
 {
+    const juce::ScopedLock lock (projectLock);
     return patterns.patterns[(size_t) juce::jlimit (0, korrin::PatternBank::numPatterns - 1, index)];
+}
+
+korrin::PatternBank VexiloProcessor::getPatterns() const
+{
+    const juce::ScopedLock lock (projectLock);
+    return patterns;
 }
 
 void VexiloProcessor::choosePattern (int index)
 {
+    const juce::ScopedLock lock (projectLock);
     patterns.chosen = juce::jlimit (0, korrin::PatternBank::numPatterns - 1, index);
     patternPlaying.store (-1, std::memory_order_relaxed);
     postPatterns (true);
@@ -66,6 +93,7 @@ void VexiloProcessor::choosePattern (int index)
 
 void VexiloProcessor::postPatterns (bool chosen) noexcept
 {
+    // Under projectLock: the mailbox takes one poster at a time.
     patternChoices += chosen ? 1u : 0u;
     patternMailbox.post ({ patterns, patternChoices });
 }

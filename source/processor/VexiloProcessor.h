@@ -4,7 +4,9 @@
 #include "EffectChain.h"
 #include "GlitchActions.h"
 #include "HostClock.h"
+#include "ControllerMoves.h"
 #include "ParameterTable.h"
+#include "ProjectState.h"
 #include "StateFormat.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -12,11 +14,12 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 
 /** The effect the host talks to: parameters, saved state, preparation and the audio path.
     Every sample buffer is a fixed-size member, so constructing the processor allocates all
     sample memory at once; preparation only clears and processing never allocates. */
-class VexiloProcessor : public juce::AudioProcessor, private juce::AsyncUpdater
+class VexiloProcessor : public juce::AudioProcessor, private juce::AsyncUpdater, private juce::Timer
 {
 public:
     /** Makes the plug-in's window; the window's layer passes it in, as this one sits below. */
@@ -67,6 +70,8 @@ public:
 
     /** The latest message for the window about a recall that failed, once; empty if none. */
     juce::String takeNotice();
+    /** Leaves a message for the window. */
+    void addNotice (const juce::String& text);
 
     /** What an engine button does: selects the engine; lit, it holds the engine's event and
         asks for one to start at the next block; unlit, it lets the event go. */
@@ -84,7 +89,7 @@ public:
     /** PATTERN's patterns (0 .. 11) and the chosen one; message thread. Each change reaches
         the audio thread whole, at its next block. */
     void setPattern (int index, const korrin::GlitchPattern& pattern);
-    const korrin::GlitchPattern& getPattern (int index) const noexcept;
+    korrin::GlitchPattern getPattern (int index) const;
     void choosePattern (int index);
     /** The chosen pattern: the window's or a state's, or the one a note picked since. */
     int getChosenPattern() const noexcept
@@ -93,8 +98,8 @@ public:
         return played >= 0 ? played : patterns.chosen;
     }
 
-    /** The patterns and the switch rule, as the window edits them; message thread. */
-    const korrin::PatternBank& getPatterns() const noexcept { return patterns; }
+    /** The patterns and the switch rule, as the window edits them. */
+    korrin::PatternBank getPatterns() const;
     /** Pattern `index` becomes `after`, as one edit the undo manager can take back. With
         `continuesEdit` the change joins the edit before it (the moves of one drag). */
     void editPattern (int index, const korrin::GlitchPattern& after, const juce::String& name, bool continuesEdit = false);
@@ -111,8 +116,33 @@ public:
         edits of the seed and the patterns, and their undo). */
     void markProjectChanged();
 
-    /** The window's edits that have no host parameter (the seed, the patterns) are undone here. */
+    /** The window's one history: every edit made there is a step of it. */
     juce::UndoManager& getUndoManager() noexcept { return undoManager; }
+
+    /** Everything the project is as the musician set it (slots as set, not as a block or a
+        controller last used them). Any thread but the audio thread. */
+    korrin::ProjectState currentProject() const;
+    /** Makes `project` the project, telling the host of every parameter it moves, as a
+        host's restore does; with `recallSample` its sample is loaded (on the message
+        thread). Any thread but the audio thread. */
+    void applyProject (const korrin::ProjectState& project, bool recallSample);
+
+    /** One edit of the window's, as a step of the undo history: `change` applied to the
+        project as it stands. With `continuesEdit` it joins the step before (a drag's moves). */
+    /** Returns whether it made or joined a step (false when the change changes nothing). */
+    bool editProject (const juce::String& name, const std::function<void (korrin::ProjectState&)>& change,
+                      bool continuesEdit = false);
+    /** A slot's new value as such a step. */
+    bool editSlot (int slot, float value, const juce::String& name, bool continuesEdit = false);
+    /** Brings the project's parts that differ between `from` and `to` from `from`'s values
+        to `to`'s: what a step of the history does. Where one of them no longer has `from`'s
+        value (automation, a state, a controller moved it since), nothing changes, a notice
+        says so, and false is returned. */
+    bool changeParts (const korrin::ProjectState& from, const korrin::ProjectState& to, const juce::String& name);
+
+    /** Pushes the values controllers set to their host parameters, inside a gesture, as the
+        processor's timer does on the message thread (tools and tests call it directly). */
+    void pushControllerMoves();
 
     bool isPreparedToPlay() const noexcept { return isPrepared.load(); }
     double getCurrentSampleRate() const noexcept { return currentSampleRate; }
@@ -122,6 +152,9 @@ public:
     std::atomic<bool> engineLatched{ false };
     std::atomic<float> hostBpm{ 0.0f }; // the host's tempo tempo sync follows, 0 for none (audio thread)
     std::atomic<int> tempoSyncIndex{ -1 };
+    /** RATE as the block uses it: the tempo-synced rate while a division is chosen and the
+        host gives a tempo, else the slot's own. */
+    float blockRate() const noexcept;
     std::atomic<int> soundingKeyEngine{ -1 };     // the engine a held key plays, or -1
     std::atomic<bool> patternEditorOpen{ false }; // the window's: a window made again opens it as it was
 
@@ -176,12 +209,17 @@ private:
     void setSlot (int index, float value) noexcept { paramValues[(size_t) index].store (value, std::memory_order_relaxed); }
 
     void handleAsyncUpdate() override;
+    void timerCallback() override { pushControllerMoves(); }
+    void recall (const korrin::state::SampleIdentity& sample);
     juce::String recallSample (const korrin::state::SampleIdentity& sample);
     void clearSample();
 
     korrin::EffectChain chain;
     korrin::DesignMailbox<4> sideEQMailbox;
-    korrin::PatternBank patterns; // the message thread's
+    // Between the threads that are not the audio thread: a host's restore or save on its own
+    // thread, the window's edits and reads on the message thread.
+    mutable juce::CriticalSection projectLock;
+    korrin::PatternBank patterns; // under projectLock
     /** The patterns as the audio thread takes them, with the number of choices made so far
         (the window's, a state's): an edit hands them over with the count as it was, so the
         pattern a note picked, and a pick waiting for its switch, stand. */
@@ -214,7 +252,7 @@ private:
 
     // The loaded sample, a restored state's sample waiting for the message thread, and the
     // message a failed recall leaves for the window.
-    juce::CriticalSection sampleStateLock;
+    mutable juce::CriticalSection sampleStateLock;
     korrin::state::SampleIdentity loadedSample;
     std::optional<korrin::state::SampleIdentity> pendingRecall;
     juce::String notice;
@@ -228,6 +266,7 @@ private:
     korrin::GlitchTimingCarry timingCarry;
     PatternHandOver playingPatterns; // the audio thread's copy
     std::uint32_t choicesTaken = 0;  // the choices it has followed
+    korrin::ControllerMoves controllerMoves;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VexiloProcessor)
 };

@@ -126,7 +126,7 @@ void checkLv2Presets (const juce::File& work)
         const auto entry =
             std::find_if (entries.begin(), entries.end(), [&] (const auto& e) { return e.isFactory && e.name == name; });
         ASSERT_NE (entry, entries.end());
-        const auto blob = library.stateFor (*entry, error);
+        const auto blob = entry->preset->stateBlob();
         auto processor = std::make_unique<VexiloProcessor>();
         processor->setStateInformation (blob.getData(), (int) blob.getSize());
         processor->prepareToPlay (48000.0, 1024);

@@ -160,22 +160,38 @@ TEST (Pipeline, MasterGainScalesTheOutput)
     }
 }
 
-TEST (Pipeline, ControllersOverrideTheMirrorForOneBlock)
+TEST (Pipeline, ControllersAreSettingChangesTheHostFollows)
 {
     auto p = test::makePrepared();
+    const auto host = [&] (int s) { return static_cast<juce::AudioParameterFloat*> (p->getHostParameter (s))->get(); };
     processBlockWith (*p, 64, { controller (74, 127), controller (1, 127), controller (7, 0) });
     EXPECT_FLOAT_EQ (p->getPluginParameter (slot::rate), 10.0f);
     EXPECT_FLOAT_EQ (p->getPluginParameter (slot::amount), 1.0f);
     EXPECT_FLOAT_EQ (p->getPluginParameter (slot::drywet), 0.0f);
-    EXPECT_FLOAT_EQ (static_cast<juce::AudioParameterFloat*> (p->getHostParameter (slot::rate))->get(), 1.0f);
 
-    processBlockWith (*p, 64, { controller (74, 0), controller (20, 127) });
-    EXPECT_FLOAT_EQ (p->getPluginParameter (slot::rate), 0.1f);
-    EXPECT_FLOAT_EQ (p->getPluginParameter (slot::amount), 0.0f);
-    EXPECT_FLOAT_EQ (p->getPluginParameter (slot::drywet), 1.0f);
+    // Held through blocks without controllers before the message thread has pushed them...
+    for (int block = 0; block < 3; ++block)
+        processBlockWith (*p, 64, { controller (20, 127) });
+    EXPECT_FLOAT_EQ (p->getPluginParameter (slot::amount), 1.0f);
+    EXPECT_FLOAT_EQ (host (slot::amount), 0.0f);
+    // ...and after: the host's parameters show them, and a saved project has them.
+    p->pushControllerMoves();
+    for (int block = 0; block < 40; ++block)
+        processBlockWith (*p, 64);
+    EXPECT_FLOAT_EQ (host (slot::amount), 1.0f);
+    EXPECT_FLOAT_EQ (host (slot::drywet), 0.0f);
+    EXPECT_NEAR (host (slot::rate), 10.0f, 1e-5f);
+    EXPECT_FLOAT_EQ (p->getPluginParameter (slot::amount), 1.0f);
+    EXPECT_FLOAT_EQ (p->currentProject().slots[slot::amount], 1.0f);
 
+    // A move of the host's parameter (automation, the knob) wins, as a later controller does.
+    test::setHost (*p, slot::amount, 0.25f);
+    processBlockWith (*p, 64, { controller (7, 64) });
+    EXPECT_FLOAT_EQ (p->getPluginParameter (slot::amount), 0.25f);
+    EXPECT_FLOAT_EQ (p->getPluginParameter (slot::drywet), 64.0f / 127.0f);
     processBlockWith (*p, 64);
-    EXPECT_FLOAT_EQ (p->getPluginParameter (slot::rate), 1.0f);
+    EXPECT_FLOAT_EQ (p->getPluginParameter (slot::amount), 0.25f);
+    EXPECT_FLOAT_EQ (p->getPluginParameter (slot::drywet), 64.0f / 127.0f);
 }
 
 TEST (Pipeline, NoteOnInTheMiddleOfABlockStartsTheEventAtItsFirstSample)
@@ -228,7 +244,7 @@ TEST (Pipeline, TempoSyncOverridesTheRate)
     processBlockWith (*p, 16);
     p->tempoSyncIndex = 1;
     processBlockWith (*p, 16);
-    EXPECT_FLOAT_EQ (p->getPluginParameter (slot::rate), 1.0f); // no tempo reported yet
+    EXPECT_FLOAT_EQ (p->blockRate(), 1.0f); // no tempo reported yet
 
     FixedTempo head (120.0);
     p->setPlayHead (&head);
@@ -238,7 +254,8 @@ TEST (Pipeline, TempoSyncOverridesTheRate)
     {
         p->tempoSyncIndex = index;
         processBlockWith (*p, 16);
-        EXPECT_FLOAT_EQ (p->getPluginParameter (slot::rate), rate) << index;
+        EXPECT_FLOAT_EQ (p->blockRate(), rate) << index;
+        EXPECT_FLOAT_EQ (p->getPluginParameter (slot::rate), 1.0f) << index; // RATE as set, which is saved
     }
 
     FixedTempo noTempo (std::nullopt);
@@ -246,7 +263,7 @@ TEST (Pipeline, TempoSyncOverridesTheRate)
     p->tempoSyncIndex = 1;
     processBlockWith (*p, 16);
     EXPECT_FLOAT_EQ (p->hostBpm.load(), 120.0f); // kept from the last report
-    EXPECT_FLOAT_EQ (p->getPluginParameter (slot::rate), 2.0f);
+    EXPECT_FLOAT_EQ (p->blockRate(), 2.0f);
     p->setPlayHead (nullptr);
 }
 
@@ -273,7 +290,7 @@ TEST (Pipeline, AbsurdHostTempoKeepsTheRateFinite)
             p->triggerRequest = true;
             const auto out = process (*p, { test::noise (4096, 1), test::noise (4096, 2) }, 512);
             p->setPlayHead (nullptr);
-            EXPECT_FLOAT_EQ (p->getPluginParameter (slot::rate), rate) << bpm;
+            EXPECT_FLOAT_EQ (p->blockRate(), rate) << bpm;
             for (const auto& channel : out)
                 for (const auto x : channel)
                     ASSERT_TRUE (std::isfinite (x)) << "bpm " << bpm << ", engine " << engine;
