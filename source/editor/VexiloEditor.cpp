@@ -353,9 +353,10 @@ bool VexiloEditor::loadPreset (int index)
     }
     // One step of the history; every parameter that changes reaches the host.
     processor.editProject ("preset " + entry.name, [&] (korrin::ProjectState& p) { p = *project; });
+    processor.snapRamps(); // a new part is heard at once, as a host's restore is
     currentPreset = index;
     presetName = entry.name;
-    presetProject = *project;
+    presetProject = processor.currentProject(); // as the slots hold it
     showProcessorValues();
     refreshPresetBar();
     return true;

@@ -112,6 +112,11 @@ bool VexiloProcessor::editProject (const juce::String& name, const std::function
     auto before = currentProject();
     auto after = before;
     change (after);
+    // Each value as its slot will hold it (a host parameter keeps a legal value of its
+    // range), so that a later step finds the value it left.
+    for (int i = 0; i < korrin::kNumSlots; ++i)
+        if (after.slots[(size_t) i] != before.slots[(size_t) i])
+            after.slots[(size_t) i] = heldValue (i, after.slots[(size_t) i]);
     if (after.sameAs (before))
         return false;
     if (!continuesEdit)
@@ -120,12 +125,20 @@ bool VexiloProcessor::editProject (const juce::String& name, const std::function
     return true;
 }
 
+float VexiloProcessor::heldValue (int slot, float value) const noexcept
+{
+    if (slot >= korrin::kFirstOptionalSlot)
+        return korrin::limitToRange (slot, value);
+    auto* parameter = getHostParameter (slot);
+    if (parameter == nullptr || !std::isfinite (value))
+        return value;
+    return parameter->convertFrom0to1 (parameter->convertTo0to1 (value));
+}
+
 bool VexiloProcessor::editSlot (int slot, float value, const juce::String& name, bool continuesEdit)
 {
     if (slot < 0 || slot >= korrin::kNumSlots || !std::isfinite (value))
         return false;
-    if (slot >= korrin::kFirstOptionalSlot)
-        value = korrin::limitToRange (slot, value);
     return editProject (name, [slot, value] (korrin::ProjectState& p) { p.slots[(size_t) slot] = value; }, continuesEdit);
 }
 

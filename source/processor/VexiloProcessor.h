@@ -140,6 +140,10 @@ public:
         says so, and false is returned. */
     bool changeParts (const korrin::ProjectState& from, const korrin::ProjectState& to, const juce::String& name);
 
+    /** The next block goes straight to the slots' values instead of ramping there (a new
+        part: a host's restore, a preset). */
+    void snapRamps() noexcept { snapRampsRequest.store (true); }
+
     /** Pushes the values controllers set to their host parameters, inside a gesture, as the
         processor's timer does on the message thread (tools and tests call it directly). */
     void pushControllerMoves();
@@ -211,6 +215,8 @@ private:
     void handleAsyncUpdate() override;
     void timerCallback() override { pushControllerMoves(); }
     void recall (const korrin::state::SampleIdentity& sample);
+    /** `value` as slot `slot` holds it after the next block (a host parameter's legal value). */
+    float heldValue (int slot, float value) const noexcept;
     juce::String recallSample (const korrin::state::SampleIdentity& sample);
     void clearSample();
 

@@ -33,7 +33,7 @@ void VexiloProcessor::applyProject (const korrin::ProjectState& project, bool re
     tempoSyncIndex.store (project.tempoDivision);
     if (recallSample)
         recall (project.sample);
-    snapRampsRequest.store (true); // a restored state is heard at once, not ramped into
+    snapRamps(); // a restored state is heard at once, not ramped into
 
     if (isPrepared.load())
         updateSideEQ();

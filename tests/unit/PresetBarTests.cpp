@@ -4,6 +4,7 @@
 #include "FactoryPresets.h"
 #include "VexiloEditor.h"
 #include "support/Gui.h"
+#include "support/HostTimeline.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -134,4 +135,166 @@ TEST_F (PresetBarTest, BadFilesChangeNothing)
     ASSERT_TRUE (blocked.replaceWithText ("not a folder"));
     editor->usePresetFolder (blocked);
     EXPECT_TRUE (editor->savePresetNow ("Kept").startsWith ("Cannot write"));
+}
+
+namespace
+{
+/** Four seconds of seeded noise through `p` on a host playing at 120 BPM from bar 1. */
+std::vector<float> playOnHost (VexiloProcessor& p)
+{
+    test::HostTimeline host;
+    p.setPlayHead (&host);
+    const auto input = test::noise (48000 * 4, 7, 0.3f);
+    std::vector<float> out;
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (host.sample = 0; host.sample + 512 <= (std::int64_t) input.size(); host.sample += 512)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, input.data() + host.sample, 512);
+        p.processBlock (buffer, midi);
+        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 512);
+    }
+    p.setPlayHead (nullptr);
+    return out;
+}
+} // namespace
+
+TEST_F (PresetBarTest, PatternPresetsFromTheBarPlayTheirPatternsAsTheRendererDoes)
+{
+    juce::String error;
+    const auto factory = presets::factoryPresets (error);
+    auto& bar = editor->getPresetBar();
+    const auto count = (int) editor->getPresets().entries().size();
+    for (const auto* name : { "Pattern Breaks", "Swung Chops", "Triplet Stutter" })
+    {
+        SCOPED_TRACE (name);
+        for (int i = 0; i < count && bar.getShownText() != name; ++i)
+            bar.mouseDown (test::mouseAt (bar, (float) bar.getWidth() - 5.0f, 10.0f)); // the next arrow
+        ASSERT_EQ (bar.getShownText(), name);
+        const auto* preset = presets::findPreset (factory, name);
+        ASSERT_TRUE (preset != nullptr && preset->patterns);
+
+        // The pattern editor shows its pattern; the division and the seed are its own.
+        editor->showPatternEditor (true);
+        editor->timerCallback();
+        EXPECT_EQ (editor->getPatternEditor().getGrid().getPattern(), preset->patterns->chosenPattern());
+        EXPECT_EQ (editor->getTempoBar().selectedIndex, preset->tempoDivision.value_or (-1));
+        if (preset->seed)
+            EXPECT_EQ (processor->getSeed(), *preset->seed);
+
+        // It plays what the renderer plays from the same preset (korrin-render --preset
+        // restores the preset's state), and the pattern is heard.
+        auto rendered = test::makePrepared();
+        const auto blob = preset->stateBlob();
+        rendered->setStateInformation (blob.getData(), (int) blob.getSize());
+        auto fromBar = test::makePrepared();
+        fromBar->setStateInformation (nullptr, 0);
+        juce::MemoryBlock state;
+        processor->getStateInformation (state);
+        fromBar->setStateInformation (state.getData(), (int) state.getSize());
+        const auto heard = playOnHost (*fromBar);
+        EXPECT_EQ (heard, playOnHost (*rendered));
+        EXPECT_GT (test::rms (heard), 0.0f);
+        const auto dry = test::noise (48000 * 4, 7, 0.3f);
+        auto differing = 0;
+        for (size_t i = 0; i < heard.size(); ++i)
+            differing += heard[i] != dry[i] ? 1 : 0;
+        EXPECT_GT (differing, 48000) << "the pattern's hits are heard";
+    }
+}
+
+TEST_F (PresetBarTest, APartWrittenInTheWindowComesBackWholeFromItsPreset)
+{
+    // A pattern drawn on the grid, a division from the tempo bar, a new seed.
+    editor->setSize (800, 990);
+    editor->showPatternEditor (true);
+    auto& grid = editor->getPatternEditor().getGrid();
+    for (const auto [step, engine] : { std::pair{ 0, 0 }, { 3, 2 }, { 6, 5 } })
+    {
+        const auto at = grid.cellBounds (step, engine).toFloat().getCentre();
+        grid.mouseDown (test::mouseAt (grid, at.x, at.y));
+        grid.mouseUp (test::mouseAt (grid, at.x, at.y));
+    }
+    auto& tempo = editor->getTempoBar();
+    tempo.mouseDown (test::mouseAt (tempo, ((float) tempo.getWidth() - 4.0f) / 5.0f * 3.5f, 5.0f)); // /16
+    processor->rerollSeed();
+    processor->setPluginParameter (slot::gain, -3.0f);
+    const auto written = processor->currentProject();
+    ASSERT_FALSE (written.patterns.chosenPattern().isEmpty());
+    ASSERT_EQ (written.tempoDivision, 3);
+
+    ASSERT_EQ (editor->savePresetNow ("My Part"), "");
+    ASSERT_TRUE (editor->loadPreset (indexOf ("Bit Grinder")));
+    EXPECT_NE (processor->getPattern (0), written.patterns.patterns[0]);
+    EXPECT_EQ (processor->tempoSyncIndex.load(), -1);
+
+    // Into a fresh instance with its own window, from the same folder.
+    auto fresh = test::makePrepared();
+    VexiloEditor window (*fresh);
+    window.usePresetFolder (folder.getFile());
+    const auto index = window.getPresets().indexOf ("My Part", false);
+    ASSERT_GE (index, 0);
+    ASSERT_TRUE (window.loadPreset (index));
+    auto expected = written;
+    expected.sample = fresh->currentProject().sample;
+    expected.apiKey = fresh->currentProject().apiKey;
+    EXPECT_TRUE (fresh->currentProject().sameAs (expected));
+    EXPECT_EQ (fresh->getSeed(), *written.seed);
+    EXPECT_EQ (window.getPresetBar().getShownText(), "My Part");
+
+    // Renamed and deleted: the file follows, and the part stays as it is.
+    ASSERT_EQ (window.renamePresetNow ("Our Part"), "");
+    EXPECT_TRUE (folder.getFile().getChildFile ("Our Part.xml").existsAsFile());
+    EXPECT_FALSE (folder.getFile().getChildFile ("My Part.xml").existsAsFile());
+    EXPECT_EQ (window.getPresetBar().getShownText(), "Our Part");
+    ASSERT_EQ (window.deletePresetNow(), "");
+    EXPECT_FALSE (folder.getFile().getChildFile ("Our Part.xml").existsAsFile());
+    EXPECT_TRUE (fresh->currentProject().sameAs (expected));
+}
+
+TEST_F (PresetBarTest, UserPresetsThatDoNotReadChangeNothingAndSayWhy)
+{
+    ASSERT_TRUE (folder.getFile().createDirectory());
+    const auto cutPatterns = juce::String ("<VexiloState p0=\"1\"><Patterns version=\"1\" chosen=\"1\"><Pattern number=\"1\" te");
+    juce::String deep;
+    for (int i = 0; i < 100000; ++i)
+        deep << "<a>";
+    const struct
+    {
+        const char* name;
+        juce::String text;
+        const char* why;
+    } cases[] = {
+        { "Empty", "", "not a saved state" },
+        { "Huge", juce::String::repeatedString ("<!-- x -->", 1000000), "far more than a preset" },
+        { "Deep", "<VexiloState>" + deep, "not a saved state" },
+        { "Tag", "<Something p17=\"3\"/>", "not a saved state" },
+        { "Cut", cutPatterns, "not a saved state" },
+        { "Seed", "<VexiloState p0=\"1\" seed=\"twelve\"/>", "seed is \"twelve\"" },
+        { "Range", "<VexiloState p17=\"50\"/>", "outside -40 to 40" },
+        { "NaN", "<VexiloState p0=\"nan\"/>", "not a number" },
+        { "Pattern", "<VexiloState><Patterns version=\"1\"><Pattern number=\"1\" text=\"lane=-S\"/></Patterns></VexiloState>",
+          "pattern 1" },
+    };
+    for (const auto& c : cases)
+        ASSERT_TRUE (folder.getFile().getChildFile (juce::String (c.name) + ".xml").replaceWithText (c.text));
+    editor->getPresets().refresh();
+
+    processor->setPluginParameter (slot::gain, 2.0f);
+    processor->setPattern (0, *readPattern ("lane=S.C.").pattern);
+    const auto before = processor->currentProject();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_FALSE (editor->loadPreset (indexOf (c.name)));
+        EXPECT_TRUE (processor->currentProject().sameAs (before));
+        EXPECT_TRUE (editor->getNoticeLabel().isVisible());
+        const auto notice = editor->getNoticeLabel().getText();
+        EXPECT_TRUE (notice.contains (juce::String ("\"") + c.name + "\"") && notice.contains (c.why)) << notice;
+    }
+
+    // Names: too long is refused as the others are.
+    EXPECT_NE (PresetLibrary::checkName (juce::String::repeatedString ("x", 65)), "");
+    EXPECT_EQ (PresetLibrary::checkName (juce::String::repeatedString ("x", 64)), "");
 }
