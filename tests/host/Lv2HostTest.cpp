@@ -2,6 +2,7 @@
 // what it sees through VST3: identity, parameters, scale points, state and sound.
 #include "ExpectedParameters.h"
 #include "PresetExpectations.h"
+#include "SettingsAsSet.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
@@ -341,4 +342,22 @@ TEST_F (HostedLv2, FactoryPresetsAreListedAndLoad)
         for (auto [slot, value] : preset.slots)
             EXPECT_FLOAT_EQ ((float) xml->getDoubleAttribute ("p" + juce::String (slot)), value) << preset.name << " p" << slot;
     }
+}
+
+TEST_F (HostedLv2, WhatIsSavedIsWhatWasSet)
+{
+    // Tempo sync on /16 (the factory preset that chooses it) at 120 BPM: RATE is saved as set.
+    auto synced = load(), second = load();
+    ASSERT_TRUE (synced != nullptr && second != nullptr);
+    int program = -1;
+    for (int i = 0; i < synced->getNumPrograms(); ++i)
+        if (synced->getProgramName (i) == "Grid Sixteenths")
+            program = i;
+    ASSERT_GE (program, 0);
+    synced->setCurrentProgram (program);
+    korrin::test::expectRateSavedAsSet (*synced, *second);
+
+    auto played = load(), restored = load(), later = load();
+    ASSERT_TRUE (played != nullptr && restored != nullptr && later != nullptr);
+    korrin::test::expectControllersHeld (*played, *restored, *later);
 }

@@ -1,6 +1,7 @@
 // Loads the built bundle through JUCE's own VST3 hosting and checks what a DAW sees.
 #include "ExpectedParameters.h"
 #include "PresetExpectations.h"
+#include "SettingsAsSet.h"
 #include "../support/GridRecording.h"
 #include "../support/HostTimeline.h"
 
@@ -384,4 +385,19 @@ TEST_F (HostedPlugin, FactoryPresetFilesLoadWithTheirValues)
         static_cast<char*> (other.getData())[8] = 'F';
         EXPECT_FALSE (setVstPreset (*load(), other));
     }
+}
+
+TEST_F (HostedPlugin, WhatIsSavedIsWhatWasSet)
+{
+    // Tempo sync on /16 (the factory preset that chooses it) at 120 BPM: RATE is saved as set.
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (juce::File (KORRIN_VST3_PRESETS_DIR).getChildFile ("Grid Sixteenths.vstpreset").loadFileAsData (bytes));
+    auto synced = load(), second = load();
+    ASSERT_TRUE (synced != nullptr && second != nullptr);
+    ASSERT_TRUE (setVstPreset (*synced, bytes));
+    korrin::test::expectRateSavedAsSet (*synced, *second);
+
+    auto played = load(), restored = load(), later = load();
+    ASSERT_TRUE (played != nullptr && restored != nullptr && later != nullptr);
+    korrin::test::expectControllersHeld (*played, *restored, *later);
 }
