@@ -189,6 +189,8 @@ std::array<korrin::BiquadCoefficients, 4> VexiloProcessor::sideEQDesigns() const
 
 void VexiloProcessor::updateSideEQ()
 {
+    // The mailbox takes one poster at a time: a restore may come on a host's own thread.
+    const juce::ScopedLock lock (projectLock);
     if (isPrepared.load())
         sideEQMailbox.post (sideEQDesigns());
 }

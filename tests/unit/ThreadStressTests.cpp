@@ -2,6 +2,7 @@
 // while the message thread does, at random, everything a host and a user do. Written for
 // ThreadSanitizer (scripts/test.sh runs it in a TSan build); in the other builds it checks
 // that the output stays finite and the audio thread keeps going.
+#include "ProjectState.h"
 #include "VexiloEditor.h"
 #include "support/AudioFiles.h"
 #include "support/Signals.h"
@@ -115,4 +116,98 @@ TEST (ThreadStress, AudioThreadBesideEverythingTheMessageThreadDoes)
     editor.reset();
     EXPECT_FALSE (nonFinite.load());
     EXPECT_GT (blocks.load(), 50);
+}
+
+namespace
+{
+/** A saved state with all twelve patterns full (32 steps), each from `seed`. */
+juce::MemoryBlock stateWithPatterns (std::uint64_t seed, PatternBank& bank)
+{
+    juce::Random random ((juce::int64) seed);
+    const char letters[] = "SCMGTX";
+    for (auto& pattern : bank.patterns)
+    {
+        std::string lane;
+        for (int i = 0; i < 32; ++i)
+            lane += random.nextInt (3) == 0 ? '.' : letters[random.nextInt (6)];
+        pattern = *readPattern ("steps=32 size=/32 swing=50 lane=" + lane).pattern;
+    }
+    bank.chosen = (int) (seed % 12);
+    auto project = ProjectState::defaults();
+    project.patterns = bank;
+    project.seed = seed;
+    project.tempoDivision = (int) (seed % 5);
+    return state::wrap (*writeProject (project, StateUse::project));
+}
+} // namespace
+
+TEST (ThreadStress, StatesRestoredOnAHostsThreadWhileTheWindowAndAudioRun)
+{
+    auto p = test::makePrepared();
+    PatternBank banks[2];
+    const juce::MemoryBlock states[] = { stateWithPatterns (101, banks[0]), stateWithPatterns (202, banks[1]) };
+    std::atomic<bool> stop{ false }, nonFinite{ false }, mismatch{ false };
+    std::atomic<int> blocks{ 0 }, restores{ 0 };
+
+    std::thread audio (
+        [&]
+        {
+            juce::Random noise (3);
+            juce::AudioBuffer<float> buffer (2, 256);
+            while (!stop.load())
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 256; ++i)
+                        buffer.setSample (ch, i, noise.nextFloat() - 0.5f);
+                juce::MidiBuffer midi;
+                p->processBlock (buffer, midi);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 256; ++i)
+                        nonFinite = nonFinite || !std::isfinite (buffer.getSample (ch, i));
+                ++blocks;
+            }
+        });
+    // A host restoring on a thread of its own, then saving there: it gets back what it set.
+    std::thread host (
+        [&]
+        {
+            for (int k = 0; !stop.load(); ++k)
+            {
+                const auto& state = states[k % 2];
+                p->setStateInformation (state.getData(), (int) state.getSize());
+                juce::MemoryBlock saved;
+                p->getStateInformation (saved);
+                const auto back = readProject (*state::unwrap (saved.getData(), (int) saved.getSize()),
+                                               ProjectState::defaults(), StateUse::project);
+                const auto& bank = banks[k % 2];
+                mismatch = mismatch || back.patterns.patterns != bank.patterns || back.patterns.chosen != bank.chosen ||
+                           back.tempoDivision != (int) (k % 2 == 0 ? 101 % 5 : 202 % 5);
+                ++restores;
+            }
+        });
+
+    // The window open on this thread, refreshing as its timer does: it sees one state's
+    // patterns whole, never a mix.
+    auto editor = std::unique_ptr<juce::AudioProcessorEditor> (VexiloEditor::create (*p));
+    auto& window = dynamic_cast<VexiloEditor&> (*editor);
+    window.showPatternEditor (true);
+    auto torn = 0;
+    const auto end = juce::Time::getMillisecondCounterHiRes() + 1000.0 * stressSeconds();
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        window.timerCallback();
+        const auto seen = p->getPatterns();
+        torn += seen.patterns != banks[0].patterns && seen.patterns != banks[1].patterns ? 1 : 0;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    }
+    stop = true;
+    audio.join();
+    host.join();
+    editor.reset();
+    EXPECT_EQ (torn, 0);
+    EXPECT_FALSE (mismatch.load());
+    EXPECT_FALSE (nonFinite.load());
+    EXPECT_GT (blocks.load(), 50);
+    EXPECT_GT (restores.load(), 50);
+    std::cout << restores.load() << " restores on the host's thread beside " << blocks.load() << " blocks\n";
 }
