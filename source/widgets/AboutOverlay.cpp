@@ -36,7 +36,7 @@ void AboutOverlay::paint (juce::Graphics& g)
           juce::Justification::left);
 
     const std::pair<const char*, const char*> rows[] = {
-        { "Version", "1.1.0" }, { "Developer", "Orlenn" }, { "Format", "VST3  /  Standalone" }, { "Built with", "JUCE" }
+        { "Version", KORRIN_VERSION_TEXT }, { "Developer", "Orlenn" }, { "Format", KORRIN_FORMATS_TEXT }, { "Built with", "JUCE" }
     };
     auto y = py + 84;
     for (auto [label, value] : rows)

@@ -92,7 +92,9 @@ void frameAndHeader (juce::Graphics& g)
     const auto titleFont = boldFont (24.0f);
     caption (g, 0xffdd66ff, 24.0f, "Korrin ", R (20, 10, 200, 32));
     caption (g, 0xffff44aa, 24.0f, "Drift", R ((float) (20 + runWidth (titleFont, "Korrin ")), 10, 120, 32));
-    caption (g, 0xf2aa88cc, 10.0f, juce::String::fromUTF8 ("v2  \xe2\x96\xb6  GLITCH AUDIO PROCESSOR"), R (168, 20, 280, 13));
+    // Up to the preset bar, which starts at x = 340.
+    caption (g, 0xf2aa88cc, 9.0f, juce::String::fromUTF8 ("v" KORRIN_VERSION_TEXT " \xe2\x96\xb6 GLITCH AUDIO PROCESSOR"),
+             R (168, 20, 170, 13));
 
     g.setColour (juce::Colour (0xe69933ff));
     g.fillEllipse (770, 20, 7, 7);

@@ -146,7 +146,7 @@ TEST_F (HostedPlugin, DescriptionNamesTheEffect)
     EXPECT_EQ (d.name, "Korrin Drift");
     EXPECT_EQ (d.manufacturerName, "Orlenn");
     EXPECT_EQ (d.category, "Fx");
-    EXPECT_EQ (d.version, "1.0.0");
+    EXPECT_EQ (d.version, KORRIN_PROJECT_VERSION); // the project's one version
     EXPECT_FALSE (d.isInstrument);
     EXPECT_EQ (d.pluginFormatName, "VST3");
 }
