@@ -77,6 +77,13 @@ korrin::GlitchPattern VexiloProcessor::getPattern (int index) const
     return patterns.patterns[(size_t) juce::jlimit (0, korrin::PatternBank::numPatterns - 1, index)];
 }
 
+int VexiloProcessor::getChosenPattern() const
+{
+    const juce::ScopedLock lock (projectLock);
+    const auto played = patternPlaying.load (std::memory_order_relaxed);
+    return played >= 0 ? played : patterns.chosen;
+}
+
 korrin::PatternBank VexiloProcessor::getPatterns() const
 {
     const juce::ScopedLock lock (projectLock);

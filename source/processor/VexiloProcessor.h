@@ -92,11 +92,7 @@ public:
     korrin::GlitchPattern getPattern (int index) const;
     void choosePattern (int index);
     /** The chosen pattern: the window's or a state's, or the one a note picked since. */
-    int getChosenPattern() const noexcept
-    {
-        const auto played = patternPlaying.load (std::memory_order_relaxed);
-        return played >= 0 ? played : patterns.chosen;
-    }
+    int getChosenPattern() const;
 
     /** The patterns and the switch rule, as the window edits them. */
     korrin::PatternBank getPatterns() const;

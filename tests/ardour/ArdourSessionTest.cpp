@@ -51,10 +51,15 @@ std::unique_ptr<juce::XmlElement> savedPluginState (const juce::String& format, 
         if (!juce::Base64::convertFromBase64 (decoded, chunk))
             return nullptr;
         const std::string bytes (static_cast<const char*> (decoded.getData()), decoded.getDataSize());
-        const auto begin = bytes.find ("<VexiloState"), end = bytes.find ("/>", begin);
-        if (begin == std::string::npos || end == std::string::npos)
+        // The element ends at its closing tag when it has children (patterns), else at "/>".
+        const auto begin = bytes.find ("<VexiloState");
+        if (begin == std::string::npos)
             return nullptr;
-        return juce::parseXML (juce::String (bytes.substr (begin, end + 2 - begin)));
+        const auto closing = bytes.find ("</VexiloState>", begin), empty = bytes.find ("/>", begin);
+        const auto end = closing != std::string::npos ? closing + 14 : empty != std::string::npos ? empty + 2 : std::string::npos;
+        if (end == std::string::npos)
+            return nullptr;
+        return juce::parseXML (juce::String (bytes.substr (begin, end - begin)));
     }
 
     // LV2: the state file of the plug-in's folder holds JUCE's base64 of the state blob.
@@ -97,9 +102,11 @@ Level measure (const juce::AudioBuffer<float>& audio)
     return { 10.0 * std::log10 (sum / count + 1e-30), peak, finite };
 }
 
-/** The LV2 run's two factory presets, loaded through Ardour's preset list: the session saved
-    with each holds its values, and each export sounds as the preset does in-process. */
-void checkLv2Presets (const juce::File& work)
+/** The two factory presets loaded through Ardour's preset list (LV2 presets; VST3 .vstpreset
+    files, which Ardour 7 loads without locking up only with the VST3 wrapper's patch): the
+    session saved with each holds its values, and each export sounds as the preset does
+    in-process. */
+void checkPresets (const juce::String& format, const juce::File& work)
 {
     const auto dry = readExport (work.getChildFile ("export/bypassed"));
     ASSERT_EQ (dry.getNumChannels(), 2);
@@ -114,7 +121,7 @@ void checkLv2Presets (const juce::File& work)
         EXPECT_EQ (readResults (work.getChildFile (stem + ".log"))["preset"], name);
 
         // The session saved with the preset holds the values it names.
-        const auto state = savedPluginState ("LV2", work.getChildFile (stem + "-session"));
+        const auto state = savedPluginState (format, work.getChildFile (stem + "-session"));
         ASSERT_NE (state, nullptr) << name;
         const auto* preset = korrin::presets::findPreset (factory, name);
         ASSERT_NE (preset, nullptr);
@@ -165,7 +172,7 @@ TEST_P (ArdourSession, SavesReloadsAndExportsThePlugin)
     const auto& format = GetParam();
     const auto work = juce::File (KORRIN_ARDOUR_WORK_DIR).getChildFile (format.name);
     const auto command = juce::String ("'") + KORRIN_ARDOUR_SCRIPT + "' " + format.name + " '" + format.bundle + "' '" +
-                         work.getFullPathName() + "'";
+                         work.getFullPathName() + "' '" + KORRIN_VST3_PRESETS_DIR + "'";
     ASSERT_EQ (std::system (command.toRawUTF8()), 0) << command;
 
     auto setup = readResults (work.getChildFile ("setup.log"));
@@ -199,8 +206,7 @@ TEST_P (ArdourSession, SavesReloadsAndExportsThePlugin)
     EXPECT_GT (dry.rmsDb, -40.0); // the recorded sine is not silence
     EXPECT_LT (wet.peak, 1.0f);   // nor clipped
     EXPECT_NEAR (wet.rmsDb - dry.rmsDb, -6.0, 0.1) << "active " << wet.rmsDb << " dB, bypassed " << dry.rmsDb << " dB";
-    if (juce::String (format.name) == "LV2")
-        checkLv2Presets (work);
+    checkPresets (format.name, work);
     std::cout << format.name << ": active " << wet.rmsDb << " dBFS RMS, bypassed " << dry.rmsDb << " dBFS RMS, peak " << wet.peak
               << "\n";
 }

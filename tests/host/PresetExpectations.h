@@ -4,6 +4,7 @@
 #include "ExpectedParameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/juce_events.h>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -46,23 +47,44 @@ inline std::vector<PresetExpectation> presetExpectations()
     return result;
 }
 
-/** Checks every host parameter of `plugin`, found by name, against the preset: the value
-    it names, or the default. */
-inline void expectPresetValues (juce::AudioPluginInstance& plugin, const PresetExpectation& preset)
+/** The host parameters of `plugin`, found by name, that differ from the preset's (the value
+    it names, or the default), as "id: shown, expected" lines; empty when none does. */
+inline juce::StringArray presetValuesDiffering (juce::AudioPluginInstance& plugin, const PresetExpectation& preset)
 {
     std::map<juce::String, juce::AudioProcessorParameter*> byName;
     for (auto* p : plugin.getParameters())
         byName[p->getName (100)] = p;
+    juce::StringArray differing;
     for (const auto& e : expectedParameters)
     {
-        ASSERT_EQ (byName.count (e.name), 1u) << e.name;
+        if (byName.count (e.name) != 1)
+        {
+            differing.add (juce::String (e.id) + ": missing");
+            continue;
+        }
         const auto named = preset.values.find (e.id);
         auto value = named != preset.values.end() ? named->second : e.defaultValue;
         // A restore sets each parameter through its range, which keeps a step of 0.01 from
         // the minimum: a default of 0.707 arrives as 0.71.
         value = e.minimum + 0.01f * std::round ((value - e.minimum) / 0.01f);
-        EXPECT_NEAR (byName[e.name]->getValue(), (value - e.minimum) / (e.maximum - e.minimum), 1.0e-4)
-            << preset.name << ": " << e.id;
+        const auto expected = (value - e.minimum) / (e.maximum - e.minimum), shown = byName[e.name]->getValue();
+        if (std::abs (shown - expected) > 1.0e-4f)
+            differing.add (juce::String (e.id) + ": " + juce::String (shown) + ", expected " + juce::String (expected));
     }
+    return differing;
+}
+
+/** Checks every host parameter of `plugin` against the preset, once the host has read them
+    again: the plug-in asks it to from its message thread after the state has loaded, and the
+    host takes the request on its own (both run here, for up to two seconds). */
+inline void expectPresetValues (juce::AudioPluginInstance& plugin, const PresetExpectation& preset)
+{
+    auto differing = presetValuesDiffering (plugin, preset);
+    for (int waited = 0; !differing.isEmpty() && waited < 2000; waited += 10)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        differing = presetValuesDiffering (plugin, preset);
+    }
+    EXPECT_TRUE (differing.isEmpty()) << preset.name << ": " << differing.joinIntoString ("; ");
 }
 } // namespace korrin

@@ -181,7 +181,9 @@ TEST_F (PresetBarTest, PatternPresetsFromTheBarPlayTheirPatternsAsTheRendererDoe
         EXPECT_EQ (editor->getPatternEditor().getGrid().getPattern(), preset->patterns->chosenPattern());
         EXPECT_EQ (editor->getTempoBar().selectedIndex, preset->tempoDivision.value_or (-1));
         if (preset->seed)
+        {
             EXPECT_EQ (processor->getSeed(), *preset->seed);
+        }
 
         // It plays what the renderer plays from the same preset (korrin-render --preset
         // restores the preset's state), and the pattern is heard.
@@ -210,7 +212,7 @@ TEST_F (PresetBarTest, APartWrittenInTheWindowComesBackWholeFromItsPreset)
     editor->setSize (800, 990);
     editor->showPatternEditor (true);
     auto& grid = editor->getPatternEditor().getGrid();
-    for (const auto [step, engine] : { std::pair{ 0, 0 }, { 3, 2 }, { 6, 5 } })
+    for (const auto& [step, engine] : { std::pair{ 0, 0 }, { 3, 2 }, { 6, 5 } })
     {
         const auto at = grid.cellBounds (step, engine).toFloat().getCentre();
         grid.mouseDown (test::mouseAt (grid, at.x, at.y));
