@@ -16,6 +16,25 @@ std::unique_ptr<VexiloProcessor> makePrepared (double rate, int seed)
     return p;
 }
 
+juce::MemoryBlock stateWithFullPatterns (std::uint64_t seed, PatternBank& bank)
+{
+    juce::Random random ((juce::int64) seed);
+    const char letters[] = "SCMGTX";
+    for (auto& pattern : bank.patterns)
+    {
+        std::string lane;
+        for (int i = 0; i < 32; ++i)
+            lane += random.nextInt (3) == 0 ? '.' : letters[random.nextInt (6)];
+        pattern = *readPattern ("steps=32 size=/32 swing=50 lane=" + lane).pattern;
+    }
+    bank.chosen = (int) (seed % 12);
+    auto project = ProjectState::defaults();
+    project.patterns = bank;
+    project.seed = seed;
+    project.tempoDivision = (int) (seed % 5);
+    return state::wrap (*writeProject (project, StateUse::project));
+}
+
 void setHost (VexiloProcessor& p, int slot, float value)
 {
     auto* param = p.getHostParameter (slot);

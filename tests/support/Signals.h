@@ -11,6 +11,10 @@ namespace korrin::test
 /** A processor on the heap (it holds megabytes of sample memory), prepared at `rate`. */
 std::unique_ptr<VexiloProcessor> makePrepared (double rate = 48000.0, int seed = 1);
 
+/** A saved state whose twelve patterns are all full (32 steps of hits drawn from `seed`),
+    the chosen one and the division also from the seed; `bank` gets its patterns. */
+juce::MemoryBlock stateWithFullPatterns (std::uint64_t seed, PatternBank& bank);
+
 /** Sets a slot through the host parameter, as automation would. */
 void setHost (VexiloProcessor& p, int slot, float value);
 

@@ -337,8 +337,14 @@ TEST (Pipeline, ProcessBlockNeitherAllocatesNorFrees)
     juce::MidiBuffer midi;
     midi.addEvent (noteOn(), 3);
     midi.addEvent (controller (74, 90), 5);
+    midi.addEvent (controller (1, 100), 6);
     const std::vector<juce::uint8> sysex (300, 0x11);
     midi.addEvent (juce::MidiMessage::createSysExMessage (sysex.data(), (int) sysex.size()), 7);
+
+    // A host restores states of twelve full patterns while it plays (on its own thread: here
+    // between blocks); the audio thread takes each whole at its next block.
+    PatternBank banks[2];
+    const juce::MemoryBlock states[] = { test::stateWithFullPatterns (7, banks[0]), test::stateWithFullPatterns (8, banks[1]) };
 
     // No host time; then GRID and tempo sync on a host that reports every block, one that
     // rounds its position, and one that says nothing new after the transport's start.
@@ -372,6 +378,15 @@ TEST (Pipeline, ProcessBlockNeitherAllocatesNorFrees)
                     // starts again after standing still for a block.
                     p->setPluginParameter (slot::repeat, block / 13 % 2 == 0 ? 1.0f : 0.0f);
                     host.playing = block % 50 != 49;
+                    if (block % 40 == 39)
+                    {
+                        const auto& state = states[(size_t) (block / 40 % 2)];
+                        p->setStateInformation (state.getData(), (int) state.getSize());
+                        p->setPluginParameter (slot::pattern, reports ? 1.0f : 0.0f);
+                        p->setPluginParameter (slot::grid, reports ? 1.0f : 0.0f);
+                        p->setPluginParameter (slot::mode, (float) engine);
+                        p->pushControllerMoves();
+                    }
                     const auto input = test::noise (512, block);
                     buffer.copyFrom (0, 0, input.data(), 512);
                     buffer.copyFrom (1, 0, input.data(), 512);

@@ -2,7 +2,6 @@
 // while the message thread does, at random, everything a host and a user do. Written for
 // ThreadSanitizer (scripts/test.sh runs it in a TSan build); in the other builds it checks
 // that the output stays finite and the audio thread keeps going.
-#include "ProjectState.h"
 #include "VexiloEditor.h"
 #include "support/AudioFiles.h"
 #include "support/Signals.h"
@@ -118,34 +117,12 @@ TEST (ThreadStress, AudioThreadBesideEverythingTheMessageThreadDoes)
     EXPECT_GT (blocks.load(), 50);
 }
 
-namespace
-{
-/** A saved state with all twelve patterns full (32 steps), each from `seed`. */
-juce::MemoryBlock stateWithPatterns (std::uint64_t seed, PatternBank& bank)
-{
-    juce::Random random ((juce::int64) seed);
-    const char letters[] = "SCMGTX";
-    for (auto& pattern : bank.patterns)
-    {
-        std::string lane;
-        for (int i = 0; i < 32; ++i)
-            lane += random.nextInt (3) == 0 ? '.' : letters[random.nextInt (6)];
-        pattern = *readPattern ("steps=32 size=/32 swing=50 lane=" + lane).pattern;
-    }
-    bank.chosen = (int) (seed % 12);
-    auto project = ProjectState::defaults();
-    project.patterns = bank;
-    project.seed = seed;
-    project.tempoDivision = (int) (seed % 5);
-    return state::wrap (*writeProject (project, StateUse::project));
-}
-} // namespace
 
 TEST (ThreadStress, StatesRestoredOnAHostsThreadWhileTheWindowAndAudioRun)
 {
     auto p = test::makePrepared();
     PatternBank banks[2];
-    const juce::MemoryBlock states[] = { stateWithPatterns (101, banks[0]), stateWithPatterns (202, banks[1]) };
+    const juce::MemoryBlock states[] = { test::stateWithFullPatterns (101, banks[0]), test::stateWithFullPatterns (202, banks[1]) };
     std::atomic<bool> stop{ false }, nonFinite{ false }, mismatch{ false };
     std::atomic<int> blocks{ 0 }, restores{ 0 };
 
