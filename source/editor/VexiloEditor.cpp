@@ -426,7 +426,7 @@ void VexiloEditor::refreshPresetBar()
     presetBar->setPresetName (presetName, !preset.sameAs (current));
 }
 
-void VexiloEditor::showPresetMenu()
+juce::PopupMenu VexiloEditor::makePresetMenu()
 {
     // The list is read again (the folder may have changed): the loaded preset by its name.
     const auto loaded = currentPreset >= 0;
@@ -444,48 +444,48 @@ void VexiloEditor::showPresetMenu()
     }
     menu.addSeparator();
     const auto ownLoaded = currentPreset >= 0 && !isFactoryLoaded();
-    auto& history = processor.getUndoManager();
-    enum Item
-    {
-        saveItem = 100000,
-        renameItem,
-        deleteItem,
-        undoItem,
-        redoItem
-    };
     const auto ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
     menu.addItem (saveItem, "Save preset" + ellipsis);
     menu.addItem (renameItem, "Rename preset" + ellipsis, ownLoaded);
     menu.addItem (deleteItem, "Delete preset", ownLoaded);
     menu.addSeparator();
     // Where a host keeps the keys for itself, the history is here too.
+    auto& history = processor.getUndoManager();
     menu.addItem (undoItem, history.canUndo() ? "Undo " + history.getUndoDescription() : juce::String ("Undo"), history.canUndo());
     menu.addItem (redoItem, history.canRedo() ? "Redo " + history.getRedoDescription() : juce::String ("Redo"), history.canRedo());
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (presetBar.get()),
-                        [safe = juce::Component::SafePointer<VexiloEditor> (this)] (int chosen)
-                        {
-                            if (safe == nullptr || chosen == 0)
-                                return;
-                            switch (chosen)
-                            {
-                                case saveItem: return safe->askToSavePreset();
-                                case renameItem:
-                                    return safe->askForPresetName ("Rename preset", safe->presetName,
-                                                                   [] (VexiloEditor& e, const juce::String& name)
-                                                                   {
-                                                                       if (const auto why = e.renamePresetNow (name);
-                                                                           why.isNotEmpty())
-                                                                           e.refuse ("Rename preset", why);
-                                                                   });
-                                case deleteItem:
-                                    if (const auto why = safe->deletePresetNow(); why.isNotEmpty())
-                                        safe->refuse ("Delete preset", why);
-                                    return;
-                                case undoItem: safe->processor.getUndoManager().undo(); return;
-                                case redoItem: safe->processor.getUndoManager().redo(); return;
-                                default: safe->loadPreset (chosen - 1); return;
-                            }
-                        });
+    return menu;
+}
+
+void VexiloEditor::showPresetMenu()
+{
+    makePresetMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (presetBar.get()),
+                                    [safe = juce::Component::SafePointer<VexiloEditor> (this)] (int chosen)
+                                    {
+                                        if (safe != nullptr)
+                                            safe->choosePresetMenuItem (chosen);
+                                    });
+}
+
+void VexiloEditor::choosePresetMenuItem (int item)
+{
+    const auto renamed = [] (VexiloEditor& e, const juce::String& name)
+    {
+        if (const auto why = e.renamePresetNow (name); why.isNotEmpty())
+            e.refuse ("Rename preset", why);
+    };
+    switch (item)
+    {
+        case 0: return; // dismissed
+        case saveItem: return askToSavePreset();
+        case renameItem: return askForPresetName ("Rename preset", presetName, renamed);
+        case deleteItem:
+            if (const auto why = deletePresetNow(); why.isNotEmpty())
+                refuse ("Delete preset", why);
+            return;
+        case undoItem: processor.getUndoManager().undo(); return;
+        case redoItem: processor.getUndoManager().redo(); return;
+        default: loadPreset (item - 1); return;
+    }
 }
 
 bool VexiloEditor::isFactoryLoaded() const

@@ -86,6 +86,19 @@ public:
     void stepPreset (int direction);
     /** Writes the current part as the user preset `name`; the error, or "". */
     juce::String savePresetNow (const juce::String& name);
+    /** The preset bar's menu: the presets, save, rename, delete, and undo and redo of the
+        window's history by name. */
+    juce::PopupMenu makePresetMenu();
+    /** What choosing one of its items does (0: nothing). */
+    void choosePresetMenuItem (int item);
+    enum PresetMenuItem
+    {
+        saveItem = 100000,
+        renameItem,
+        deleteItem,
+        undoItem,
+        redoItem
+    };
     /** Renames or deletes the loaded user preset; the error, or "". */
     juce::String renamePresetNow (const juce::String& name);
     juce::String deletePresetNow();

@@ -191,3 +191,26 @@ TEST_F (UndoHistory, WhatIsNoWindowEditIsNoStep)
     ASSERT_TRUE (undo());
     EXPECT_FALSE (processor->getUndoManager().canUndo());
 }
+
+TEST_F (UndoHistory, ThePresetMenuNamesTheStepsAndTakesThem)
+{
+    const auto itemText = [this] (int id)
+    {
+        for (juce::PopupMenu::MenuItemIterator i (window->makePresetMenu()); i.next();)
+            if (i.getItem().itemID == id)
+                return i.getItem().text + (i.getItem().isEnabled ? "" : " (off)");
+        return juce::String ("(none)");
+    };
+    EXPECT_EQ (itemText (VexiloEditor::undoItem), "Undo (off)");
+    const auto before = processor->currentProject();
+    window->getRandomizeButton().onClick();
+    const auto randomized = processor->currentProject();
+    EXPECT_EQ (itemText (VexiloEditor::undoItem), "Undo RANDOMIZE");
+    EXPECT_EQ (itemText (VexiloEditor::redoItem), "Redo (off)");
+    window->choosePresetMenuItem (VexiloEditor::undoItem);
+    EXPECT_TRUE (processor->currentProject().sameAs (before));
+    EXPECT_EQ (itemText (VexiloEditor::redoItem), "Redo RANDOMIZE");
+    window->choosePresetMenuItem (VexiloEditor::redoItem);
+    EXPECT_TRUE (processor->currentProject().sameAs (randomized));
+    EXPECT_EQ (itemText (VexiloEditor::renameItem), juce::String::fromUTF8 ("Rename preset\xe2\x80\xa6 (off)")); // a factory or no preset
+}
