@@ -196,7 +196,8 @@ TEST_F (UndoHistory, ThePresetMenuNamesTheStepsAndTakesThem)
 {
     const auto itemText = [this] (int id)
     {
-        for (juce::PopupMenu::MenuItemIterator i (window->makePresetMenu()); i.next();)
+        const auto menu = window->makePresetMenu();
+        for (juce::PopupMenu::MenuItemIterator i (menu); i.next();)
             if (i.getItem().itemID == id)
                 return i.getItem().text + (i.getItem().isEnabled ? "" : " (off)");
         return juce::String ("(none)");
