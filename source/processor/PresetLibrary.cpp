@@ -64,11 +64,13 @@ std::optional<ProjectState> PresetLibrary::projectFor (const Entry& entry, const
     juce::MemoryBlock bytes;
     if (!entry.file.existsAsFile() || !entry.file.loadFileAsData (bytes))
         return fail ("cannot read " + entry.file.getFullPathName());
-    // The state format's own checks first: only then is the text safe to parse in detail.
+    // The state format's own checks first: only the element they let through is read in
+    // detail, as text written again from it.
     juce::String why;
-    if (readStateFile (bytes, why) == nullptr)
+    const auto xml = readStateFile (bytes, why);
+    if (xml == nullptr)
         return fail (why + ".");
-    const auto preset = presets::parsePreset (bytes.toString(), entry.file.getFileName(), why, presets::PresetOrigin::user);
+    const auto preset = presets::parsePreset (xml->toString(), entry.file.getFileName(), why, presets::PresetOrigin::user);
     if (!preset)
         return fail (why + ".");
     return preset->project (current);

@@ -1,9 +1,12 @@
 // Arbitrary bytes as a saved state: restoring them, saving again and processing a few
 // blocks must never crash, and the output must stay finite. What was saved must restore
 // to itself.
+#include "FactoryPresets.h"
 #include "FuzzSupport.h"
+#include "ProjectState.h"
 
 #include <cstdint>
+#include <cmath>
 #include <cstring>
 
 using namespace korrin;
@@ -30,6 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
             midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
         fuzz::processChecked (p, buffer, midi);
     }
+
+    // The same bytes as a user preset's file: through the state format's checks and the
+    // preset reader, never a crash, and the part it sets has finite values only.
+    const juce::MemoryBlock bytes (data, size);
+    juce::String why;
+    if (const auto xml = readStateFile (bytes, why))
+        if (const auto preset = presets::parsePreset (xml->toString(), "fuzz.xml", why, presets::PresetOrigin::user))
+            for (const auto value : preset->project (p.currentProject()).slots)
+                if (!std::isfinite (value))
+                    fuzz::fail ("a preset set a value that is not finite");
 
     // A state the plug-in wrote is one it reads back unchanged.
     p.setStateInformation (saved.getData(), (int) saved.getSize());
