@@ -31,8 +31,8 @@ PatternEditor::PatternEditor (VexiloProcessor& p) : processor (p)
 
     picker.onPick = [this] (int i)
     {
-        processor.editProject ("pattern " + juce::String (i + 1), [i] (korrin::ProjectState& project)
-                               { project.patterns.chosen = i; });
+        processor.editProject ("pattern " + juce::String (i + 1),
+                               [i] (korrin::ProjectState& project) { project.patterns.chosen = i; });
         refresh();
     };
     picker.setTooltip ("The twelve patterns: click one to edit it and play it (notes C3 to B3 pick them too; an "

@@ -160,7 +160,8 @@ juce::Component& VexiloEditor::makeView (View view)
             tempoBar = std::make_unique<TempoSyncBar>();
             tempoBar->onSelect = [this] (int k)
             {
-                processor.editProject (k < 0 ? juce::String ("Tempo sync off") : "Tempo sync " + juce::String (TempoSyncBar::kLabels[(size_t) k]),
+                processor.editProject (k < 0 ? juce::String ("Tempo sync off")
+                                             : "Tempo sync " + juce::String (TempoSyncBar::kLabels[(size_t) k]),
                                        [k] (korrin::ProjectState& p) { p.tempoDivision = k; });
                 rateKnob->setAlpha (k < 0 ? 1.0f : 0.45f);
             };
@@ -451,8 +452,10 @@ juce::PopupMenu VexiloEditor::makePresetMenu()
     menu.addSeparator();
     // Where a host keeps the keys for itself, the history is here too.
     auto& history = processor.getUndoManager();
-    menu.addItem (undoItem, history.canUndo() ? "Undo " + history.getUndoDescription() : juce::String ("Undo"), history.canUndo());
-    menu.addItem (redoItem, history.canRedo() ? "Redo " + history.getRedoDescription() : juce::String ("Redo"), history.canRedo());
+    menu.addItem (undoItem, history.canUndo() ? "Undo " + history.getUndoDescription() : juce::String ("Undo"),
+                  history.canUndo());
+    menu.addItem (redoItem, history.canRedo() ? "Redo " + history.getRedoDescription() : juce::String ("Redo"),
+                  history.canRedo());
     return menu;
 }
 

@@ -184,7 +184,7 @@ private:
     int currentPreset = -1;
     juce::String presetName{ "Default" };
     std::optional<korrin::ProjectState> presetProject; // the part the loaded or saved preset set
-    bool padStepStarted = false;                      // the pad's drag has made its step
+    bool padStepStarted = false;                       // the pad's drag has made its step
     std::unique_ptr<juce::Label> noticeLabel;
     juce::uint32 noticeShownAt = 0;
     std::unique_ptr<AboutOverlay> aboutOverlay;

@@ -59,8 +59,7 @@ public:
     }
 
     /** Message thread: calls `push (slot, value)` for each move not pushed yet. */
-    template <typename Push>
-    void takeNew (Push&& push)
+    template <typename Push> void takeNew (Push&& push)
     {
         for (auto& move : moves)
         {

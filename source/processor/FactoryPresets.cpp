@@ -97,7 +97,8 @@ std::optional<FactoryPreset> parsePreset (const juce::String& text, const juce::
         return fail ("not XML (" + document.getLastParseError() + ")");
     if (xml->getTagName() != state::tagName)
         return fail ("the element is <" + xml->getTagName() + ">, not <" + state::tagName + ">");
-    if (exact && (xml->getNumChildElements() > 1 || (xml->getNumChildElements() == 1 && !xml->getChildByName (state::patternsTag))))
+    if (exact &&
+        (xml->getNumChildElements() > 1 || (xml->getNumChildElements() == 1 && !xml->getChildByName (state::patternsTag))))
         return fail (juce::String ("a saved state has no child elements but one <") + state::patternsTag + ">");
 
     FactoryPreset preset;

@@ -24,9 +24,9 @@ struct FactoryPreset
     juce::String fileName;                     // the file it came from, e.g. "beat-loop.xml"
     std::vector<std::pair<int, float>> values; // (slot, value) in the file's order
     bool latch = false;
-    std::optional<int> tempoDivision;    // the tempo bar's division (0 = 1/2 .. 4 = 1/32), if it sets one
-    std::optional<std::uint64_t> seed;   // the seed REPEAT's draws follow, for a preset that draws
-    std::optional<PatternBank> patterns; // PATTERN's patterns, for a preset that plays them
+    std::optional<int> tempoDivision;                // the tempo bar's division (0 = 1/2 .. 4 = 1/32), if it sets one
+    std::optional<std::uint64_t> seed;               // the seed REPEAT's draws follow, for a preset that draws
+    std::optional<PatternBank> patterns;             // PATTERN's patterns, for a preset that plays them
     std::shared_ptr<const juce::XmlElement> element; // the state element it was read from
 
     /** The whole part it sets over the project `current` (see readProject's preset rules). */

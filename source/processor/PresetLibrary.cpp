@@ -50,8 +50,7 @@ int PresetLibrary::indexOf (const juce::String& name, bool isFactory) const
     return -1;
 }
 
-std::optional<ProjectState> PresetLibrary::projectFor (const Entry& entry, const ProjectState& current,
-                                                       juce::String& error) const
+std::optional<ProjectState> PresetLibrary::projectFor (const Entry& entry, const ProjectState& current, juce::String& error) const
 {
     if (entry.isFactory)
         return entry.preset->project (current);

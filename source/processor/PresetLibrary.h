@@ -22,7 +22,7 @@ public:
     {
         juce::String name;
         bool isFactory = false;
-        juce::File file;                             // the user's preset file
+        juce::File file;                              // the user's preset file
         std::optional<presets::FactoryPreset> preset; // a factory preset, as read
     };
 

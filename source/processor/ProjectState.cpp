@@ -90,7 +90,7 @@ std::unique_ptr<juce::XmlElement> readStateFile (const juce::MemoryBlock& bytes,
     }
     const auto* data = static_cast<const char*> (bytes.getData());
     auto xml = state::hasWrapperMagic (data, bytes.getSize()) ? state::unwrap (data, (int) bytes.getSize())
-                                                               : state::parseText (data, bytes.getSize());
+                                                              : state::parseText (data, bytes.getSize());
     if (xml == nullptr)
         error = "it is not a saved state (a <" + juce::String (state::tagName) + "> element) that reads";
     return xml;

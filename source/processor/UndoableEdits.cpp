@@ -139,7 +139,8 @@ bool VexiloProcessor::editSlot (int slot, float value, const juce::String& name,
 {
     if (slot < 0 || slot >= korrin::kNumSlots || !std::isfinite (value))
         return false;
-    return editProject (name, [slot, value] (korrin::ProjectState& p) { p.slots[(size_t) slot] = value; }, continuesEdit);
+    return editProject (
+        name, [slot, value] (korrin::ProjectState& p) { p.slots[(size_t) slot] = value; }, continuesEdit);
 }
 
 void VexiloProcessor::markProjectChanged()
@@ -156,7 +157,8 @@ void VexiloProcessor::editPattern (int index, const korrin::GlitchPattern& after
 {
     if (index < 0 || index >= korrin::PatternBank::numPatterns)
         return;
-    editProject (name, [&] (korrin::ProjectState& p) { p.patterns.patterns[(size_t) index] = after; }, continuesEdit);
+    editProject (
+        name, [&] (korrin::ProjectState& p) { p.patterns.patterns[(size_t) index] = after; }, continuesEdit);
 }
 
 void VexiloProcessor::setSwitchRule (bool atPatternEnd)

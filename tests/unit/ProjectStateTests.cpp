@@ -119,13 +119,13 @@ TEST (ProjectState, AHostsRestoreKeepsWhatTheStateDoesNotName)
     const auto current = fullProject();
     const auto restored = readProject (*juce::parseXML ("<VexiloState p0=\"0.3\"/>"), current, StateUse::project);
     EXPECT_FLOAT_EQ (restored.slots[slot::amount], 0.3f);
-    EXPECT_FLOAT_EQ (restored.slots[slot::mode], 4.0f);                                        // a slot it does not name
-    EXPECT_EQ (restored.slots[slot::smooth], parameterTable()[slot::smooth].defaultValue);     // an optional one: default
-    EXPECT_EQ (restored.tempoDivision, 2);                                                     // kept
-    EXPECT_EQ (restored.seed, current.seed);                                                   // kept
-    EXPECT_EQ (restored.sample.path, current.sample.path);                                     // kept
-    EXPECT_TRUE (restored.patterns.patterns[11].isEmpty());                                    // none named: empty
-    EXPECT_EQ (restored.apiKey, "");                                                           // none named: empty
+    EXPECT_FLOAT_EQ (restored.slots[slot::mode], 4.0f);                                    // a slot it does not name
+    EXPECT_EQ (restored.slots[slot::smooth], parameterTable()[slot::smooth].defaultValue); // an optional one: default
+    EXPECT_EQ (restored.tempoDivision, 2);                                                 // kept
+    EXPECT_EQ (restored.seed, current.seed);                                               // kept
+    EXPECT_EQ (restored.sample.path, current.sample.path);                                 // kept
+    EXPECT_TRUE (restored.patterns.patterns[11].isEmpty());                                // none named: empty
+    EXPECT_EQ (restored.apiKey, "");                                                       // none named: empty
 }
 
 TEST (ProjectState, WhatEarlierBuildsSavedLoadsAsTheyMeantAndWritesBackTheSame)
@@ -144,8 +144,12 @@ TEST (ProjectState, WhatEarlierBuildsSavedLoadsAsTheyMeantAndWritesBackTheSame)
         const auto hasSmooth = xml->hasAttribute ("p36"), hasPatterns = xml->hasAttribute ("seed");
 
         auto expected = ProjectState::defaults();
-        for (auto [s, v] : { std::pair{ slot::amount, 0.8f }, { slot::rate, 2.5f }, { slot::mode, 3.0f },
-                             { slot::drywet, 0.6f }, { slot::gain, -4.5f }, { slot::filterOn, 1.0f } })
+        for (auto [s, v] : { std::pair{ slot::amount, 0.8f },
+                             { slot::rate, 2.5f },
+                             { slot::mode, 3.0f },
+                             { slot::drywet, 0.6f },
+                             { slot::gain, -4.5f },
+                             { slot::filterOn, 1.0f } })
             expected.slots[(size_t) s] = v;
         expected.slots[slot::smooth] = hasSmooth ? 4.0f : 0.0f;
         if (hasPatterns)

@@ -117,12 +117,12 @@ TEST (ThreadStress, AudioThreadBesideEverythingTheMessageThreadDoes)
     EXPECT_GT (blocks.load(), 50);
 }
 
-
 TEST (ThreadStress, StatesRestoredOnAHostsThreadWhileTheWindowAndAudioRun)
 {
     auto p = test::makePrepared();
     PatternBank banks[2];
-    const juce::MemoryBlock states[] = { test::stateWithFullPatterns (101, banks[0]), test::stateWithFullPatterns (202, banks[1]) };
+    const juce::MemoryBlock states[] = { test::stateWithFullPatterns (101, banks[0]),
+                                         test::stateWithFullPatterns (202, banks[1]) };
     std::atomic<bool> stop{ false }, nonFinite{ false }, mismatch{ false };
     std::atomic<int> blocks{ 0 }, restores{ 0 };
 
@@ -154,8 +154,8 @@ TEST (ThreadStress, StatesRestoredOnAHostsThreadWhileTheWindowAndAudioRun)
                 p->setStateInformation (state.getData(), (int) state.getSize());
                 juce::MemoryBlock saved;
                 p->getStateInformation (saved);
-                const auto back = readProject (*state::unwrap (saved.getData(), (int) saved.getSize()),
-                                               ProjectState::defaults(), StateUse::project);
+                const auto back = readProject (*state::unwrap (saved.getData(), (int) saved.getSize()), ProjectState::defaults(),
+                                               StateUse::project);
                 const auto& bank = banks[k % 2];
                 mismatch = mismatch || back.patterns.patterns != bank.patterns || back.patterns.chosen != bank.chosen ||
                            back.tempoDivision != (int) (k % 2 == 0 ? 101 % 5 : 202 % 5);

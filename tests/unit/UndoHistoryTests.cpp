@@ -213,5 +213,6 @@ TEST_F (UndoHistory, ThePresetMenuNamesTheStepsAndTakesThem)
     EXPECT_EQ (itemText (VexiloEditor::redoItem), "Redo RANDOMIZE");
     window->choosePresetMenuItem (VexiloEditor::redoItem);
     EXPECT_TRUE (processor->currentProject().sameAs (randomized));
-    EXPECT_EQ (itemText (VexiloEditor::renameItem), juce::String::fromUTF8 ("Rename preset\xe2\x80\xa6 (off)")); // a factory or no preset
+    EXPECT_EQ (itemText (VexiloEditor::renameItem),
+               juce::String::fromUTF8 ("Rename preset\xe2\x80\xa6 (off)")); // a factory or no preset
 }
