@@ -31,6 +31,37 @@ double stressSeconds()
     const auto* text = std::getenv ("KORRIN_STRESS_SECONDS");
     return text != nullptr ? std::atof (text) : 1.5;
 }
+
+/** An audio thread playing noise through `p` without pause until `stop`, with a note every
+    7 blocks and controller 74 every 11 when `withMidi`; it counts its blocks and notes any
+    output that is not finite. */
+std::thread playWithoutPause (VexiloProcessor& p, const std::atomic<bool>& stop, std::atomic<bool>& nonFinite,
+                              std::atomic<int>& blocks, bool withMidi)
+{
+    return std::thread (
+        [&p, &stop, &nonFinite, &blocks, withMidi]
+        {
+            juce::Random noise (3);
+            juce::AudioBuffer<float> buffer (2, 256);
+            while (!stop.load())
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 256; ++i)
+                        buffer.setSample (ch, i, noise.nextFloat() - 0.5f);
+                juce::MidiBuffer midi;
+                if (withMidi && blocks.load() % 7 == 0)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 10);
+                if (withMidi && blocks.load() % 11 == 0)
+                    midi.addEvent (juce::MidiMessage::controllerEvent (1, 74, noise.nextInt (128)), 20);
+                p.processBlock (buffer, midi);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 256; ++i)
+                        if (!std::isfinite (buffer.getSample (ch, i)))
+                            nonFinite = true;
+                ++blocks;
+            }
+        });
+}
 } // namespace
 
 TEST (ThreadStress, AudioThreadBesideEverythingTheMessageThreadDoes)
@@ -43,29 +74,7 @@ TEST (ThreadStress, AudioThreadBesideEverythingTheMessageThreadDoes)
     std::atomic<bool> stop{ false }, nonFinite{ false };
     std::atomic<int> blocks{ 0 };
 
-    std::thread audio (
-        [&]
-        {
-            juce::Random noise (3);
-            juce::AudioBuffer<float> buffer (2, 256);
-            while (!stop.load())
-            {
-                for (int ch = 0; ch < 2; ++ch)
-                    for (int i = 0; i < 256; ++i)
-                        buffer.setSample (ch, i, noise.nextFloat() - 0.5f);
-                juce::MidiBuffer midi;
-                if (blocks.load() % 7 == 0)
-                    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 10);
-                if (blocks.load() % 11 == 0)
-                    midi.addEvent (juce::MidiMessage::controllerEvent (1, 74, noise.nextInt (128)), 20);
-                p->processBlock (buffer, midi);
-                for (int ch = 0; ch < 2; ++ch)
-                    for (int i = 0; i < 256; ++i)
-                        if (!std::isfinite (buffer.getSample (ch, i)))
-                            nonFinite = true;
-                ++blocks;
-            }
-        });
+    auto audio = playWithoutPause (*p, stop, nonFinite, blocks, true);
 
     juce::Random random (11);
     std::unique_ptr<juce::AudioProcessorEditor> editor;
@@ -126,24 +135,7 @@ TEST (ThreadStress, StatesRestoredOnAHostsThreadWhileTheWindowAndAudioRun)
     std::atomic<bool> stop{ false }, nonFinite{ false }, mismatch{ false };
     std::atomic<int> blocks{ 0 }, restores{ 0 };
 
-    std::thread audio (
-        [&]
-        {
-            juce::Random noise (3);
-            juce::AudioBuffer<float> buffer (2, 256);
-            while (!stop.load())
-            {
-                for (int ch = 0; ch < 2; ++ch)
-                    for (int i = 0; i < 256; ++i)
-                        buffer.setSample (ch, i, noise.nextFloat() - 0.5f);
-                juce::MidiBuffer midi;
-                p->processBlock (buffer, midi);
-                for (int ch = 0; ch < 2; ++ch)
-                    for (int i = 0; i < 256; ++i)
-                        nonFinite = nonFinite || !std::isfinite (buffer.getSample (ch, i));
-                ++blocks;
-            }
-        });
+    auto audio = playWithoutPause (*p, stop, nonFinite, blocks, false);
     // A host restoring on a thread of its own, then saving there: it gets back what it set.
     std::thread host (
         [&]
