@@ -10,10 +10,13 @@ namespace korrin::fuzz
 
 VexiloProcessor& processor()
 {
-    // Never destroyed: the run ends with the process.
+    // Never destroyed, and JUCE never shut down: the run ends with the process. (A static
+    // initialiser would shut JUCE down after the statics made later are gone, the timer
+    // thread's list among them.)
     static auto* p = []
     {
-        static const juce::ScopedJuceInitialiser_GUI juce;
+        static const auto* initialiser = new juce::ScopedJuceInitialiser_GUI();
+        juce::ignoreUnused (initialiser);
         auto* created = new VexiloProcessor();
         created->seedRandom (1);
         return created;
