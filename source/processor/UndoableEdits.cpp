@@ -69,22 +69,35 @@ bool holdsParts (const korrin::ProjectState& current, const korrin::ProjectState
 
 bool VexiloProcessor::changeParts (const korrin::ProjectState& from, const korrin::ProjectState& to, const juce::String& name)
 {
-    const juce::ScopedLock lock (projectLock);
-    if (!holdsParts (currentProject(), from, to))
     {
-        addNotice (name + " skipped: what it changed has moved since.");
-        return false;
+        const juce::ScopedLock lock (projectLock);
+        if (!holdsParts (currentProject(), from, to))
+        {
+            addNotice (name + " skipped: what it changed has moved since.");
+            return false;
+        }
+        changeUnseenParts (from, to);
     }
+    // The host hears of its parameters outside the lock, as a restore's do.
     for (int i = 0; i < korrin::kNumSlots; ++i)
         if (!korrin::sameSlotValue (i, from.slots[(size_t) i], to.slots[(size_t) i]))
             setPluginParameter (i, to.slots[(size_t) i]);
+    // Where no parameter shows the change, the host is told the project changed.
+    if (from.patterns.patterns != to.patterns.patterns || from.patterns.chosen != to.patterns.chosen ||
+        from.patterns.switchesAtPatternEnd != to.patterns.switchesAtPatternEnd || from.tempoDivision != to.tempoDivision ||
+        from.seed != to.seed)
+        markProjectChanged();
+    return true;
+}
 
-    auto projectChanged = false;
+void VexiloProcessor::changeUnseenParts (const korrin::ProjectState& from, const korrin::ProjectState& to)
+{
+    auto patternsChanged = from.patterns.switchesAtPatternEnd != to.patterns.switchesAtPatternEnd;
     for (int i = 0; i < korrin::PatternBank::numPatterns; ++i)
         if (!samePattern (from, to, i))
         {
             patterns.patterns[(size_t) i] = to.patterns.patterns[(size_t) i];
-            projectChanged = true;
+            patternsChanged = true;
         }
     patterns.switchesAtPatternEnd = to.patterns.switchesAtPatternEnd;
     const auto chosen = from.patterns.chosen != to.patterns.chosen;
@@ -93,17 +106,12 @@ bool VexiloProcessor::changeParts (const korrin::ProjectState& from, const korri
         patterns.chosen = to.patterns.chosen;
         patternPlaying.store (-1, std::memory_order_relaxed);
     }
-    projectChanged = projectChanged || chosen || from.patterns.switchesAtPatternEnd != to.patterns.switchesAtPatternEnd;
-    if (projectChanged)
+    if (patternsChanged || chosen)
         postPatterns (chosen);
     if (from.tempoDivision != to.tempoDivision)
         tempoSyncIndex.store (to.tempoDivision);
     if (to.seed && from.seed != to.seed)
         setSeed (*to.seed);
-    // Where no parameter shows the change, the host is told the project changed.
-    if (projectChanged || from.tempoDivision != to.tempoDivision || from.seed != to.seed)
-        markProjectChanged();
-    return true;
 }
 
 bool VexiloProcessor::editProject (const juce::String& name, const std::function<void (korrin::ProjectState&)>& change,

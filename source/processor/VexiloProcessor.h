@@ -211,6 +211,9 @@ private:
     void handleAsyncUpdate() override;
     void timerCallback() override { pushControllerMoves(); }
     void recall (const korrin::state::SampleIdentity& sample);
+    /** The parts of a step that no host parameter shows (patterns, division, seed); under
+        projectLock. */
+    void changeUnseenParts (const korrin::ProjectState& from, const korrin::ProjectState& to);
     /** `value` as slot `slot` holds it after the next block (a host parameter's legal value). */
     float heldValue (int slot, float value) const noexcept;
     juce::String recallSample (const korrin::state::SampleIdentity& sample);

@@ -18,23 +18,25 @@ korrin::ProjectState VexiloProcessor::currentProject() const
 
 void VexiloProcessor::applyProject (const korrin::ProjectState& project, bool recallSample)
 {
-    const juce::ScopedLock lock (projectLock);
-    for (int i = 0; i < korrin::kNumSlots; ++i)
     {
-        setSlot (i, project.slots[(size_t) i]);
-        pushToHost (i, project.slots[(size_t) i]);
+        const juce::ScopedLock lock (projectLock);
+        for (int i = 0; i < korrin::kNumSlots; ++i)
+            setSlot (i, project.slots[(size_t) i]);
+        apiKey = project.apiKey;
+        if (project.seed)
+            setSeed (*project.seed);
+        patterns = project.patterns;
+        patternPlaying.store (-1, std::memory_order_relaxed);
+        postPatterns (true);
+        tempoSyncIndex.store (project.tempoDivision);
+        if (recallSample)
+            recall (project.sample);
     }
-    apiKey = project.apiKey;
-    if (project.seed)
-        setSeed (*project.seed);
-    patterns = project.patterns;
-    patternPlaying.store (-1, std::memory_order_relaxed);
-    postPatterns (true);
-    tempoSyncIndex.store (project.tempoDivision);
-    if (recallSample)
-        recall (project.sample);
+    // The host hears of its parameters outside the lock: a host may hold a lock of its own
+    // while it saves on another thread.
+    for (int i = 0; i < korrin::kNumSlots; ++i)
+        pushToHost (i, project.slots[(size_t) i]);
     snapRamps(); // a restored state is heard at once, not ramped into
-
     if (isPrepared.load())
         updateSideEQ();
 }
@@ -57,8 +59,6 @@ void VexiloProcessor::setStateInformation (const void* data, int sizeInBytes)
     const auto xml = korrin::state::unwrap (data, sizeInBytes);
     if (xml == nullptr)
         return;
-    // One restore at a time, and a get on the restoring thread sees all of it.
-    const juce::ScopedLock lock (projectLock);
     auto current = currentProject();
     current.seed = freshSeed(); // a state saved before seeds were kept takes a fresh one
     // A state that names a sample loads it again, so that a file changed since is noticed.
