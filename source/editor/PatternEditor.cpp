@@ -1,6 +1,6 @@
 #include "PatternEditor.h"
-
 #include "ParameterTable.h"
+#include "PatternLine.h"
 #include "Theme.h"
 #include "VexiloProcessor.h"
 
@@ -184,14 +184,15 @@ void PatternEditor::refresh()
 
 void PatternEditor::copy()
 {
-    copyText (shown().toText());
-    say ("Copied: " + juce::String (shown().toText()));
+    const auto line = juce::String (korrin::patternLine (shown()));
+    copyText (line);
+    say ("Copied: " + line);
 }
 
 void PatternEditor::paste()
 {
     // The reader refuses a line too long before it reads a word of it.
-    const auto reading = korrin::readPattern (pasteText().trim().toStdString());
+    const auto reading = korrin::readPatternLine (pasteText().trim().toStdString());
     if (!reading.pattern)
     {
         say ("Not pasted: " + juce::String (reading.error));

@@ -87,10 +87,27 @@ bool GlitchPattern::isEmpty() const noexcept
     return std::none_of (lane.begin(), lane.begin() + steps, [] (const PatternStep& s) { return s.startsHit(); });
 }
 
+bool PatternLock::operator== (const PatternLock& o) const noexcept
+{
+    if (slot != o.slot)
+        return false;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (has ((int) i) != o.has ((int) i) || (has ((int) i) && values[i] != o.values[i]))
+            return false;
+    return true;
+}
+
+bool GlitchPattern::hasValues() const noexcept
+{
+    return std::any_of (lane.begin(), lane.begin() + steps,
+                        [] (const PatternStep& s) { return s.amount != PatternStep::none || s.repeat != PatternStep::none; }) ||
+           std::any_of (locks.begin(), locks.end(), [] (const PatternLock& l) { return l.slot >= 0; });
+}
+
 bool GlitchPattern::operator== (const GlitchPattern& o) const noexcept
 {
     return steps == o.steps && size == o.size && triplet == o.triplet && swing == o.swing &&
-           std::equal (lane.begin(), lane.begin() + steps, o.lane.begin());
+           std::equal (lane.begin(), lane.begin() + steps, o.lane.begin()) && locks == o.locks;
 }
 
 std::string GlitchPattern::toText() const
@@ -110,7 +127,7 @@ std::string GlitchPattern::toText() const
     return anyChance ? text + " chance=" + chances : text;
 }
 
-PatternReading readPattern (std::string_view text)
+PatternReading readPattern (std::string_view text, std::size_t maxLength)
 {
     PatternReading r;
     const auto fail = [&r] (std::string why)
@@ -118,9 +135,9 @@ PatternReading readPattern (std::string_view text)
         r.error = std::move (why);
         return r;
     };
-    if (text.size() > GlitchPattern::maxTextLength)
+    if (text.size() > maxLength)
         return fail ("the line has " + std::to_string (text.size()) + " characters; a pattern's has at most " +
-                     std::to_string (GlitchPattern::maxTextLength));
+                     std::to_string (maxLength));
 
     std::array<Word, 5> words{};
     std::size_t count = 0;

@@ -4,7 +4,9 @@
 #include "GlitchEngineList.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,16 +15,46 @@ namespace korrin
 {
 
 /** One step of a pattern: a rest, the start of a hit of one engine (with its chance), or a
-    step more of the hit before it. */
+    step more of the hit before it. A hit's steps may carry points of its values: its
+    intensity and its repeat (on the first step, none means the default: 100 %, 1; on a hold
+    step, a point a sweep moves to). */
 struct PatternStep
 {
-    static constexpr std::int8_t rest = -1, hold = -2;
+    static constexpr std::int8_t rest = -1, hold = -2, none = -1;
+    static constexpr int maxRepeat = 8;
 
     std::int8_t engine = rest; // an engine's number where a hit starts, or rest or hold
     std::uint8_t chance = 100; // a hit's chance, in percent
+    std::int8_t amount = none; // an intensity point, in percent (0 to 90 in tens), or none
+    std::int8_t repeat = none; // a repeat point (1 to 8 slices or gate cycles a step), or none
 
     bool startsHit() const noexcept { return engine >= 0; }
-    bool operator== (const PatternStep& o) const noexcept { return engine == o.engine && chance == o.chance; }
+    bool operator== (const PatternStep& o) const noexcept
+    {
+        return engine == o.engine && chance == o.chance && amount == o.amount && repeat == o.repeat;
+    }
+};
+
+/** A host parameter a pattern sets on its hits' steps: the slot and a value on each step
+    that has one (NaN elsewhere); on a hold step, a point a sweep moves to. */
+struct PatternLock
+{
+    static constexpr float none = std::numeric_limits<float>::quiet_NaN();
+
+    int slot = -1; // -1: the lock is not in use
+    std::array<float, 32> values{ makeNone() };
+
+    bool has (int step) const noexcept { return !std::isnan (values[(std::size_t) step]); }
+    bool operator== (const PatternLock& o) const noexcept;
+
+private:
+    static constexpr std::array<float, 32> makeNone() noexcept
+    {
+        std::array<float, 32> a{};
+        for (auto& v : a)
+            v = none;
+        return a;
+    }
 };
 
 /** The notes that pick patterns 1 to 12 while PATTERN is on: C3 to B3. */
@@ -47,6 +79,12 @@ struct GlitchPattern
     bool triplet = false;
     int swing = minSwing; // percent of a pair of steps before its second step starts
     std::array<PatternStep, maxSteps> lane{};
+    /** Up to eight host parameters set on the hits' steps. */
+    static constexpr int maxLocks = 8;
+    std::array<PatternLock, maxLocks> locks{};
+
+    /** Whether any step carries an intensity or repeat point, or any lock is in use. */
+    bool hasValues() const noexcept;
 
     /** Quarter notes a step lasts (a triplet two thirds of its size). */
     double stepPpq() const noexcept
@@ -117,7 +155,7 @@ struct PatternReading
 /** Reads a pattern's line: space-separated key=value words, `lane` required; `steps` (1 to
     32, the lane's length when left out), `size` (1/1, 1/2, 1/4, 1/8, /16, /32, each with a T
     for triplets), `swing` (50 to 75) and `chance` (a digit d on a hit's step: d × 10 %)
-    optional. Allocates only the error text. */
-PatternReading readPattern (std::string_view text);
+    optional. A line longer than `maxLength` is refused. Allocates only the error text. */
+PatternReading readPattern (std::string_view text, std::size_t maxLength = GlitchPattern::maxTextLength);
 
 } // namespace korrin

@@ -2,6 +2,7 @@
 
 #include "EmbeddedPresets.h"
 #include "ParameterTable.h"
+#include "PatternLine.h"
 #include "StateFormat.h"
 
 #include <algorithm>
@@ -152,8 +153,14 @@ std::optional<FactoryPreset> parsePreset (const juce::String& text, const juce::
     {
         // A preset's patterns must all read: a state skips a bad one, a preset file is fixed.
         for (const auto* pattern : child->getChildIterator())
-            if (const auto reading = readPattern (pattern->getStringAttribute ("text").toStdString()); !reading.pattern)
+        {
+            auto reading = readPattern (pattern->getStringAttribute ("text").toStdString());
+            if (reading.pattern && !readPatternValues (pattern->getStringAttribute ("values").toStdString(), *reading.pattern,
+                                                       reading.error))
+                reading.pattern.reset();
+            if (!reading.pattern)
                 return fail ("pattern " + pattern->getStringAttribute ("number") + ": " + juce::String (reading.error));
+        }
         preset.patterns = state::readPatterns (*xml);
     }
     if (exact && (preset.name.isEmpty() || preset.description.isEmpty()))

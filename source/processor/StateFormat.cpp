@@ -1,6 +1,7 @@
 #include "StateFormat.h"
 
 #include "ParameterTable.h"
+#include "PatternLine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -293,6 +294,9 @@ void writePatterns (juce::XmlElement& element, const PatternBank& bank)
             auto* pattern = child->createNewChildElement ("Pattern");
             pattern->setAttribute ("number", i + 1);
             pattern->setAttribute ("text", juce::String (p.toText()));
+            // The hits' values beside the text, which a build that knows none of them reads as it is.
+            if (const auto values = patternValuesText (p); !values.empty())
+                pattern->setAttribute ("values", juce::String (values));
         }
 }
 
@@ -316,8 +320,16 @@ PatternBank readPatterns (const juce::XmlElement& element)
         const auto text = pattern->getStringAttribute ("text");
         if (text.length() > (int) GlitchPattern::maxTextLength)
             continue;
-        if (auto reading = readPattern (text.toStdString()); reading.pattern)
-            bank.patterns[(size_t) *number - 1] = *reading.pattern;
+        auto reading = readPattern (text.toStdString());
+        if (!reading.pattern)
+            continue;
+        // Values that do not read leave the pattern without them.
+        auto withValues = *reading.pattern;
+        std::string ignored;
+        const auto values = pattern->getStringAttribute ("values");
+        if (values.length() <= 8192 && readPatternValues (values.toStdString(), withValues, ignored))
+            reading.pattern = withValues;
+        bank.patterns[(size_t) *number - 1] = *reading.pattern;
     }
     return bank;
 }

@@ -1,6 +1,7 @@
 // The pattern editor driven as a user drives it: mouse and key events on its grid, its
 // steppers and its picker, its buttons' commands, the clipboard; what it shows against what
 // the processor holds, undo and redo, the playhead against the host's position.
+#include "PatternLine.h"
 #include "VexiloEditor.h"
 #include "VexiloProcessor.h"
 #include "Theme.h"
@@ -174,7 +175,8 @@ TEST_F (PatternEditorTest, CopyPasteClearShiftAndRandomizeAreEachOneEdit)
     const auto before = text();
     for (const auto& [wrong, why] :
          std::vector<std::pair<juce::String, juce::String>>{ { "lane=-S", "a '-' holds the hit before it" },
-                                                             { juce::String::repeatedString ("S", 100000), "at most 160" },
+                                                             { juce::String::repeatedString ("S", 100000), "at most 8192" },
+                                                             { "lane=S-.. repeat=9...", "repeat: step 1 is '9'" },
                                                              { "", "the line is empty" },
                                                              { "steps=33 lane=S", "steps" },
                                                              { "lane=SQ", "step 2 is 'Q'" } })
@@ -185,6 +187,18 @@ TEST_F (PatternEditorTest, CopyPasteClearShiftAndRandomizeAreEachOneEdit)
         EXPECT_TRUE (editor.getMessage().startsWith ("Not pasted: ")) << editor.getMessage();
         EXPECT_TRUE (editor.getMessage().contains (why)) << editor.getMessage();
     }
+
+    // A line with its hits' values pastes whole, and copies back as it was.
+    const juce::String withValues = "steps=4 size=/16 swing=50 lane=S-G. amount=2.7. repeat=.8.. lock=2:pitch=7";
+    clipboard = withValues;
+    editor.paste();
+    EXPECT_EQ (editor.getMessage(), "Pasted");
+    EXPECT_EQ (processor->getPattern (4), *readPatternLine (withValues.toStdString()).pattern);
+    clipboard = {};
+    editor.copy();
+    EXPECT_EQ (clipboard, withValues);
+    processor->getUndoManager().undo();
+    EXPECT_EQ (text(), before);
 
     editor.shift (1);
     EXPECT_EQ (text(), "steps=8 size=/16T swing=66 lane=.S-..C.G chance=.....5..");

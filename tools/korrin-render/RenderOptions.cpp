@@ -1,6 +1,7 @@
 #include "RenderOptions.h"
 
 #include "ParameterTable.h"
+#include "PatternLine.h"
 
 #include <cmath>
 #include <limits>
@@ -182,7 +183,7 @@ bool readSeed (RenderOptions& o, const juce::String& value, juce::String& error)
 
 bool readPatternText (RenderOptions& o, const juce::String& value, juce::String& error)
 {
-    const auto reading = readPattern (value.toStdString());
+    const auto reading = korrin::readPatternLine (value.toStdString());
     if (!reading.pattern)
     {
         error = "Not a pattern: " + juce::String (reading.error);
