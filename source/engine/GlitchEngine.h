@@ -1,6 +1,8 @@
 #pragma once
 
 #include "HistoryRing.h"
+
+#include <algorithm>
 #include "KeyedDraws.h"
 #include "RandomStream.h"
 
@@ -17,6 +19,18 @@ struct EngineSetup
     double gridSpacing = 0.0; // samples between the host's grid lines; 0 when it runs free
     double timeScale = 1.0;   // the rate over 48 kHz, at least 1: lengths kept in seconds
     bool mayRun = true;       // false when the engine cannot run this block (costly setup may wait)
+};
+
+/** A pattern's hit as the engines that play its steps take it: the length of its first step,
+    of the whole hit, and how many slices or gate cycles a step holds. */
+struct HitShape
+{
+    int stepSamples = 0;
+    int hitSamples = 0;
+    int repeat = 1;
+
+    /** One slice or gate cycle: the step divided by the repeat, at least one sample. */
+    int sliceSamples() const noexcept { return std::max (1, stepSamples / std::max (1, repeat)); }
 };
 
 /** What an engine may read and draw from while it runs. */
@@ -57,6 +71,8 @@ struct GlitchEngineDefaults
     static constexpr bool jumps = false;
     /** An event started by freeze starts this engine afresh, whichever engine runs. */
     static constexpr bool freshOnFreeze = false;
+    /** A pattern's hit starts this engine with startHit (its own step), not start(). */
+    static constexpr bool playsSteps = false;
 
     void prepare (double) {}
     void start (const EngineSetup&) noexcept {}

@@ -54,8 +54,11 @@ void GlitchScheduler::beginBlock (const BlockValues& values, const GlitchActions
     engines.forEach (
         [this, mayRun] (auto& e)
         {
+            constexpr auto index = engineIndex<std::decay_t<decltype (e)>>;
             auto own = setup;
-            own.mayRun = (mayRun >> engineIndex<std::decay_t<decltype (e)>>) &1u;
+            own.mayRun = (mayRun >> index) & 1u;
+            if (hit.engine == index)
+                own.amount = hit.intensity; // a hit's intensity stands in for AMOUNT
             e.setBlock (own);
         });
     autoTriggerChance = values.amount * values.rate / sr;
@@ -96,7 +99,7 @@ float GlitchScheduler::eventLength (float sr, float rate, float u) noexcept
 
 void GlitchScheduler::begin (int key, RandomStream& random, std::int64_t at, std::int64_t line) noexcept
 {
-    hitSounds = false; // whatever starts now is not the pattern's hit (playStep says when it is)
+    hit = {}; // whatever starts now is not the pattern's hit (beginHit says when it is)
     const auto length = eventLength (block.sampleRate, block.rate, draw (DrawStream::eventLength, at, random));
     if (fadeLength > 0 && current.isRunning())
         glide.expectJump(); // a restart: the engine's output starts afresh
@@ -133,6 +136,7 @@ void GlitchScheduler::startFrozenHold() noexcept
 void GlitchScheduler::ended() noexcept
 {
     engines.forEach ([] (auto& e) { e.eventEnded(); });
+    hit = {};
 }
 
 float GlitchScheduler::divisionsFrom (std::int64_t line, float length) const noexcept
@@ -155,9 +159,9 @@ void GlitchScheduler::carryOut (const GlitchAction& action, RandomStream& random
             break;
         case Kind::requestedStart:
         {
-            const auto wasHit = hitSounds;           // a hit restarted still ends on its step
+            const auto wasHit = hit;                 // a hit restarted still ends on its step
             begin (current.keyEngine(), random, at); // a held key's event restarts as the key's
-            hitSounds = wasHit;
+            hit = wasHit;
             break;
         }
         case Kind::start: begin (-1, random, at, action.line); break;
@@ -170,7 +174,7 @@ void GlitchScheduler::carryOut (const GlitchAction& action, RandomStream& random
             break;
         }
         case Kind::end:
-            if (current.keyEngine() >= 0 && !hitSounds && current.finish (fadeLength)) // the keys' own, not a hit's
+            if (current.keyEngine() >= 0 && !hit.sounds() && current.finish (fadeLength)) // the keys' own, not a hit's
                 ended();
             break;
         case Kind::line: lastLine = action.sample; break;
@@ -184,24 +188,43 @@ void GlitchScheduler::carryOut (const GlitchAction& action, RandomStream& random
 
 void GlitchScheduler::endHit() noexcept
 {
-    if (hitSounds && current.keyEngine() >= 0 && current.finish (fadeLength))
+    if (!hit.sounds())
+        return;
+    hit.pastItsSteps = true;
+    if (current.keyEngine() >= 0 && current.finish (fadeLength))
         ended();
-    hitSounds = false;
+}
+
+void GlitchScheduler::beginHit (std::int64_t k, const PatternStep& step, RandomStream& random) noexcept
+{
+    const auto until = k + plan.playing->hitLengthAt (k);
+    const auto intensity = step.amount == PatternStep::none ? 1.0f : (float) step.amount / 100.0f;
+    const HitShape shape{ (int) (plan.steps.sampleOf (k + 1) - plan.steps.sampleOf (k)),
+                          (int) std::min<std::int64_t> (plan.steps.sampleOf (until) - plan.steps.sampleOf (k), 1 << 30),
+                          step.repeat == PatternStep::none ? 1 : (int) step.repeat };
+    begin (step.engine, random, nextKey());
+    hit = { k, until, (int) step.engine, intensity };
+    auto own = setup;
+    own.amount = intensity;
+    engines.visit (step.engine,
+                   [this, &own, &shape] (auto& e)
+                   {
+                       e.setBlock (own);
+                       if constexpr (std::decay_t<decltype (e)>::playsSteps)
+                           e.startHit (own, shape, history);
+                   });
 }
 
 void GlitchScheduler::playStep (std::int64_t k, RandomStream& random) noexcept
 {
-    if (hitSounds && (k >= hitUntil || k < hitFrom)) // its end, or the host jumped back before it
+    if (hit.sounds() && (k >= hit.until || k < hit.from)) // its end, or the host jumped back before it
         endHit();
     const auto& step = plan.playing->at (k);
     if (!step.startsHit())
         return;
     if (step.chance < 100 && stepChances != nullptr && !(stepChances->uniform (DrawStream::stepChance, k) * 100.0f < step.chance))
         return;
-    begin (step.engine, random, nextKey());
-    hitSounds = true;
-    hitFrom = k;
-    hitUntil = k + plan.playing->hitLengthAt (k);
+    beginHit (k, step, random);
 }
 
 int GlitchScheduler::playStepsUntil (int position, RandomStream& random) noexcept

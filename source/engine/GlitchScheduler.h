@@ -99,6 +99,9 @@ private:
         timed one of the block's engine, with a drawn length, made whole divisions when it
         starts on grid line `line`. */
     void begin (int key, RandomStream& random, std::int64_t at, std::int64_t line = -1) noexcept;
+    /** Starts the pattern's hit at song step k: an event of its engine, which plays its own
+        step where the engine does so (STUTTER, STRETCHER, GATER), at the hit's intensity. */
+    void beginHit (std::int64_t k, const PatternStep& step, RandomStream& random) noexcept;
     /** One draw: keyed (REPEAT) or the running generator's next. */
     float draw (DrawStream stream, std::int64_t key, RandomStream& random) const noexcept
     {
@@ -158,14 +161,25 @@ private:
     ChanceCells cells;                 // the free auto-trigger's chance, keyed
     PatternPlan plan;                  // PATTERN's, this block: its steps not played yet
     const KeyedDraws* stepChances = nullptr;
-    bool hitSounds = false;                 // the event is a pattern hit
-    std::int64_t hitFrom = 0, hitUntil = 0; // its steps: from, and the one it ends on
-    float holdPeriod = 0.0f;                // a latched event's renewal: 10 s
-    int fadeLength = 0;                     // SMOOTH, in samples (0: hard edges)
-    BeatGrid grid;                          // the host's lines, while GRID is on and it plays
-    GlitchActions::Walk walk;               // the block's actions not carried out yet
-    int blockPosition = 0;                  // samples of the block processed so far
-    int lastLine = 0;                       // the last line's position in the block (negative before it)
+    /** The pattern's hit: its steps (from, and the one it ends on), its engine (-1 when no
+        hit's event runs) and its intensity, which stands in for AMOUNT for its engine until
+        the event is over (through SMOOTH's fade after its last step too). */
+    struct PatternHit
+    {
+        std::int64_t from = 0, until = 0;
+        int engine = -1;
+        float intensity = 1.0f;
+        bool pastItsSteps = false; // its steps are over; its event fades out
+
+        bool sounds() const noexcept { return engine >= 0 && !pastItsSteps; }
+    };
+    PatternHit hit;
+    float holdPeriod = 0.0f;  // a latched event's renewal: 10 s
+    int fadeLength = 0;       // SMOOTH, in samples (0: hard edges)
+    BeatGrid grid;            // the host's lines, while GRID is on and it plays
+    GlitchActions::Walk walk; // the block's actions not carried out yet
+    int blockPosition = 0;    // samples of the block processed so far
+    int lastLine = 0;         // the last line's position in the block (negative before it)
     GlitchEvent current;
     JumpGlide glide;
     int runningEngine = -1; // the engine the last sample ran, for a change mid-event

@@ -49,6 +49,9 @@ GlitchPattern withHit (GlitchPattern p, int i, int engine) noexcept
     }
     const auto wasHold = step.engine == PatternStep::hold;
     step = { (std::int8_t) engine, 100 };
+    // A one-step STUTTER hit at one slice a step plays only its step, live: a new one repeats.
+    if (engineLetters[(size_t) engine] == 'S')
+        step.repeat = 2;
     if (wasHold)
         restHolds (p, i + 1);
     return p;

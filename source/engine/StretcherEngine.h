@@ -11,6 +11,9 @@ namespace korrin
 struct StretcherEngine : GlitchEngineDefaults
 {
     static constexpr bool jumps = true;
+    static constexpr bool playsSteps = true;
+    /** A pattern's hit stops the tape over at most this long. */
+    static constexpr float longestTapeStop = 4.0f;
 
     StretcherEngine() { allocate (48000.0); }
 
@@ -20,6 +23,12 @@ struct StretcherEngine : GlitchEngineDefaults
 
     /** Arms a fresh recording at an event start. */
     void start (const EngineSetup& setup) noexcept;
+
+    /** A pattern's hit: a tape stop from its first sample, the live input slowing from normal
+        speed to a standstill over the hit's length or 4 s, whichever is shorter, then silence;
+        read behind the write point, nothing recorded first. */
+    void startHit (const EngineSetup& setup, const HitShape& shape, const HistoryRing&) noexcept;
+    bool playsHit() const noexcept { return tapeLength > 0.0; }
 
     /** Playback speed for this block: 0.0595 of normal at rate 0.1, 1.0 at rate 10. */
     void setBlock (const EngineSetup& setup) noexcept { speed = 0.05f + 0.095f * setup.rate; }
@@ -31,7 +40,11 @@ struct StretcherEngine : GlitchEngineDefaults
     void renewHold() noexcept { readPosition = 0.0; }
     /** The next event records afresh, unless it starts without a start (freeze, a change of
         mode mid-event): then it plays what is there. */
-    void eventEnded() noexcept { recordingDone = false; }
+    void eventEnded() noexcept
+    {
+        recordingDone = false;
+        tapeLength = 0.0;
+    }
     bool jumped() const noexcept { return outputJumped; }
 
     /** The recording's length, whether it is complete (and plays), where it plays from, and
@@ -44,6 +57,7 @@ struct StretcherEngine : GlitchEngineDefaults
 private:
     std::vector<float> recordingL, recordingR;
     int recordingLength = 0;
+    int longestRecording = 65535; // an event's 1.2 s at the rate sized for, 65535 at least
     int recorded = 0;
     bool recordingDone = false;
     // In double: a float this far from zero rounds each step of a slow playback to 1/256
@@ -52,6 +66,11 @@ private:
     bool outputJumped = false; // this output is the first of the playback
 
     float speed = 0.145f;
+
+    // A pattern's hit: the tape stop's length in samples (0 when none plays) and how far it is.
+    double tapeLength = 0.0;
+    int tapePosition = 0;
+    void processTapeStop (float& left, float& right) noexcept;
 };
 
 } // namespace korrin

@@ -28,6 +28,68 @@ void StutterEngine::allocate (double sampleRate)
     sliceL.assign (size, 0.0f);
     sliceR.assign (size, 0.0f);
     captured = false;
+    const auto hitSize = (size_t) std::ceil (longestHitSlice * sampleRate);
+    hitL.assign (hitSize, 0.0f);
+    hitR.assign (hitSize, 0.0f);
+    hitSlice = 0;
+}
+
+void StutterEngine::startHit (const EngineSetup& setup, const HitShape& shape, const HistoryRing& history) noexcept
+{
+    captured = false; // an event after the hit takes a slice of its own
+    hitSlice = std::clamp (shape.sliceSamples(), 1, (int) hitL.size());
+    hitPosition = 0;
+    hitPass = 0;
+    // The audio that led up to the hit, which each slice's end fades into (the hit's first
+    // sample is not in the history yet: the latest is the one before it).
+    fade = std::min ({ std::clamp (setup.fadeLength, 0, maxFade), hitSlice / 4 });
+    fadeStep = 1.0f / (float) (fade + 1);
+    for (int k = 0; k < fade; ++k)
+    {
+        prerollL[k] = history.leftAt (fade - 1 - k);
+        prerollR[k] = history.rightAt (fade - 1 - k);
+    }
+}
+
+void StutterEngine::processHit (float& left, float& right, bool reverse) noexcept
+{
+    const auto p = hitPosition;
+    if (hitPass == 0)
+    {
+        hitL[(size_t) p] = left; // live, and recorded
+        hitR[(size_t) p] = right;
+    }
+    else
+    {
+        const auto i = (size_t) (reverse ? hitSlice - 1 - p : p);
+        left = hitL[i];
+        right = hitR[i];
+    }
+    if (fade > 0 && !reverse)
+    {
+        // The last samples of each pass, the live one's too, fade into what led up to the
+        // slice's start, where the next pass begins.
+        if (const auto k = p - (hitSlice - fade); k >= 0)
+        {
+            const auto w = sCurve ((float) (k + 1) * fadeStep);
+            left += w * (prerollL[k] - left);
+            right += w * (prerollR[k] - right);
+        }
+    }
+    else if (fade > 0 && hitPass > 1 && p < fade)
+    {
+        // Reversed, the live pass runs on into the first reversed one; each later reversed
+        // pass begins out of what comes before the slice's start, read backwards, where the
+        // pass before would have gone on.
+        const auto w = sCurve ((float) (p + 1) * fadeStep);
+        left = prerollL[fade - 1 - p] + w * (left - prerollL[fade - 1 - p]);
+        right = prerollR[fade - 1 - p] + w * (right - prerollR[fade - 1 - p]);
+    }
+    if (++hitPosition == hitSlice)
+    {
+        hitPosition = 0;
+        ++hitPass;
+    }
 }
 
 int StutterEngine::sliceLengthFor (float sampleRate, float rate) noexcept
@@ -104,6 +166,12 @@ void StutterEngine::crossfadeLoopPoint (const HistoryRing& history, bool freeze,
 
 void StutterEngine::process (float& left, float& right, EngineContext& context) noexcept
 {
+    if (hitSlice > 0)
+    {
+        outputJumped = false;
+        processHit (left, right, context.reverse);
+        return;
+    }
     const auto& history = context.history;
     const auto freeze = context.freeze, reverse = context.reverse;
     outputJumped = false; // a loop point is crossfaded; only a recapture mid-slice jumps

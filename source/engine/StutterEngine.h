@@ -15,6 +15,10 @@ struct StutterEngine : GlitchEngineDefaults
     static constexpr bool readsHistory = true;
     static constexpr bool jumps = true;
     static constexpr bool freshOnFreeze = true; // freeze holds a slice taken when it starts
+    static constexpr bool playsSteps = true;
+
+    /** The longest slice of a pattern's hit: 4 s (a longer one repeats its first 4 s). */
+    static constexpr float longestHitSlice = 4.0f;
 
     StutterEngine() { allocate (48000.0); }
 
@@ -44,7 +48,18 @@ struct StutterEngine : GlitchEngineDefaults
     void setBlock (const EngineSetup& setup) noexcept;
 
     /** A new slice is captured at the next sample. */
-    void start (const EngineSetup&) noexcept { captured = false; }
+    void start (const EngineSetup&) noexcept
+    {
+        captured = false;
+        hitSlice = 0;
+    }
+
+    /** A pattern's hit: its first slice (its step over its repeat) passes live while it is
+        recorded, then repeats until the hit ends, backwards with REVERSE; with SMOOTH each
+        slice's end is a crossfade into what led up to the slice's start. */
+    void startHit (const EngineSetup& setup, const HitShape& shape, const HistoryRing& history) noexcept;
+    void eventEnded() noexcept { hitSlice = 0; }
+    bool playsHit() const noexcept { return hitSlice > 0; }
 
     void process (float& left, float& right, EngineContext& context) noexcept;
 
@@ -72,6 +87,13 @@ private:
     /** Takes the slice: the last `capturedLength` samples of the history but the last `skip`. */
     void capture (const HistoryRing& history, int skip = 0) noexcept;
     void crossfadeLoopPoint (const HistoryRing& history, bool freeze, bool reverse, float& left, float& right) noexcept;
+    void processHit (float& left, float& right, bool reverse) noexcept;
+
+    // A pattern's hit: its slice, recorded while it plays live, and where it is.
+    std::vector<float> hitL, hitR;
+    int hitSlice = 0;    // the slice's length; 0 when no hit plays
+    int hitPosition = 0; // within the slice
+    int hitPass = 0;     // 0 while the slice plays live
 
     // The audio that led up to the slice (for loop points), and that of the slice before,
     // which a reversed slice fades out of.

@@ -85,15 +85,32 @@ void ModulatorEngine::process (float& left, float& right, EngineContext&) noexce
     ringModulate (left, right, fasttrig::sinCycles (nextPhase()), amount);
 }
 
+void GaterEngine::setRamp (float rampSamples, float cyclePhasePerSample) noexcept
+{
+    rampPhase = std::min (rampSamples * cyclePhasePerSample, 0.125f);
+    inverseRampPhase = rampPhase > 0.0f ? 1.0f / rampPhase : 0.0f;
+}
+
 void GaterEngine::setBlock (const EngineSetup& setup) noexcept
 {
+    closedGain = 1.0f - setup.amount;
+    if (hitCycle > 0)
+    {
+        setRamp ((float) setup.fadeLength, (float) inverseSpacing); // the hit's own cycle stands
+        return;
+    }
     const auto gridSpacing = setup.gridSpacing;
-    const auto rampSamples = (float) setup.fadeLength;
     increment = (5.0f * setup.rate + 1.0f) / setup.sampleRate;
     inverseSpacing = gridSpacing > 0.0 ? 1.0 / gridSpacing : 0.0;
-    closedGain = 1.0f - setup.amount;
-    rampPhase = std::min (rampSamples * (gridSpacing > 0.0 ? (float) inverseSpacing : increment), 0.125f);
-    inverseRampPhase = rampPhase > 0.0f ? 1.0f / rampPhase : 0.0f;
+    setRamp ((float) setup.fadeLength, gridSpacing > 0.0 ? (float) inverseSpacing : increment);
+}
+
+void GaterEngine::startHit (const EngineSetup& setup, const HitShape& shape, const HistoryRing&) noexcept
+{
+    hitCycle = shape.sliceSamples();
+    inverseSpacing = 1.0 / (double) hitCycle;
+    sinceLine = 0;
+    setBlock (setup);
 }
 
 float GaterEngine::smoothGain() const noexcept
@@ -110,7 +127,9 @@ void GaterEngine::process (float& left, float& right, EngineContext&) noexcept
     if (inverseSpacing > 0.0)
     {
         // Counted from the line, not summed: a float sum would drift a sample or two a bar.
-        gatePhase = (float) (sinceLine++ * inverseSpacing);
+        // A hit's cycles are counted from its start, each exactly its length.
+        const auto since = hitCycle > 0 ? sinceLine++ % hitCycle : sinceLine++;
+        gatePhase = (float) (since * inverseSpacing);
     }
     else
     {

@@ -66,15 +66,30 @@ struct ModulatorEngine : GlitchEngineDefaults
     at most a quarter of the half period, so that a fast gate still gates. */
 struct GaterEngine : GlitchEngineDefaults
 {
+    static constexpr bool playsSteps = true;
+
+    /** A pattern's hit: the gate opens at the start of each of the hit's cycles (its step
+        over its repeat) and closes halfway through it, counted from the hit's first sample. */
+    void startHit (const EngineSetup& setup, const HitShape& shape, const HistoryRing&) noexcept;
+    void eventEnded() noexcept { hitCycle = 0; }
+    bool playsHit() const noexcept { return hitCycle > 0; }
     /** On the host's grid, one period is one division and its phase counts from the last
         line (followLine()), so the gate opens on the beat. */
     void setBlock (const EngineSetup& setup) noexcept;
-    void start (const EngineSetup&) noexcept { gatePhase = 0.0f; }
+    void start (const EngineSetup&) noexcept
+    {
+        gatePhase = 0.0f;
+        hitCycle = 0;
+    }
     void process (float& left, float& right, EngineContext&) noexcept;
     void processBlock (float* left, float* right, int numSamples, EngineContext&) noexcept;
 
     /** On the grid: the next sample is `samplesSinceLine` after the last line. */
-    void followLine (int samplesSinceLine) noexcept { sinceLine = samplesSinceLine; }
+    void followLine (int samplesSinceLine) noexcept
+    {
+        if (hitCycle == 0) // a hit counts from its own start
+            sinceLine = samplesSinceLine;
+    }
 
     float gatePhase = 0.0f;
     float increment = 0.0f;
@@ -83,8 +98,10 @@ struct GaterEngine : GlitchEngineDefaults
     float inverseRampPhase = 0.0f; // 1 / rampPhase
     double inverseSpacing = 0.0;   // 1 / samples per division on the grid; 0 runs free
     int sinceLine = 0;
+    int hitCycle = 0; // a hit's gate cycle in samples; 0 when no hit plays
 
 private:
+    void setRamp (float rampSamples, float cyclePhasePerSample) noexcept;
     float smoothGain() const noexcept;
 };
 

@@ -115,7 +115,8 @@ std::string readLock (std::string_view item, GlitchPattern& p)
     if (!value)
         return quoted (valueText) + " is not a number for " + id;
     if (*value < entry.minimum || *value > entry.maximum)
-        return id + " = " + std::string (valueText) + " is outside " + shortest (entry.minimum) + " to " + shortest (entry.maximum);
+        return id + " = " + std::string (valueText) + " is outside " + shortest (entry.minimum) + " to " +
+               shortest (entry.maximum);
     if (entry.kind != ParamKind::Float && *value != std::floor (*value))
         return id + " = " + std::string (valueText) + " is not a whole number";
     auto* lock = lockFor (p, slot);
@@ -163,7 +164,8 @@ bool readPatternValues (std::string_view words, GlitchPattern& p, std::string& e
         const auto word = words.substr (at, end - at);
         at = end;
         const auto equals = word.find ('=');
-        const auto key = word.substr (0, equals), value = equals == std::string_view::npos ? std::string_view{} : word.substr (equals + 1);
+        const auto key = word.substr (0, equals),
+                   value = equals == std::string_view::npos ? std::string_view{} : word.substr (equals + 1);
         const auto which = key == "amount" ? 0 : key == "repeat" ? 1 : key == "lock" ? 2 : -1;
         if (which < 0 || equals == std::string_view::npos)
         {
@@ -175,27 +177,27 @@ bool readPatternValues (std::string_view words, GlitchPattern& p, std::string& e
             error = std::string (key) + " is given twice";
             return false;
         }
-        const auto ok = which == 0 ? readDigits (key, value, p, error,
-                                                 [&p] (char c, int i)
-                                                 {
+        const auto ok = which == 0   ? readDigits (key, value, p, error,
+                                                   [&p] (char c, int i)
+                                                   {
                                                      if (c >= '0' && c <= '9' && inHit (p, i))
                                                          p.lane[(std::size_t) i].amount = (std::int8_t) ((c - '0') * 10);
                                                      return true;
                                                  })
-                      : which == 1 ? readDigits (key, value, p, error,
-                                                 [&p, &error] (char c, int i)
-                                                 {
-                                                     if (c == '0' || c == '9')
-                                                     {
-                                                         error = "repeat: step " + std::to_string (i + 1) + " is '" +
-                                                                 std::string (1, c) + "'; a repeat is a digit from 1 to 8";
-                                                         return false;
-                                                     }
-                                                     if (c >= '1' && c <= '8' && inHit (p, i))
-                                                         p.lane[(std::size_t) i].repeat = (std::int8_t) (c - '0');
-                                                     return true;
-                                                 })
-                                   : readLocks (value, p, error);
+                        : which == 1 ? readDigits (key, value, p, error,
+                                                   [&p, &error] (char c, int i)
+                                                   {
+                                                       if (c == '0' || c == '9')
+                                                       {
+                                                           error = "repeat: step " + std::to_string (i + 1) + " is '" +
+                                                                   std::string (1, c) + "'; a repeat is a digit from 1 to 8";
+                                                           return false;
+                                                       }
+                                                       if (c >= '1' && c <= '8' && inHit (p, i))
+                                                           p.lane[(std::size_t) i].repeat = (std::int8_t) (c - '0');
+                                                       return true;
+                                                   })
+                                     : readLocks (value, p, error);
         if (!ok)
             return false;
     }

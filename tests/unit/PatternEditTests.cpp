@@ -2,6 +2,7 @@
 // the line after; and every edit, at any step of any pattern, leaves a line the text reads
 // back as the same pattern.
 #include "PatternEdits.h"
+#include "PatternLine.h"
 
 #include <gtest/gtest.h>
 
@@ -104,8 +105,8 @@ TEST (PatternEdits, AnyEditAnywhereLeavesALineThatReadsBack)
                 break;
             default: p = edits::cleared (p); break;
         }
-        const auto text = p.toText();
-        const auto back = readPattern (text);
+        const auto text = patternLine (p); // with the hits' values (a new STUTTER hit repeats)
+        const auto back = readPatternLine (text);
         ASSERT_TRUE (back.pattern.has_value()) << "edit " << i << ": " << text << ": " << back.error;
         ASSERT_EQ (*back.pattern, p) << "edit " << i << ": " << text;
         for (int k = p.steps; k < GlitchPattern::maxSteps; ++k)

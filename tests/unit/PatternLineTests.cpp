@@ -88,7 +88,8 @@ TEST (PatternLine, AWrongLineIsRefusedWithWhatAndWhere)
     EXPECT_FALSE (reading.pattern); // amount's range starts at 0
     EXPECT_NE (reading.error.find ("amount = -0.123456 is outside 0 to 1"), std::string::npos) << reading.error;
     std::replace (line.begin(), line.end(), '-', '+');
-    std::replace (line.begin() + (std::ptrdiff_t) line.find ("lane=") + 6, line.begin() + (std::ptrdiff_t) line.find (" lock="), '+', '-');
+    std::replace (line.begin() + (std::ptrdiff_t) line.find ("lane=") + 6, line.begin() + (std::ptrdiff_t) line.find (" lock="),
+                  '+', '-');
     const auto full = readPatternLine (line);
     ASSERT_TRUE (full.pattern) << full.error;
     EXPECT_EQ (readPatternLine (patternLine (*full.pattern)).pattern, full.pattern);
@@ -108,7 +109,8 @@ TEST (PatternLine, TheStateKeepsValuesBesideTheTextAnEarlierBuildReads)
     EXPECT_EQ (child->getStringAttribute ("values"), "amount=2.7. repeat=.8.. lock=2:pitch=7");
 
     const auto blob = state::wrap (*xml);
-    const auto back = readProject (*state::unwrap (blob.getData(), (int) blob.getSize()), ProjectState::defaults(), StateUse::project);
+    const auto back =
+        readProject (*state::unwrap (blob.getData(), (int) blob.getSize()), ProjectState::defaults(), StateUse::project);
     EXPECT_EQ (back.patterns.patterns[2], project.patterns.patterns[2]);
 
     // Values that do not read leave the pattern without them; nothing else is refused.
