@@ -1,0 +1,188 @@
+// Pattern hits that play their own step, measured sample for sample on seeded noise: STUTTER
+// plays its first slice live and repeats it, STRETCHER stops the tape, GATER gates on the
+// hit's own cycles; each hit at its intensity, audible at the default AMOUNT of 0.
+#include "PatternLine.h"
+#include "VexiloProcessor.h"
+#include "support/HostTimeline.h"
+#include "support/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace korrin;
+
+namespace
+{
+struct Render
+{
+    // The input, the output, and `in` through the same chain with no hit (the default
+    // stages round a little): what a hit's live and repeated samples are compared with.
+    std::vector<float> in, out, dry;
+    GlitchPattern pattern;
+    double bpm, rate;
+
+    /** Song step k's sample. */
+    std::int64_t stepSample (std::int64_t k) const { return std::llround (pattern.stepStartPpq (k) * 60.0 / bpm * rate); }
+};
+
+/** The left channel of `pattern` played by PATTERN from the song's start at `bpm`, in blocks
+    of `block`, on `in` (and other noise on the right), at the default settings but for
+    `smoothMs`. */
+std::vector<float> play (const GlitchPattern& pattern, const std::vector<float>& in, double bpm, double rate, int block,
+                         float smoothMs)
+{
+    const auto length = (int) in.size();
+    auto p = test::makePrepared (rate);
+    p->setPattern (0, pattern);
+    p->setPluginParameter (slot::pattern, 1.0f);
+    p->setPluginParameter (slot::smooth, smoothMs);
+    test::HostTimeline host;
+    host.bpm = bpm;
+    host.rate = rate;
+    p->setPlayHead (&host);
+    const auto right = test::noise (length, 12, 0.4f);
+    auto out = in;
+    juce::MidiBuffer midi;
+    for (host.sample = 0; host.sample < length; host.sample += block)
+    {
+        const auto n = (int) std::min<std::int64_t> (block, length - host.sample);
+        juce::AudioBuffer<float> buffer (2, n);
+        buffer.copyFrom (0, 0, in.data() + host.sample, n);
+        buffer.copyFrom (1, 0, right.data() + host.sample, n);
+        p->processBlock (buffer, midi);
+        std::copy_n (buffer.getReadPointer (0), n, out.begin() + host.sample);
+    }
+    p->setPlayHead (nullptr);
+    return out;
+}
+
+/** `line` played on seeded noise, and the same noise with no hit. */
+Render render (const std::string& line, double bpm, double rate, int block, int length, float smoothMs = 0.0f)
+{
+    auto reading = readPatternLine (line);
+    EXPECT_TRUE (reading.pattern) << line << ": " << reading.error;
+    Render r{ test::noise (length, 11, 0.4f), {}, {}, reading.pattern.value_or (GlitchPattern{}), bpm, rate };
+    r.out = play (r.pattern, r.in, bpm, rate, block, smoothMs);
+    r.dry = play (GlitchPattern{}, r.in, bpm, rate, block, smoothMs);
+    return r;
+}
+
+double differenceRms (const Render& r, std::int64_t from, std::int64_t until)
+{
+    double sum = 0.0;
+    for (auto i = from; i < until; ++i)
+        sum += std::pow ((double) r.out[(size_t) i] - r.dry[(size_t) i], 2.0);
+    return std::sqrt (sum / (double) std::max<std::int64_t> (1, until - from));
+}
+} // namespace
+
+TEST (PatternHits, StutterPlaysItsStepLiveThenRepeatsItAtEveryTempoSizeBlockAndRate)
+{
+    // A hit of two steps on bar 1's downbeat and a one-step hit of four slices later; the
+    // steps' edges exact, whatever the tempo, the step size, the block size and the rate.
+    auto cases = 0;
+    for (const double bpm : { 40.0, 120.0, 174.0, 300.0 })
+        for (const char* size : { "/16", "1/8T", "/32" })
+            for (const int block : { 64, 500, 2048 })
+                for (const double rate : { 44100.0, 48000.0 })
+                {
+                    SCOPED_TRACE (std::to_string (bpm) + " BPM, " + size + ", blocks of " + std::to_string (block) + ", " +
+                                  std::to_string (rate));
+                    const auto line = std::string ("steps=6 size=") + size + " lane=S-.S.. repeat=...4..";
+                    auto probe = readPatternLine (line).pattern.value();
+                    const auto stepSeconds = probe.stepPpq() * 60.0 / bpm;
+                    const auto r = render (line, bpm, rate, block, (int) std::ceil (stepSeconds * 6.5 * rate));
+                    const auto s = [&r] (int k) { return r.stepSample (k); };
+                    // Step 0 live, step 1 the repeat of step 0, sample for sample.
+                    const auto slice = s (1) - s (0);
+                    for (auto i = s (0); i < s (1); ++i)
+                        ASSERT_EQ (r.out[(size_t) i], r.dry[(size_t) i]) << "live at " << i;
+                    for (auto i = s (1); i < s (2); ++i)
+                        ASSERT_EQ (r.out[(size_t) i], r.dry[(size_t) (s (0) + (i - s (1)) % slice)]) << "repeat at " << i;
+                    // Step 3 at four slices a step: its first quarter four times.
+                    const auto quarter = (s (4) - s (3)) / 4;
+                    for (auto i = s (3); i < s (4); ++i)
+                    {
+                        const auto from = i - s (3) < quarter ? i : s (3) + (i - s (3)) % quarter;
+                        ASSERT_EQ (r.out[(size_t) i], r.dry[(size_t) from]) << "quarter at " << i;
+                    }
+                    // Between and after the hits, the input as it is.
+                    for (auto i = s (2); i < s (3); ++i)
+                        ASSERT_EQ (r.out[(size_t) i], r.dry[(size_t) i]) << "rest at " << i;
+                    for (auto i = s (4); i < s (6); ++i)
+                        ASSERT_EQ (r.out[(size_t) i], r.dry[(size_t) i]) << "rest at " << i;
+                    ++cases;
+                }
+    EXPECT_EQ (cases, 72);
+}
+
+TEST (PatternHits, StretcherStopsTheTapeOverItsHit)
+{
+    for (const double bpm : { 40.0, 120.0, 300.0 })
+    {
+        SCOPED_TRACE (bpm);
+        const auto r = render ("steps=4 size=/16 lane=T-..", bpm, 48000.0, 500, (int) (48000.0 * 60.0 / bpm * 1.1));
+        const auto from = r.stepSample (0), until = r.stepSample (2);
+        // The read point slows from normal speed to a standstill over the hit: t - t^2 / 2L
+        // behind its start, read between samples.
+        const auto length = (double) (until - from);
+        for (auto i = from; i < until; ++i)
+        {
+            const auto t = (double) (i - from);
+            const auto read = t - t * t / (2.0 * length);
+            const auto k = (std::int64_t) read;
+            const auto frac = (float) (read - (double) k);
+            const auto next = std::min (k + 1, (std::int64_t) t);
+            const auto expected = r.dry[(size_t) (from + k)] + frac * (r.dry[(size_t) (from + next)] - r.dry[(size_t) (from + k)]);
+            ASSERT_NEAR (r.out[(size_t) i], expected, 1e-6f) << "at " << i;
+        }
+        for (auto i = until; i < r.stepSample (4); ++i)
+            ASSERT_EQ (r.out[(size_t) i], r.dry[(size_t) i]) << "after the hit at " << i;
+    }
+    // A hit longer than 4 s stops over 4 s, then is silent to its end.
+    const auto r = render ("steps=2 size=1/1 lane=T-", 40.0, 48000.0, 2048, 48000 * 13);
+    for (auto i = r.stepSample (0) + 4 * 48000 + 1; i < r.stepSample (2); ++i)
+        ASSERT_EQ (r.out[(size_t) i], 0.0f) << i;
+}
+
+TEST (PatternHits, GaterOpensOnEachOfItsHitsCycles)
+{
+    for (const double bpm : { 90.0, 174.0 })
+    {
+        SCOPED_TRACE (bpm);
+        const auto r = render ("steps=4 size=1/8 lane=G... repeat=4...", bpm, 48000.0, 333, 48000 * 2);
+        const auto from = r.stepSample (0), until = r.stepSample (1);
+        const auto cycle = (until - from) / 4;
+        for (auto i = from; i < until; ++i)
+        {
+            const auto twice = 2 * ((i - from) % cycle);
+            if (twice < cycle)
+            {
+                ASSERT_EQ (r.out[(size_t) i], r.dry[(size_t) i]) << "open at " << i;
+            }
+            else if (twice > cycle)
+            {
+                ASSERT_EQ (r.out[(size_t) i], 0.0f) << "closed at " << i; // intensity 100 %: shut
+            }
+        }
+    }
+}
+
+TEST (PatternHits, EveryEnginesHitIsHeardAtAmountZeroAndItsIntensityScalesIt)
+{
+    for (const char letter : std::string ("SCMGTX"))
+    {
+        SCOPED_TRACE (letter);
+        const auto line = std::string ("steps=4 size=1/8 lane=") + letter + "-..";
+        const auto full = render (line, 120.0, 48000.0, 512, 48000 * 2);
+        const auto from = full.stepSample (0), until = full.stepSample (2);
+        const auto changed = differenceRms (full, from, until);
+        EXPECT_GT (changed, 0.01) << "the hit changes its steps at AMOUNT 0";
+        if (letter == 'S' || letter == 'T')
+            continue; // their intensity is their repeats and their tape, not a depth
+        const auto light = render (line + " amount=2...", 120.0, 48000.0, 512, 48000 * 2);
+        EXPECT_LT (differenceRms (light, from, until), 0.8 * changed) << "intensity 20 % changes less";
+        EXPECT_GT (differenceRms (light, from, until), 0.0) << "and still changes";
+    }
+}
