@@ -97,9 +97,10 @@ float GlitchScheduler::eventLength (float sr, float rate, float u) noexcept
     return std::min (length, 0.3f * sr);
 }
 
-void GlitchScheduler::begin (int key, RandomStream& random, std::int64_t at, std::int64_t line) noexcept
+void GlitchScheduler::begin (int key, RandomStream& random, std::int64_t at, std::int64_t line, bool restartsHit) noexcept
 {
-    hit = {}; // whatever starts now is not the pattern's hit (beginHit says when it is)
+    if (!restartsHit)
+        hit = {}; // whatever starts now is not the pattern's hit (beginHit says when it is)
     const auto length = eventLength (block.sampleRate, block.rate, draw (DrawStream::eventLength, at, random));
     if (fadeLength > 0 && current.isRunning())
         glide.expectJump(); // a restart: the engine's output starts afresh
@@ -158,12 +159,9 @@ void GlitchScheduler::carryOut (const GlitchAction& action, RandomStream& random
                 ended();
             break;
         case Kind::requestedStart:
-        {
-            const auto wasHit = hit;                 // a hit restarted still ends on its step
-            begin (current.keyEngine(), random, at); // a held key's event restarts as the key's
-            hit = wasHit;
+            // A held key's event restarts as the key's; a hit's still ends on its step.
+            begin (current.keyEngine(), random, at, -1, hit.sounds());
             break;
-        }
         case Kind::start: begin (-1, random, at, action.line); break;
         case Kind::keyStart:
         {

@@ -97,8 +97,9 @@ private:
     void carryOut (const GlitchAction& action, RandomStream& random, bool latched) noexcept;
     /** Starts (or restarts) an event at the sample keyed `at`: a key's (`key` >= 0) or a
         timed one of the block's engine, with a drawn length, made whole divisions when it
-        starts on grid line `line`. */
-    void begin (int key, RandomStream& random, std::int64_t at, std::int64_t line = -1) noexcept;
+        starts on grid line `line`. It is no pattern's hit, unless `restartsHit` (a restart
+        during a hit, which still ends on the hit's step). */
+    void begin (int key, RandomStream& random, std::int64_t at, std::int64_t line = -1, bool restartsHit = false) noexcept;
     /** Starts the pattern's hit at song step k: an event of its engine, which plays its own
         step where the engine does so (STUTTER, STRETCHER, GATER), at the hit's intensity. */
     void beginHit (std::int64_t k, const PatternStep& step, RandomStream& random) noexcept;
