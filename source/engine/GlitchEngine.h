@@ -3,6 +3,8 @@
 #include "HistoryRing.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include "KeyedDraws.h"
 #include "RandomStream.h"
 
@@ -21,16 +23,49 @@ struct EngineSetup
     bool mayRun = true;       // false when the engine cannot run this block (costly setup may wait)
 };
 
-/** A pattern's hit as the engines that play its steps take it: the length of its first step,
-    of the whole hit, and how many slices or gate cycles a step holds. */
+/** A value swept through points in time: each takes effect at its time, the value moves in
+    a straight line from one to the next and holds after the last. Asked at times that only
+    move on, it knows the next point without a search. */
+struct Sweep
+{
+    struct Point
+    {
+        int at = 0; // samples from the start
+        float value = 1.0f;
+    };
+    static constexpr int maxPoints = 32;
+
+    std::array<Point, maxPoints> points{};
+    int count = 1;
+
+    /** The value at time t (t never less than at the call before). */
+    float at (int t) noexcept
+    {
+        while (next < count && points[(std::size_t) next].at <= t)
+            ++next;
+        const auto& from = points[(std::size_t) next - 1];
+        if (next >= count)
+            return from.value;
+        const auto& to = points[(std::size_t) next];
+        return from.value + (to.value - from.value) * (float) (t - from.at) / (float) std::max (1, to.at - from.at);
+    }
+
+private:
+    int next = 1; // the first point after the one in force
+};
+
+/** A pattern's hit as the engines that play its steps take it: the length of its first step
+    and of the whole hit, and its repeat (slices or gate cycles a step), swept through the
+    points its steps give. */
 struct HitShape
 {
     int stepSamples = 0;
     int hitSamples = 0;
-    int repeat = 1;
+    Sweep repeat;
 
-    /** One slice or gate cycle: the step divided by the repeat, at least one sample. */
-    int sliceSamples() const noexcept { return std::max (1, stepSamples / std::max (1, repeat)); }
+    /** The slice or gate cycle that starts at time t: the step divided by the repeat there,
+        at least one sample. */
+    int sliceAt (int t) noexcept { return std::max (1, (int) ((double) stepSamples / std::max (1.0f, repeat.at (t)))); }
 };
 
 /** What an engine may read and draw from while it runs. */

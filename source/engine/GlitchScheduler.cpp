@@ -197,9 +197,17 @@ void GlitchScheduler::beginHit (std::int64_t k, const PatternStep& step, RandomS
 {
     const auto until = k + plan.playing->hitLengthAt (k);
     const auto intensity = step.amount == PatternStep::none ? 1.0f : (float) step.amount / 100.0f;
-    const HitShape shape{ (int) (plan.steps.sampleOf (k + 1) - plan.steps.sampleOf (k)),
-                          (int) std::min<std::int64_t> (plan.steps.sampleOf (until) - plan.steps.sampleOf (k), 1 << 30),
-                          step.repeat == PatternStep::none ? 1 : (int) step.repeat };
+    const auto start = plan.steps.sampleOf (k);
+    const auto samplesTo = [&] (std::int64_t j)
+    { return (int) std::min<std::int64_t> (plan.steps.sampleOf (j) - start, 1 << 30); };
+    HitShape shape;
+    shape.stepSamples = samplesTo (k + 1);
+    shape.hitSamples = samplesTo (until);
+    // The repeat's points: the first step's (or 1), then each hold's that has one.
+    shape.repeat.points[0] = { 0, step.repeat == PatternStep::none ? 1.0f : (float) step.repeat };
+    for (auto j = k + 1; j < until; ++j)
+        if (const auto r = plan.playing->at (j).repeat; r != PatternStep::none)
+            shape.repeat.points[(size_t) shape.repeat.count++] = { samplesTo (j), (float) r };
     begin (step.engine, random, nextKey());
     hit = { k, until, (int) step.engine, intensity };
     auto own = setup;

@@ -19,7 +19,7 @@ void StretcherEngine::allocate (double sampleRate)
     recordingDone = false;
 }
 
-void StretcherEngine::startHit (const EngineSetup& setup, const HitShape& shape, const HistoryRing&) noexcept
+void StretcherEngine::startHit (const EngineSetup& setup, HitShape shape, const HistoryRing&) noexcept
 {
     tapeLength = std::max (1.0, std::min ((double) shape.hitSamples, (double) (longestTapeStop * setup.sampleRate)));
     tapePosition = 0;

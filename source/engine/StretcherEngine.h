@@ -27,7 +27,7 @@ struct StretcherEngine : GlitchEngineDefaults
     /** A pattern's hit: a tape stop from its first sample, the live input slowing from normal
         speed to a standstill over the hit's length or 4 s, whichever is shorter, then silence;
         read behind the write point, nothing recorded first. */
-    void startHit (const EngineSetup& setup, const HitShape& shape, const HistoryRing&) noexcept;
+    void startHit (const EngineSetup& setup, HitShape shape, const HistoryRing&) noexcept;
     bool playsHit() const noexcept { return tapeLength > 0.0; }
 
     /** Playback speed for this block: 0.0595 of normal at rate 0.1, 1.0 at rate 10. */

@@ -34,32 +34,40 @@ void StutterEngine::allocate (double sampleRate)
     hitSlice = 0;
 }
 
-void StutterEngine::startHit (const EngineSetup& setup, const HitShape& shape, const HistoryRing& history) noexcept
+void StutterEngine::startHit (const EngineSetup& setup, HitShape shape, const HistoryRing& history) noexcept
 {
     captured = false; // an event after the hit takes a slice of its own
-    hitSlice = std::clamp (shape.sliceSamples(), 1, (int) hitL.size());
+    hitShape = shape;
+    hitSlice = std::clamp (hitShape.sliceAt (0), 1, (int) hitL.size());
     hitPosition = 0;
     hitPass = 0;
-    // The audio that led up to the hit, which each slice's end fades into (the hit's first
-    // sample is not in the history yet: the latest is the one before it).
-    fade = std::min ({ std::clamp (setup.fadeLength, 0, maxFade), hitSlice / 4 });
-    fadeStep = 1.0f / (float) (fade + 1);
-    for (int k = 0; k < fade; ++k)
+    hitTime = 0;
+    // The audio that led up to the hit, which each slice's end fades into, the latest first
+    // (the hit's first sample is not in the history yet: the latest is the one before it).
+    hitFadeLength = std::clamp (setup.fadeLength, 0, maxFade);
+    for (int j = 0; j < hitFadeLength; ++j)
     {
-        prerollL[k] = history.leftAt (fade - 1 - k);
-        prerollR[k] = history.rightAt (fade - 1 - k);
+        prerollL[j] = history.leftAt (j);
+        prerollR[j] = history.rightAt (j);
     }
+    setHitFade();
+}
+
+void StutterEngine::setHitFade() noexcept
+{
+    fade = std::min (hitFadeLength, hitSlice / 4);
+    fadeStep = 1.0f / (float) (fade + 1);
 }
 
 void StutterEngine::processHit (float& left, float& right, bool reverse) noexcept
 {
     const auto p = hitPosition;
-    if (hitPass == 0)
+    if (hitTime < (int) hitL.size())
     {
-        hitL[(size_t) p] = left; // live, and recorded
-        hitR[(size_t) p] = right;
+        hitL[(size_t) hitTime] = left; // all it hears, the first slice's heard live
+        hitR[(size_t) hitTime] = right;
     }
-    else
+    if (hitPass > 0)
     {
         const auto i = (size_t) (reverse ? hitSlice - 1 - p : p);
         left = hitL[i];
@@ -68,27 +76,32 @@ void StutterEngine::processHit (float& left, float& right, bool reverse) noexcep
     if (fade > 0 && !reverse)
     {
         // The last samples of each pass, the live one's too, fade into what led up to the
-        // slice's start, where the next pass begins.
+        // hit's start, where the next pass begins.
         if (const auto k = p - (hitSlice - fade); k >= 0)
         {
             const auto w = sCurve ((float) (k + 1) * fadeStep);
-            left += w * (prerollL[k] - left);
-            right += w * (prerollR[k] - right);
+            left += w * (prerollL[fade - 1 - k] - left);
+            right += w * (prerollR[fade - 1 - k] - right);
         }
     }
     else if (fade > 0 && hitPass > 1 && p < fade)
     {
         // Reversed, the live pass runs on into the first reversed one; each later reversed
-        // pass begins out of what comes before the slice's start, read backwards, where the
+        // pass begins out of what comes before the hit's start, read backwards, where the
         // pass before would have gone on.
         const auto w = sCurve ((float) (p + 1) * fadeStep);
-        left = prerollL[fade - 1 - p] + w * (left - prerollL[fade - 1 - p]);
-        right = prerollR[fade - 1 - p] + w * (right - prerollR[fade - 1 - p]);
+        left = prerollL[p] + w * (left - prerollL[p]);
+        right = prerollR[p] + w * (right - prerollR[p]);
     }
+    ++hitTime;
     if (++hitPosition == hitSlice)
     {
+        // The next slice takes the repeat where it starts: a sweep makes every slice whole,
+        // each replaying the hit's start, never more than it has heard.
         hitPosition = 0;
         ++hitPass;
+        hitSlice = std::clamp (hitShape.sliceAt (hitTime), 1, std::min (hitTime, (int) hitL.size()));
+        setHitFade();
     }
 }
 

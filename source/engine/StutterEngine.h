@@ -57,7 +57,7 @@ struct StutterEngine : GlitchEngineDefaults
     /** A pattern's hit: its first slice (its step over its repeat) passes live while it is
         recorded, then repeats until the hit ends, backwards with REVERSE; with SMOOTH each
         slice's end is a crossfade into what led up to the slice's start. */
-    void startHit (const EngineSetup& setup, const HitShape& shape, const HistoryRing& history) noexcept;
+    void startHit (const EngineSetup& setup, HitShape shape, const HistoryRing& history) noexcept;
     void eventEnded() noexcept { hitSlice = 0; }
     bool playsHit() const noexcept { return hitSlice > 0; }
 
@@ -89,11 +89,16 @@ private:
     void crossfadeLoopPoint (const HistoryRing& history, bool freeze, bool reverse, float& left, float& right) noexcept;
     void processHit (float& left, float& right, bool reverse) noexcept;
 
-    // A pattern's hit: its slice, recorded while it plays live, and where it is.
+    // A pattern's hit: what it has heard (its first slice plays live), its slice and where it is.
     std::vector<float> hitL, hitR;
-    int hitSlice = 0;    // the slice's length; 0 when no hit plays
+    HitShape hitShape;
+    int hitSlice = 0;    // this slice's length; 0 when no hit plays
     int hitPosition = 0; // within the slice
-    int hitPass = 0;     // 0 while the slice plays live
+    int hitPass = 0;     // 0 while the first slice plays live
+    int hitTime = 0;     // samples since the hit's start
+    int hitFadeLength = 0;
+    /** This slice's crossfade, from its length: at most a quarter of it. */
+    void setHitFade() noexcept;
 
     // The audio that led up to the slice (for loop points), and that of the slice before,
     // which a reversed slice fades out of.

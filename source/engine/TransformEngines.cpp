@@ -85,32 +85,44 @@ void ModulatorEngine::process (float& left, float& right, EngineContext&) noexce
     ringModulate (left, right, fasttrig::sinCycles (nextPhase()), amount);
 }
 
-void GaterEngine::setRamp (float rampSamples, float cyclePhasePerSample) noexcept
+void GaterEngine::setRamp (float samples, float cyclePhasePerSample) noexcept
 {
-    rampPhase = std::min (rampSamples * cyclePhasePerSample, 0.125f);
+    rampPhase = std::min (samples * cyclePhasePerSample, 0.125f);
     inverseRampPhase = rampPhase > 0.0f ? 1.0f / rampPhase : 0.0f;
 }
 
 void GaterEngine::setBlock (const EngineSetup& setup) noexcept
 {
     closedGain = 1.0f - setup.amount;
+    rampSamples = (float) setup.fadeLength;
     if (hitCycle > 0)
     {
-        setRamp ((float) setup.fadeLength, (float) inverseSpacing); // the hit's own cycle stands
+        setRamp (rampSamples, (float) inverseSpacing); // the hit's own cycle stands
         return;
     }
     const auto gridSpacing = setup.gridSpacing;
     increment = (5.0f * setup.rate + 1.0f) / setup.sampleRate;
     inverseSpacing = gridSpacing > 0.0 ? 1.0 / gridSpacing : 0.0;
-    setRamp ((float) setup.fadeLength, gridSpacing > 0.0 ? (float) inverseSpacing : increment);
+    setRamp (rampSamples, gridSpacing > 0.0 ? (float) inverseSpacing : increment);
 }
 
-void GaterEngine::startHit (const EngineSetup& setup, const HitShape& shape, const HistoryRing&) noexcept
+void GaterEngine::startHit (const EngineSetup& setup, HitShape shape, const HistoryRing&) noexcept
 {
-    hitCycle = shape.sliceSamples();
+    hitShape = shape;
+    hitCycle = hitShape.sliceAt (0);
     inverseSpacing = 1.0 / (double) hitCycle;
     sinceLine = 0;
+    hitTime = 0;
     setBlock (setup);
+}
+
+void GaterEngine::nextHitCycle() noexcept
+{
+    // Each cycle takes the repeat where it starts, so that every cycle is whole.
+    sinceLine = 0;
+    hitCycle = hitShape.sliceAt (hitTime);
+    inverseSpacing = 1.0 / (double) hitCycle;
+    setRamp (rampSamples, (float) inverseSpacing);
 }
 
 float GaterEngine::smoothGain() const noexcept
@@ -127,9 +139,11 @@ void GaterEngine::process (float& left, float& right, EngineContext&) noexcept
     if (inverseSpacing > 0.0)
     {
         // Counted from the line, not summed: a float sum would drift a sample or two a bar.
-        // A hit's cycles are counted from its start, each exactly its length.
-        const auto since = hitCycle > 0 ? sinceLine++ % hitCycle : sinceLine++;
-        gatePhase = (float) (since * inverseSpacing);
+        // Counted from the line (or a hit's cycle), each exactly its length.
+        gatePhase = (float) (sinceLine++ * inverseSpacing);
+        if (hitCycle > 0 && sinceLine == hitCycle)
+            nextHitCycle();
+        hitTime += hitCycle > 0 ? 1 : 0;
     }
     else
     {

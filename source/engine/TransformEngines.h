@@ -70,7 +70,7 @@ struct GaterEngine : GlitchEngineDefaults
 
     /** A pattern's hit: the gate opens at the start of each of the hit's cycles (its step
         over its repeat) and closes halfway through it, counted from the hit's first sample. */
-    void startHit (const EngineSetup& setup, const HitShape& shape, const HistoryRing&) noexcept;
+    void startHit (const EngineSetup& setup, HitShape shape, const HistoryRing&) noexcept;
     void eventEnded() noexcept { hitCycle = 0; }
     bool playsHit() const noexcept { return hitCycle > 0; }
     /** On the host's grid, one period is one division and its phase counts from the last
@@ -99,9 +99,13 @@ struct GaterEngine : GlitchEngineDefaults
     double inverseSpacing = 0.0;   // 1 / samples per division on the grid; 0 runs free
     int sinceLine = 0;
     int hitCycle = 0; // a hit's gate cycle in samples; 0 when no hit plays
+    int hitTime = 0;  // samples since the hit's start
+    HitShape hitShape;
+    float rampSamples = 0.0f;
 
 private:
-    void setRamp (float rampSamples, float cyclePhasePerSample) noexcept;
+    void setRamp (float samples, float cyclePhasePerSample) noexcept;
+    void nextHitCycle() noexcept;
     float smoothGain() const noexcept;
 };
 

@@ -134,7 +134,8 @@ TEST (PatternHits, StretcherStopsTheTapeOverItsHit)
             const auto k = (std::int64_t) read;
             const auto frac = (float) (read - (double) k);
             const auto next = std::min (k + 1, (std::int64_t) t);
-            const auto expected = r.dry[(size_t) (from + k)] + frac * (r.dry[(size_t) (from + next)] - r.dry[(size_t) (from + k)]);
+            const auto expected =
+                r.dry[(size_t) (from + k)] + frac * (r.dry[(size_t) (from + next)] - r.dry[(size_t) (from + k)]);
             ASSERT_NEAR (r.out[(size_t) i], expected, 1e-6f) << "at " << i;
         }
         for (auto i = until; i < r.stepSample (4); ++i)
@@ -184,5 +185,32 @@ TEST (PatternHits, EveryEnginesHitIsHeardAtAmountZeroAndItsIntensityScalesIt)
         const auto light = render (line + " amount=2...", 120.0, 48000.0, 512, 48000 * 2);
         EXPECT_LT (differenceRms (light, from, until), 0.8 * changed) << "intensity 20 % changes less";
         EXPECT_GT (differenceRms (light, from, until), 0.0) << "and still changes";
+    }
+}
+
+TEST (PatternHits, ASweptRepeatRollsFasterIntoTheNextHit)
+{
+    // Repeat 1 to 8 over a hit of four steps: each slice takes the repeat where it starts,
+    // replays the hit's start, and is whole; from the last point on, slices of an eighth.
+    for (const int block : { 64, 2048 })
+    {
+        const auto r = render ("steps=8 size=/16 lane=S---.... repeat=1..8....", 120.0, 48000.0, block, 48000 * 3);
+        const auto s0 = r.stepSample (0), step = r.stepSample (1) - s0, last = r.stepSample (3) - s0;
+        const auto repeatAt = [&] (std::int64_t t) { return t >= last ? 8.0 : 1.0 + 7.0 * (double) t / (double) last; };
+        std::int64_t t = 0, slice = step, pass = 0, lastSlice = 0;
+        while (t < r.stepSample (4) - s0)
+        {
+            for (std::int64_t p = 0; p < slice && t < r.stepSample (4) - s0; ++p, ++t)
+            {
+                const auto expected = pass == 0 ? r.dry[(size_t) (s0 + t)] : r.dry[(size_t) (s0 + p)];
+                ASSERT_EQ (r.out[(size_t) (s0 + t)], expected) << "block " << block << ", pass " << pass << ", at " << t;
+            }
+            lastSlice = slice;
+            ++pass;
+            slice =
+                std::clamp<std::int64_t> ((std::int64_t) ((double) step / std::max (1.0, (double) (float) repeatAt (t))), 1, t);
+        }
+        EXPECT_EQ (lastSlice, step / 8) << "block " << block;
+        EXPECT_GT (pass, 12) << "block " << block;
     }
 }
