@@ -203,13 +203,20 @@ void GlitchScheduler::beginHit (std::int64_t k, const PatternStep& step, RandomS
     HitShape shape;
     shape.stepSamples = samplesTo (k + 1);
     shape.hitSamples = samplesTo (until);
-    // The repeat's points: the first step's (or 1), then each hold's that has one.
+    // The values' points: the first step's (or the defaults), then each hold's that has one.
+    Sweep intensities;
     shape.repeat.points[0] = { 0, step.repeat == PatternStep::none ? 1.0f : (float) step.repeat };
+    intensities.points[0] = { 0, intensity };
     for (auto j = k + 1; j < until; ++j)
-        if (const auto r = plan.playing->at (j).repeat; r != PatternStep::none)
-            shape.repeat.points[(size_t) shape.repeat.count++] = { samplesTo (j), (float) r };
+    {
+        const auto& hold = plan.playing->at (j);
+        if (hold.repeat != PatternStep::none)
+            shape.repeat.points[(size_t) shape.repeat.count++] = { samplesTo (j), (float) hold.repeat };
+        if (hold.amount != PatternStep::none)
+            intensities.points[(size_t) intensities.count++] = { samplesTo (j), (float) hold.amount / 100.0f };
+    }
     begin (step.engine, random, nextKey());
-    hit = { k, until, (int) step.engine, intensity };
+    hit = { k, until, (int) step.engine, intensity, false, intensities, history.samplesWritten(), PatternHit::sweepGrid };
     auto own = setup;
     own.amount = intensity;
     engines.visit (step.engine,
@@ -219,6 +226,23 @@ void GlitchScheduler::beginHit (std::int64_t k, const PatternStep& step, RandomS
                        if constexpr (std::decay_t<decltype (e)>::playsSteps)
                            e.startHit (own, shape, history);
                    });
+}
+
+int GlitchScheduler::followIntensitySweep() noexcept
+{
+    if (!hit.sweepsIntensity())
+        return PatternSteps::none;
+    const auto t = (int) std::min<std::int64_t> (history.samplesWritten() - hit.startWritten, 1 << 30);
+    if (t >= hit.nextMove)
+    {
+        // On the grid from the hit's start, whatever the blocks: the same at every block size.
+        hit.intensity = hit.intensitySweep.at (hit.nextMove);
+        hit.nextMove += PatternHit::sweepGrid;
+        auto own = setup;
+        own.amount = hit.intensity;
+        engines.visit (hit.engine, [&own] (auto& e) { e.setBlock (own); });
+    }
+    return hit.nextMove - t;
 }
 
 void GlitchScheduler::playStep (std::int64_t k, RandomStream& random) noexcept
@@ -281,6 +305,8 @@ void GlitchScheduler::processBlock (float* left, float* right, int numSamples, c
         auto until = walk.isDone() ? numSamples : std::min (numSamples, walk.nextSample() - blockPosition);
         if (nextStep != PatternSteps::none)
             until = std::min (until, nextStep - blockPosition);
+        if (const auto toMove = followIntensitySweep(); toMove != PatternSteps::none)
+            until = std::min (until, done + toMove);
         if (grid.isActive())
             engines.forEach ([since = position - lastLine] (auto& e) { e.followLine (since); });
         processPart (left + done, right + done, until - done, latch, context);

@@ -167,13 +167,24 @@ private:
         the event is over (through SMOOTH's fade after its last step too). */
     struct PatternHit
     {
+        static constexpr int sweepGrid = 32; // a swept intensity moves every this many samples
+
         std::int64_t from = 0, until = 0;
         int engine = -1;
         float intensity = 1.0f;
         bool pastItsSteps = false; // its steps are over; its event fades out
+        // A swept intensity: its points, where the hit began in the history, and the time
+        // (from the hit's start) of its next move.
+        Sweep intensitySweep;
+        std::int64_t startWritten = 0;
+        int nextMove = 0;
 
         bool sounds() const noexcept { return engine >= 0 && !pastItsSteps; }
+        bool sweepsIntensity() const noexcept { return engine >= 0 && intensitySweep.count > 1; }
     };
+    /** A hit's swept intensity moves on its grid when a move is due at the next sample;
+        returns the samples until the next move (or PatternSteps::none). */
+    int followIntensitySweep() noexcept;
     PatternHit hit;
     float holdPeriod = 0.0f;  // a latched event's renewal: 10 s
     int fadeLength = 0;       // SMOOTH, in samples (0: hard edges)

@@ -5,6 +5,7 @@
 // loads, triggers and latches, release and prepare again.
 // After every block: no allocation in processBlock, finite output for finite input.
 #include "FuzzSupport.h"
+#include "PatternLine.h"
 #include "support/AudioFiles.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -393,13 +394,14 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
                 trace ("repeat %d, seed %llu\n", (int) repeat, (unsigned long long) seed);
                 p.setPluginParameter (slot::repeat, repeat ? 1.0f : 0.0f);
                 p.setSeed (seed);
-                // PATTERN, a pattern from a line of the fuzzer's (most do not read), the one chosen.
+                // PATTERN, a pattern from a line of the fuzzer's with its hits' values (most do
+                // not read), the one chosen.
                 const bool patternOn = in.ConsumeBool();
-                const auto line = in.ConsumeRandomLengthString (200);
+                const auto line = in.ConsumeRandomLengthString (400);
                 const auto index = in.ConsumeIntegralInRange (-1, 12);
                 trace ("pattern %d, %d: %s\n", (int) patternOn, index, line.c_str());
                 p.setPluginParameter (slot::pattern, patternOn ? 1.0f : 0.0f);
-                if (const auto reading = readPattern (line); reading.pattern)
+                if (const auto reading = readPatternLine (line); reading.pattern)
                     p.setPattern (index, *reading.pattern);
                 p.choosePattern (index);
                 break;

@@ -214,3 +214,23 @@ TEST (PatternHits, ASweptRepeatRollsFasterIntoTheNextHit)
         EXPECT_GT (pass, 12) << "block " << block;
     }
 }
+
+TEST (PatternHits, ASweptIntensityMovesOnItsGridTheSameAtEveryBlockSize)
+{
+    // MODULATOR and GATER from 10 % to 90 % over four steps: what they change grows step by
+    // step, and the samples are the same whatever the blocks.
+    for (const char engine : { 'M', 'G' })
+    {
+        SCOPED_TRACE (engine);
+        const auto lane = std::string ("steps=8 size=/16 lane=") + engine + "---....";
+        const auto small = render (lane + " amount=1..9....", 120.0, 48000.0, 37, 48000 * 2);
+        const auto large = render (lane + " amount=1..9....", 120.0, 48000.0, 4096, 48000 * 2);
+        ASSERT_EQ (small.out, large.out);
+        const auto s = [&] (int k) { return small.stepSample (k); };
+        EXPECT_LT (differenceRms (small, s (0), s (1)), differenceRms (small, s (1), s (2)));
+        EXPECT_LT (differenceRms (small, s (1), s (2)), differenceRms (small, s (3), s (4)));
+        // The last point holds from its step to the hit's end: as a hit at 90 % throughout.
+        const auto steady = render (lane + " amount=9.......", 120.0, 48000.0, 512, 48000 * 2);
+        EXPECT_NEAR (differenceRms (small, s (3) + 64, s (4)), differenceRms (steady, s (3) + 64, s (4)), 1e-6);
+    }
+}
