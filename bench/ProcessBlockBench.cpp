@@ -1,4 +1,5 @@
 // Realtime factor of processBlock: seconds of audio processed per second of CPU time.
+#include "PatternLine.h"
 #include "VexiloProcessor.h"
 #include "support/HostTimeline.h"
 #include "support/PlainChain.h"
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 
 namespace
 {
@@ -165,10 +167,33 @@ void BM_AllToneStagesPattern (benchmark::State& state)
     s.run (state);
 }
 
+/** Blocks of `a` and of `b` timed alternately within each iteration: a's cost against b's
+    as a ratio from the same moments, whatever state the machine is in. Read slower_percent
+    on the median row (the best row's is the worst). */
+void timePair (benchmark::State& state, Setup& a, Setup& b, const std::string& aName, const std::string& bName)
+{
+    double aSeconds = 0.0, bSeconds = 0.0;
+    const auto timeBlock = [] (Setup& s)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        s.processor->processBlock (s.buffer, s.midi);
+        benchmark::DoNotOptimize (s.buffer.getReadPointer (0));
+        s.transport.sample += blockSize;
+        return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    };
+    for (auto _ : state)
+    {
+        bSeconds += timeBlock (b);
+        aSeconds += timeBlock (a);
+    }
+    const auto audioSeconds = (double) state.iterations() * blockSize / sampleRate;
+    state.counters[aName + "_realtime"] = audioSeconds / aSeconds;
+    state.counters[bName + "_realtime"] = audioSeconds / bSeconds;
+    state.counters["slower_percent"] = 100.0 * (aSeconds / bSeconds - 1.0);
+}
+
 /** PATTERN walking a pattern of rests on /32 steps against PATTERN off, both on a playing
-    host, with default settings (range 0) or every tone stage (1), timed alternately within
-    each iteration: the pattern's own cost as a ratio from the same moments, whatever state
-    the machine is in. Read slower_percent on the median row (the best row's is the worst). */
+    host, with default settings (range 0) or every tone stage (1). */
 void BM_PatternAgainstOff (benchmark::State& state)
 {
     Setup on, off;
@@ -181,25 +206,23 @@ void BM_PatternAgainstOff (benchmark::State& state)
     }
     on.walkRests();
     state.SetLabel (state.range (0) == 1 ? "every tone stage" : "default settings");
+    timePair (state, on, off, "pattern", "off");
+}
 
-    double onSeconds = 0.0, offSeconds = 0.0;
-    const auto timeBlock = [] (Setup& s)
+/** A pattern of every engine's hits held over four /16 steps, with an intensity and a repeat
+    on every step (each hold a sweep's point), against the same hits without them. */
+void BM_PatternValuesAgainstNone (benchmark::State& state)
+{
+    const std::string lane = "steps=24 size=/16 lane=S---C---M---G---T---X---";
+    Setup withValues, without;
+    for (auto [s, line] : { std::pair{ &withValues, lane + " amount=135792468135792468135792 repeat=123456781234567812345678" },
+                            std::pair{ &without, lane } })
     {
-        const auto start = std::chrono::steady_clock::now();
-        s.processor->processBlock (s.buffer, s.midi);
-        benchmark::DoNotOptimize (s.buffer.getReadPointer (0));
-        s.transport.sample += blockSize;
-        return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-    };
-    for (auto _ : state)
-    {
-        offSeconds += timeBlock (off);
-        onSeconds += timeBlock (on);
+        s->processor->setPattern (0, *korrin::readPatternLine (line).pattern);
+        s->set (korrin::slot::pattern, 1.0f);
+        s->processor->setPlayHead (&s->transport);
     }
-    const auto audioSeconds = (double) state.iterations() * blockSize / sampleRate;
-    state.counters["pattern_realtime"] = audioSeconds / onSeconds;
-    state.counters["off_realtime"] = audioSeconds / offSeconds;
-    state.counters["slower_percent"] = 100.0 * (onSeconds / offSeconds - 1.0);
+    timePair (state, withValues, without, "values", "none");
 }
 
 /** Each engine with an event held by freeze; with range (1) 1, SMOOTH and GRID on; with 2,
@@ -311,6 +334,7 @@ KORRIN_BENCH (BM_DefaultSettingsPatternOfRests);
 KORRIN_BENCH (BM_DefaultSettingsPattern);
 KORRIN_BENCH (BM_AllToneStagesPattern);
 KORRIN_BENCH (BM_PatternAgainstOff)->DenseRange (0, 1);
+KORRIN_BENCH (BM_PatternValuesAgainstNone);
 KORRIN_BENCH (BM_FrozenEngine)->ArgsProduct ({ benchmark::CreateDenseRange (0, korrin::numEngines - 1, 1), { 0, 1, 2 } });
 KORRIN_BENCH (BM_StutterCaptureWorstBlock);
 KORRIN_BENCH (BM_ChainAgainstPlainPath);

@@ -230,19 +230,26 @@ void GlitchScheduler::beginHit (std::int64_t k, const PatternStep& step, RandomS
 
 int GlitchScheduler::followIntensitySweep() noexcept
 {
-    if (!hit.sweepsIntensity())
+    if (!hit.sweepsIntensity() || hit.nextMove == PatternSteps::none)
         return PatternSteps::none;
     const auto t = (int) std::min<std::int64_t> (history.samplesWritten() - hit.startWritten, 1 << 30);
-    if (t >= hit.nextMove)
-    {
-        // On the grid from the hit's start, whatever the blocks: the same at every block size.
-        hit.intensity = hit.intensitySweep.at (hit.nextMove);
+    if (t < hit.nextMove)
+        return hit.nextMove - t;
+    // On the grid from the hit's start, whatever the blocks: the same at every block size;
+    // in whole percent, as the intensity is written, and the engine hears only a change.
+    const auto inPercent = [this] (int at) { return std::round (hit.intensitySweep.at (at) * 100.0f) / 100.0f; };
+    hit.intensity = inPercent (hit.nextMove);
+    auto own = setup;
+    own.amount = hit.intensity;
+    engines.visit (hit.engine, [&own] (auto& e) { e.setBlock (own); });
+    // The next grid point where it is another percent, if any: past the last point it holds.
+    const auto last = hit.intensitySweep.points[(size_t) hit.intensitySweep.count - 1].at;
+    do
         hit.nextMove += PatternHit::sweepGrid;
-        auto own = setup;
-        own.amount = hit.intensity;
-        engines.visit (hit.engine, [&own] (auto& e) { e.setBlock (own); });
-    }
-    return hit.nextMove - t;
+    while (hit.nextMove <= last + PatternHit::sweepGrid && inPercent (hit.nextMove) == hit.intensity);
+    if (hit.nextMove > last + PatternHit::sweepGrid)
+        hit.nextMove = PatternSteps::none;
+    return hit.nextMove == PatternSteps::none ? PatternSteps::none : hit.nextMove - t;
 }
 
 void GlitchScheduler::playStep (std::int64_t k, RandomStream& random) noexcept

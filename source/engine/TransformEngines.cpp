@@ -46,8 +46,13 @@ void CrushEngine::setBlock (const EngineSetup& setup) noexcept
 
     // The quantiser gives whole step counts k; table them for inputs within the reach.
     tableCentre = std::min ((int) std::ceil (steps * (float) tableReach), ((int) table.size() - 1) / 2);
-    for (int k = -tableCentre; k <= tableCentre; ++k)
-        table[(size_t) (k + tableCentre)] = shape ((float) k / steps);
+    // The shape is odd: half the table, mirrored (a swept intensity builds it often).
+    for (int k = 0; k <= tableCentre; ++k)
+    {
+        const auto y = shape ((float) k / steps);
+        table[(size_t) (tableCentre + k)] = y;
+        table[(size_t) (tableCentre - k)] = -y;
+    }
 }
 
 float CrushEngine::crush (float x) const noexcept
