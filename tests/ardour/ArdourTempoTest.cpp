@@ -3,6 +3,7 @@
 // sixteenth division, and exports. Its input is a constant from the plug-in's own sample
 // loop, so every sample a CRUSH event changes is seen in the export, on any track.
 #include "ArdourExport.h"
+#include "PatternLine.h"
 #include "VexiloProcessor.h"
 #include "VstPresetFile.h"
 #include "support/GridRecording.h"
@@ -185,15 +186,16 @@ TEST_P (ArdourTempo, EventsStartAndEndOnTheHostsLines)
 
 namespace
 {
-/** A pattern of CRUSH hits, swung triplet sixteenths, with PATTERN on and `sample` looping in. */
-const char* const patternText = "steps=8 size=/16T swing=66 lane=C-..C.C.";
+/** A pattern of CRUSH hits, swung triplet sixteenths, each at an intensity of its own (the
+    first swept from 50 % to 20 % over its hold), with PATTERN on and `sample` looping in. */
+const char* const patternText = "steps=8 size=/16T swing=66 lane=C-..C.C. amount=52..7.9.";
 
 juce::MemoryBlock patternState (const juce::File& sample)
 {
     const auto p = std::make_unique<VexiloProcessor>();
     p->setPluginParameter (korrin::slot::amount, 0.5f);
     p->setPluginParameter (korrin::slot::smooth, 0.0f);
-    p->setPattern (0, *korrin::readPattern (patternText).pattern);
+    p->setPattern (0, *korrin::readPatternLine (patternText).pattern);
     p->choosePattern (0);
     p->setPluginParameter (korrin::slot::pattern, 1.0f);
     p->loadSample (sample);
@@ -220,7 +222,7 @@ TEST_P (ArdourPattern, HitsStartAndEndOnTheirSwungSteps)
     const auto work = juce::File (KORRIN_ARDOUR_WORK_DIR).getChildFile ("pattern-" + caseName (c));
     const auto [audio, constant] = exportWith (c, work, [] (const juce::File& sample) { return patternState (sample); });
     ASSERT_EQ (audio.getNumSamples(), (int) rate * seconds);
-    const auto pattern = *korrin::readPattern (patternText).pattern;
+    const auto pattern = *korrin::readPatternLine (patternText).pattern;
     const auto step = [&] (std::int64_t k) { return std::llround (c.map.sampleOf (pattern.stepStartPpq (k))); };
     std::vector<std::int64_t> expected;
     for (std::int64_t k = 0; step (k) < audio.getNumSamples(); ++k)
