@@ -132,6 +132,8 @@ TEST_F (RenderTool, BadInputGivesOneLineAndNoOutput)
         { { inPath, out, "--tempo", "120", "--start", "0.5" }, "--start is past the input's end (0.10 s)" },
         { { inPath, out, "--tempo", "120", "--start", "-2" }, "Not a start time" },
         { { inPath, out, "--tempo", "120", "--pattern", "lane=-S" }, "Not a pattern: lane: step 1 is '-'" },
+        { { inPath, out, "--tempo", "120", "--pattern", "lane=S-.. repeat=9..." }, "Not a pattern: repeat: step 1 is '9'" },
+        { { inPath, out, "--tempo", "120", "--pattern", "lane=S-.. lock=1:mode=2" }, "\"mode\" cannot be locked" },
         { { inPath, out, "--pattern", "lane=S" }, "--pattern needs --tempo" },
     };
     const auto inputBytes = in.loadFileAsString();
@@ -503,30 +505,37 @@ TEST_F (RenderTool, APatternPlaysItsHitsOnTheirStepsFromAnyStart)
             << text << " at " << r.bpm << " BPM in blocks of " << r.block << " at " << r.rate;
     }
 
-    // The same render from bar 9 is the same from bar 10 on.
+    // The same render from bar 9 is the same from bar 10 on, with the hits' values and
+    // sweeps too.
     constexpr int rate = 48000;
     const auto in = writeWav ("in.wav", 2, 20 * rate, rate, [] (int, int) { return 0.3173f; });
-    const auto at = [&] (const char* file, const juce::StringArray& extra)
+    for (const juce::String pattern : { "steps=16 size=/16 swing=50 lane=S---....C---..G. chance=.........5......",
+                                        "steps=16 size=/16 swing=50 lane=S---....C---..G. chance=.........5...... "
+                                        "amount=........2..9..4. repeat=2..8..........3." })
     {
-        juce::StringArray args{ in.getFullPathName(),
-                                path (file).getFullPathName(),
-                                "--tempo",
-                                "120",
-                                "--quiet",
-                                "--float",
-                                "--pattern",
-                                "steps=16 size=/16 swing=50 lane=S---....C---..G. chance=.........5......",
-                                "--seed",
-                                "5" };
-        args.addArray (extra);
-        EXPECT_EQ (run (args).exitCode, 0);
-        return readWav (path (file));
-    };
-    const auto whole = at ("whole.wav", { "--block", "64" }), fromBar9 = at ("bar9.wav", { "--block", "2048", "--start", "16" });
-    auto differing = 0;
-    for (int i = 2 * rate; i < fromBar9.getNumSamples(); ++i) // bar 10 on
-        differing += whole.getSample (0, 16 * rate + i) != fromBar9.getSample (0, i) ? 1 : 0;
-    EXPECT_EQ (differing, 0);
+        const auto at = [&] (const char* file, const juce::StringArray& extra)
+        {
+            juce::StringArray args{ in.getFullPathName(),
+                                    path (file).getFullPathName(),
+                                    "--tempo",
+                                    "120",
+                                    "--quiet",
+                                    "--float",
+                                    "--pattern",
+                                    pattern,
+                                    "--seed",
+                                    "5" };
+            args.addArray (extra);
+            EXPECT_EQ (run (args).exitCode, 0);
+            return readWav (path (file));
+        };
+        const auto whole = at ("whole.wav", { "--block", "64" }),
+                   fromBar9 = at ("bar9.wav", { "--block", "2048", "--start", "16" });
+        auto differing = 0;
+        for (int i = 2 * rate; i < fromBar9.getNumSamples(); ++i) // bar 10 on
+            differing += whole.getSample (0, 16 * rate + i) != fromBar9.getSample (0, i) ? 1 : 0;
+        EXPECT_EQ (differing, 0) << pattern;
+    }
 }
 
 TEST_F (RenderTool, HelpExplainsEveryOption)
