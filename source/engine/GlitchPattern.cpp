@@ -141,29 +141,35 @@ PatternReading readPattern (std::string_view text, std::size_t maxLength)
 
     std::array<Word, 5> words{};
     std::size_t count = 0;
-    for (std::size_t at = 0; at < text.size();)
-    {
-        if (text[at] == ' ')
-        {
-            ++at;
-            continue;
-        }
-        const auto end = std::min (text.find (' ', at), text.size());
-        const auto word = text.substr (at, end - at);
-        const auto equals = word.find ('=');
-        if (equals == std::string_view::npos)
-            return fail ("at character " + std::to_string (at + 1) + ": " + quoted (word) + " is not key=value");
-        const Word w{ word.substr (0, equals), word.substr (equals + 1), at + 1 };
-        constexpr std::string_view keys[] = { "steps", "size", "swing", "lane", "chance" };
-        if (std::find (std::begin (keys), std::end (keys), w.key) == std::end (keys))
-            return fail ("at character " + std::to_string (w.column) + ": unknown key " + quoted (w.key) +
-                         " (the keys are steps, size, swing, lane and chance)");
-        for (std::size_t i = 0; i < count; ++i)
-            if (words[i].key == w.key)
-                return fail ("at character " + std::to_string (w.column) + ": " + std::string (w.key) + " is given twice");
-        words[count++] = w;
-        at = end;
-    }
+    std::string why;
+    forEachWord (text,
+                 [&] (std::string_view word, std::size_t at)
+                 {
+                     const auto equals = word.find ('=');
+                     if (equals == std::string_view::npos)
+                     {
+                         why = "at character " + std::to_string (at + 1) + ": " + quoted (word) + " is not key=value";
+                         return false;
+                     }
+                     const Word w{ word.substr (0, equals), word.substr (equals + 1), at + 1 };
+                     constexpr std::string_view keys[] = { "steps", "size", "swing", "lane", "chance" };
+                     if (std::find (std::begin (keys), std::end (keys), w.key) == std::end (keys))
+                     {
+                         why = "at character " + std::to_string (w.column) + ": unknown key " + quoted (w.key) +
+                               " (the keys are steps, size, swing, lane and chance)";
+                         return false;
+                     }
+                     for (std::size_t i = 0; i < count; ++i)
+                         if (words[i].key == w.key)
+                         {
+                             why = "at character " + std::to_string (w.column) + ": " + std::string (w.key) + " is given twice";
+                             return false;
+                         }
+                     words[count++] = w;
+                     return true;
+                 });
+    if (!why.empty())
+        return fail (why);
     if (count == 0)
         return fail ("the line is empty; a pattern needs at least lane=...");
 

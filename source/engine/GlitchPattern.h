@@ -3,6 +3,7 @@
 #include "FloorDivision.h"
 #include "GlitchEngineList.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -143,6 +144,25 @@ struct PatternBank
 constexpr int patternPickedBy (int note) noexcept
 {
     return note >= kFirstPatternNote && note < kFirstPatternNote + PatternBank::numPatterns ? note - kFirstPatternNote : -1;
+}
+
+/** Calls `visit (word, column)` for each space-separated word of a line (the column counts
+    from 0) while it returns true; returns whether every word was seen. */
+template <typename Visit> bool forEachWord (std::string_view text, Visit&& visit)
+{
+    for (std::size_t at = 0; at < text.size();)
+    {
+        if (text[at] == ' ')
+        {
+            ++at;
+            continue;
+        }
+        const auto end = std::min (text.find (' ', at), text.size());
+        if (!visit (text.substr (at, end - at), at))
+            return false;
+        at = end;
+    }
+    return true;
 }
 
 /** A line read as a pattern, or why not (what and where). */

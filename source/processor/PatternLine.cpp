@@ -128,6 +128,34 @@ std::string readLock (std::string_view item, GlitchPattern& p)
     return {};
 }
 
+bool readAmounts (std::string_view value, GlitchPattern& p, std::string& error)
+{
+    return readDigits ("amount", value, p, error,
+                       [&p] (char c, int i)
+                       {
+                           if (c >= '0' && c <= '9' && inHit (p, i))
+                               p.lane[(std::size_t) i].amount = (std::int8_t) ((c - '0') * 10);
+                           return true;
+                       });
+}
+
+bool readRepeats (std::string_view value, GlitchPattern& p, std::string& error)
+{
+    return readDigits ("repeat", value, p, error,
+                       [&p, &error] (char c, int i)
+                       {
+                           if (c == '0' || c == '9')
+                           {
+                               error = "repeat: step " + std::to_string (i + 1) + " is '" + std::string (1, c) +
+                                       "'; a repeat is a digit from 1 to 8";
+                               return false;
+                           }
+                           if (c >= '1' && c <= '8' && inHit (p, i))
+                               p.lane[(std::size_t) i].repeat = (std::int8_t) (c - '0');
+                           return true;
+                       });
+}
+
 bool readLocks (std::string_view value, GlitchPattern& p, std::string& error)
 {
     for (std::size_t at = 0; at <= value.size();)
@@ -153,55 +181,27 @@ bool isLockable (int slot) noexcept
 bool readPatternValues (std::string_view words, GlitchPattern& p, std::string& error)
 {
     bool seen[3]{};
-    for (std::size_t at = 0; at < words.size();)
-    {
-        if (words[at] == ' ')
-        {
-            ++at;
-            continue;
-        }
-        const auto end = std::min (words.find (' ', at), words.size());
-        const auto word = words.substr (at, end - at);
-        at = end;
-        const auto equals = word.find ('=');
-        const auto key = word.substr (0, equals),
-                   value = equals == std::string_view::npos ? std::string_view{} : word.substr (equals + 1);
-        const auto which = key == "amount" ? 0 : key == "repeat" ? 1 : key == "lock" ? 2 : -1;
-        if (which < 0 || equals == std::string_view::npos)
-        {
-            error = quoted (word) + " is not amount=, repeat= or lock=";
-            return false;
-        }
-        if (std::exchange (seen[which], true))
-        {
-            error = std::string (key) + " is given twice";
-            return false;
-        }
-        const auto ok = which == 0   ? readDigits (key, value, p, error,
-                                                   [&p] (char c, int i)
-                                                   {
-                                                     if (c >= '0' && c <= '9' && inHit (p, i))
-                                                         p.lane[(std::size_t) i].amount = (std::int8_t) ((c - '0') * 10);
-                                                     return true;
-                                                 })
-                        : which == 1 ? readDigits (key, value, p, error,
-                                                   [&p, &error] (char c, int i)
-                                                   {
-                                                       if (c == '0' || c == '9')
-                                                       {
-                                                           error = "repeat: step " + std::to_string (i + 1) + " is '" +
-                                                                   std::string (1, c) + "'; a repeat is a digit from 1 to 8";
-                                                           return false;
-                                                       }
-                                                       if (c >= '1' && c <= '8' && inHit (p, i))
-                                                           p.lane[(std::size_t) i].repeat = (std::int8_t) (c - '0');
-                                                       return true;
-                                                   })
-                                     : readLocks (value, p, error);
-        if (!ok)
-            return false;
-    }
-    return true;
+    return forEachWord (words,
+                        [&] (std::string_view word, std::size_t)
+                        {
+                            const auto equals = word.find ('=');
+                            const auto key = word.substr (0, equals);
+                            const auto which = key == "amount" ? 0 : key == "repeat" ? 1 : key == "lock" ? 2 : -1;
+                            if (which < 0 || equals == std::string_view::npos)
+                            {
+                                error = quoted (word) + " is not amount=, repeat= or lock=";
+                                return false;
+                            }
+                            if (std::exchange (seen[which], true))
+                            {
+                                error = std::string (key) + " is given twice";
+                                return false;
+                            }
+                            const auto value = word.substr (equals + 1);
+                            return which == 0   ? readAmounts (value, p, error)
+                                   : which == 1 ? readRepeats (value, p, error)
+                                                : readLocks (value, p, error);
+                        });
 }
 
 PatternReading readPatternLine (std::string_view text)
@@ -216,22 +216,16 @@ PatternReading readPatternLine (std::string_view text)
     // The pattern's own words where they stand (so that its messages name the right place),
     // the values' words apart.
     std::string own (text), values;
-    for (std::size_t at = 0; at < text.size();)
-    {
-        if (text[at] == ' ')
-        {
-            ++at;
-            continue;
-        }
-        const auto end = std::min (text.find (' ', at), text.size());
-        const auto word = text.substr (at, end - at);
-        if (isValueKey (word.substr (0, std::min (word.find ('='), word.size()))))
-        {
-            values += std::string (word) + " ";
-            std::fill (own.begin() + (std::ptrdiff_t) at, own.begin() + (std::ptrdiff_t) end, ' ');
-        }
-        at = end;
-    }
+    forEachWord (text,
+                 [&] (std::string_view word, std::size_t at)
+                 {
+                     if (isValueKey (word.substr (0, std::min (word.find ('='), word.size()))))
+                     {
+                         values += std::string (word) + " ";
+                         std::fill_n (own.begin() + (std::ptrdiff_t) at, word.size(), ' ');
+                     }
+                     return true;
+                 });
     const auto trimmed = own.substr (0, own.find_last_not_of (' ') + 1);
     r = readPattern (trimmed, trimmed.size());
     if (r.pattern && !readPatternValues (values, *r.pattern, r.error))
