@@ -234,3 +234,56 @@ TEST (PatternHits, ASweptIntensityMovesOnItsGridTheSameAtEveryBlockSize)
         EXPECT_NEAR (differenceRms (small, s (3) + 64, s (4)), differenceRms (steady, s (3) + 64, s (4)), 1e-6);
     }
 }
+
+TEST (PatternHits, SweptHitsUnderBadTimingStayFiniteAndNeverStick)
+{
+    // Playback that starts inside a swept hit, a note picking another pattern in the middle
+    // of one, the transport stopping during one; and the longest hits there are: a STUTTER
+    // whole note at 1 BPM, a STRETCHER of 32 whole notes at 40 BPM.
+    struct Case
+    {
+        std::string line;
+        double bpm;
+        std::int64_t startSample;
+        int seconds;
+    };
+    const Case cases[] = {
+        { "steps=4 size=1/4 lane=S--- amount=2..9 repeat=1.58", 120.0, 24000 + 777, 4 },
+        { "steps=4 size=1/4 lane=G--- amount=9..1 repeat=8..1", 174.0, 9999, 4 },
+        { "steps=1 size=1/1 lane=S repeat=2", 1.0, 0, 10 },
+        { "steps=32 size=1/1 lane=T-------------------------------", 40.0, 48000 * 3, 10 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.line);
+        auto p = test::makePrepared();
+        p->setPattern (0, *readPatternLine (c.line).pattern);
+        p->setPattern (1, *readPatternLine ("steps=4 size=/16 lane=M-G- amount=5.1. repeat=..4.").pattern);
+        p->setPluginParameter (slot::pattern, 1.0f);
+        test::HostTimeline host;
+        host.bpm = c.bpm;
+        p->setPlayHead (&host);
+        const auto in = test::noise (512, 3, 0.5f);
+        juce::AudioBuffer<float> buffer (2, 512);
+        auto finite = true;
+        const auto blocks = c.seconds * 48000 / 512;
+        for (int b = 0; b < blocks; ++b, host.sample += 512)
+        {
+            if (b == 0)
+                host.sample = c.startSample;
+            host.playing = b < blocks - 20; // stopped for the last blocks
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.copyFrom (ch, 0, in.data(), 512);
+            juce::MidiBuffer midi;
+            if (b == blocks / 3)
+                midi.addEvent (juce::MidiMessage::noteOn (1, kFirstPatternNote + 1, (juce::uint8) 100), 100);
+            p->processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    finite = finite && std::isfinite (buffer.getSample (ch, i)) && std::abs (buffer.getSample (ch, i)) < 4.0f;
+        }
+        p->setPlayHead (nullptr);
+        EXPECT_TRUE (finite);
+        EXPECT_FALSE (p->getScheduler().eventActive()) << "no hit outlasts the transport";
+    }
+}
