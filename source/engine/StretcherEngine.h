@@ -28,7 +28,6 @@ struct StretcherEngine : GlitchEngineDefaults
         speed to a standstill over the hit's length or 4 s, whichever is shorter, then silence;
         read behind the write point, nothing recorded first. */
     void startHit (const EngineSetup& setup, HitShape shape, const HistoryRing&) noexcept;
-    bool playsHit() const noexcept { return tapeLength > 0.0; }
 
     /** Playback speed for this block: 0.0595 of normal at rate 0.1, 1.0 at rate 10. */
     void setBlock (const EngineSetup& setup) noexcept { speed = 0.05f + 0.095f * setup.rate; }

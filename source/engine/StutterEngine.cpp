@@ -22,16 +22,21 @@ int StutterEngine::maxSliceFor (float sampleRate) noexcept
 
 void StutterEngine::allocate (double sampleRate)
 {
+    // Each buffer for its own length: rates up to 48 kHz share the slices' but not 4 s.
     const auto size = (size_t) maxSliceFor ((float) sampleRate);
-    if (sliceL.size() == size)
-        return;
-    sliceL.assign (size, 0.0f);
-    sliceR.assign (size, 0.0f);
-    captured = false;
     const auto hitSize = (size_t) std::ceil (longestHitSlice * sampleRate);
-    hitL.assign (hitSize, 0.0f);
-    hitR.assign (hitSize, 0.0f);
-    hitSlice = 0;
+    if (sliceL.size() != size)
+    {
+        sliceL.assign (size, 0.0f);
+        sliceR.assign (size, 0.0f);
+        captured = false;
+    }
+    if (hitL.size() != hitSize)
+    {
+        hitL.assign (hitSize, 0.0f);
+        hitR.assign (hitSize, 0.0f);
+        hitSlice = 0;
+    }
 }
 
 void StutterEngine::startHit (const EngineSetup& setup, HitShape shape, const HistoryRing& history) noexcept

@@ -59,7 +59,6 @@ struct StutterEngine : GlitchEngineDefaults
         slice's end is a crossfade into what led up to the slice's start. */
     void startHit (const EngineSetup& setup, HitShape shape, const HistoryRing& history) noexcept;
     void eventEnded() noexcept { hitSlice = 0; }
-    bool playsHit() const noexcept { return hitSlice > 0; }
 
     void process (float& left, float& right, EngineContext& context) noexcept;
 

@@ -72,7 +72,6 @@ struct GaterEngine : GlitchEngineDefaults
         over its repeat) and closes halfway through it, counted from the hit's first sample. */
     void startHit (const EngineSetup& setup, HitShape shape, const HistoryRing&) noexcept;
     void eventEnded() noexcept { hitCycle = 0; }
-    bool playsHit() const noexcept { return hitCycle > 0; }
     /** On the host's grid, one period is one division and its phase counts from the last
         line (followLine()), so the gate opens on the beat. */
     void setBlock (const EngineSetup& setup) noexcept;

@@ -169,13 +169,6 @@ void VexiloProcessor::editPattern (int index, const korrin::GlitchPattern& after
         name, [&] (korrin::ProjectState& p) { p.patterns.patterns[(size_t) index] = after; }, continuesEdit);
 }
 
-void VexiloProcessor::setSwitchRule (bool atPatternEnd)
-{
-    const juce::ScopedLock lock (projectLock);
-    patterns.switchesAtPatternEnd = atPatternEnd;
-    postPatterns (false);
-}
-
 void VexiloProcessor::editSwitchRule (bool atPatternEnd)
 {
     editProject (atPatternEnd ? "Switch at the pattern's end" : "Switch at the next bar",

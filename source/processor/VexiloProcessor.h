@@ -99,9 +99,8 @@ public:
     /** Pattern `index` becomes `after`, as one edit the undo manager can take back. With
         `continuesEdit` the change joins the edit before it (the moves of one drag). */
     void editPattern (int index, const korrin::GlitchPattern& after, const juce::String& name, bool continuesEdit = false);
-    /** Whether a picked pattern waits for the playing one's end (otherwise the next bar). */
-    void setSwitchRule (bool atPatternEnd);
-    /** The same as an edit the undo manager can take back. */
+    /** Whether a picked pattern waits for the playing one's end (otherwise the next bar), as
+        an edit the undo manager can take back. */
     void editSwitchRule (bool atPatternEnd);
     /** The playing pattern's step at the last block's end (0 .. steps - 1), -1 when none plays. */
     int getPatternStep() const noexcept { return patternStep.load (std::memory_order_relaxed); }
