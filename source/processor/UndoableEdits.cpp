@@ -1,5 +1,7 @@
 #include "VexiloProcessor.h"
 
+#include <utility>
+
 // The window's edits as steps of the processor's one undo history.
 
 namespace
@@ -19,12 +21,14 @@ public:
 
     bool perform() override
     {
-        processor.changeParts (before, after, "Redo " + name);
+        // The first time, inside the gesture of the control that makes the edit; a redo
+        // tells the host in gestures of its own, as an undo does.
+        processor.changeParts (before, after, "Redo " + name, std::exchange (performed, true));
         return true;
     }
     bool undo() override
     {
-        processor.changeParts (after, before, "Undo " + name);
+        processor.changeParts (after, before, "Undo " + name, true);
         return true;
     }
     int getSizeInUnits() override { return (int) sizeof (*this); }
@@ -35,13 +39,16 @@ public:
         const auto* later = dynamic_cast<ProjectEdit*> (next);
         if (later == nullptr || &later->processor != &processor)
             return nullptr;
-        return new ProjectEdit (processor, before, later->after, name);
+        auto* joined = new ProjectEdit (processor, before, later->after, name);
+        joined->performed = true; // both were: what it does next is a redo or an undo
+        return joined;
     }
 
 private:
     VexiloProcessor& processor;
     korrin::ProjectState before, after;
     juce::String name;
+    bool performed = false;
 };
 
 bool samePattern (const korrin::ProjectState& a, const korrin::ProjectState& b, int i)
@@ -67,7 +74,8 @@ bool holdsParts (const korrin::ProjectState& current, const korrin::ProjectState
 }
 } // namespace
 
-bool VexiloProcessor::changeParts (const korrin::ProjectState& from, const korrin::ProjectState& to, const juce::String& name)
+bool VexiloProcessor::changeParts (const korrin::ProjectState& from, const korrin::ProjectState& to, const juce::String& name,
+                                   bool inGestures)
 {
     {
         const juce::ScopedLock lock (projectLock);
@@ -81,7 +89,14 @@ bool VexiloProcessor::changeParts (const korrin::ProjectState& from, const korri
     // The host hears of its parameters outside the lock, as a restore's do.
     for (int i = 0; i < korrin::kNumSlots; ++i)
         if (!korrin::sameSlotValue (i, from.slots[(size_t) i], to.slots[(size_t) i]))
+        {
+            auto* parameter = inGestures ? getHostParameter (i) : nullptr;
+            if (parameter != nullptr)
+                parameter->beginChangeGesture();
             setPluginParameter (i, to.slots[(size_t) i]);
+            if (parameter != nullptr)
+                parameter->endChangeGesture();
+        }
     // Where no parameter shows the change, the host is told the project changed.
     if (from.patterns.patterns != to.patterns.patterns || from.patterns.chosen != to.patterns.chosen ||
         from.patterns.switchesAtPatternEnd != to.patterns.switchesAtPatternEnd || from.tempoDivision != to.tempoDivision ||

@@ -130,10 +130,12 @@ public:
     /** A slot's new value as such a step. */
     bool editSlot (int slot, float value, const juce::String& name, bool continuesEdit = false);
     /** Brings the project's parts that differ between `from` and `to` from `from`'s values
-        to `to`'s: what a step of the history does. Where one of them no longer has `from`'s
-        value (automation, a state, a controller moved it since), nothing changes, a notice
-        says so, and false is returned. */
-    bool changeParts (const korrin::ProjectState& from, const korrin::ProjectState& to, const juce::String& name);
+        to `to`'s: what a step of the history does, each host parameter in a gesture of its own
+        with `inGestures` (an undo or redo, which no control's gesture surrounds). Where one
+        of them no longer has `from`'s value (automation, a state, a controller moved it
+        since), nothing changes, a notice says so, and false is returned. */
+    bool changeParts (const korrin::ProjectState& from, const korrin::ProjectState& to, const juce::String& name,
+                      bool inGestures);
 
     /** The next block goes straight to the slots' values instead of ramping there (a new
         part: a host's restore, a preset). */

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace korrin;
 
 namespace
@@ -215,4 +217,41 @@ TEST_F (UndoHistory, ThePresetMenuNamesTheStepsAndTakesThem)
     EXPECT_TRUE (processor->currentProject().sameAs (randomized));
     EXPECT_EQ (itemText (VexiloEditor::renameItem),
                juce::String::fromUTF8 ("Rename preset\xe2\x80\xa6 (off)")); // a factory or no preset
+}
+
+TEST_F (UndoHistory, UndoAndRedoTellTheHostInsideGesturesAndTheWindowShowsControllers)
+{
+    // What a host hears: every parameter an undo or redo moves, inside a gesture.
+    struct Host : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+        {
+            changes += 1;
+            outside += open.count (index) == 0 ? 1 : 0;
+        }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { open.insert (index); }
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { open.erase (index); }
+        std::set<int> open;
+        int changes = 0, outside = 0;
+    } host;
+    dragKnob (slot::amount, 40);
+    window->getRandomizeButton().onClick();
+    processor->addListener (&host);
+    ASSERT_TRUE (undo());
+    ASSERT_TRUE (undo());
+    ASSERT_TRUE (redo());
+    processor->removeListener (&host);
+    EXPECT_GT (host.changes, 5);
+    EXPECT_EQ (host.outside, 0);
+    EXPECT_TRUE (host.open.empty());
+
+    // A controller's move is shown in the window as a turn of its knob is.
+    juce::AudioBuffer<float> buffer (2, 256);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, 127), 0);
+    processor->processBlock (buffer, midi);
+    settle();
+    EXPECT_FLOAT_EQ (window->findControl (slot::amount)->getKnob()->getValue(), 1.0f);
 }
