@@ -67,6 +67,7 @@ void StutterEngine::setHitFade() noexcept
 void StutterEngine::processHit (float& left, float& right, bool reverse) noexcept
 {
     const auto p = hitPosition;
+    const auto liveL = left, liveR = right;
     if (hitTime < (int) hitL.size())
     {
         hitL[(size_t) hitTime] = left; // all it hears, the first slice's heard live
@@ -89,14 +90,16 @@ void StutterEngine::processHit (float& left, float& right, bool reverse) noexcep
             right += w * (prerollR[fade - 1 - k] - right);
         }
     }
-    else if (fade > 0 && hitPass > 1 && p < fade)
+    else if (fade > 0 && hitPass > 0 && p < fade)
     {
-        // Reversed, the live pass runs on into the first reversed one; each later reversed
-        // pass begins out of what comes before the hit's start, read backwards, where the
-        // pass before would have gone on.
+        // Reversed, each pass begins out of where the one before would have gone on: the
+        // first out of the live input (a swept repeat may start it elsewhere than the live
+        // pass ended), each later one out of what comes before the hit's start, read
+        // backwards.
         const auto w = sCurve ((float) (p + 1) * fadeStep);
-        left = prerollL[p] + w * (left - prerollL[p]);
-        right = prerollR[p] + w * (right - prerollR[p]);
+        const auto fromL = hitPass == 1 ? liveL : prerollL[p], fromR = hitPass == 1 ? liveR : prerollR[p];
+        left = fromL + w * (left - fromL);
+        right = fromR + w * (right - fromR);
     }
     ++hitTime;
     if (++hitPosition == hitSlice)

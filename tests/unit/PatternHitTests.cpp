@@ -28,15 +28,16 @@ struct Render
 
 /** The left channel of `pattern` played by PATTERN from the song's start at `bpm`, in blocks
     of `block`, on `in` (and other noise on the right), at the default settings but for
-    `smoothMs`. */
+    `smoothMs` and REVERSE. */
 std::vector<float> play (const GlitchPattern& pattern, const std::vector<float>& in, double bpm, double rate, int block,
-                         float smoothMs)
+                         float smoothMs, bool reverse)
 {
     const auto length = (int) in.size();
     auto p = test::makePrepared (rate);
     p->setPattern (0, pattern);
     p->setPluginParameter (slot::pattern, 1.0f);
     p->setPluginParameter (slot::smooth, smoothMs);
+    p->setPluginParameter (slot::reverse, reverse ? 1.0f : 0.0f);
     test::HostTimeline host;
     host.bpm = bpm;
     host.rate = rate;
@@ -58,13 +59,14 @@ std::vector<float> play (const GlitchPattern& pattern, const std::vector<float>&
 }
 
 /** `line` played on seeded noise, and the same noise with no hit. */
-Render render (const std::string& line, double bpm, double rate, int block, int length, float smoothMs = 0.0f)
+Render render (const std::string& line, double bpm, double rate, int block, int length, float smoothMs = 0.0f,
+               bool reverse = false)
 {
     auto reading = readPatternLine (line);
     EXPECT_TRUE (reading.pattern) << line << ": " << reading.error;
     Render r{ test::noise (length, 11, 0.4f), {}, {}, reading.pattern.value_or (GlitchPattern{}), bpm, rate };
-    r.out = play (r.pattern, r.in, bpm, rate, block, smoothMs);
-    r.dry = play (GlitchPattern{}, r.in, bpm, rate, block, smoothMs);
+    r.out = play (r.pattern, r.in, bpm, rate, block, smoothMs, reverse);
+    r.dry = play (GlitchPattern{}, r.in, bpm, rate, block, smoothMs, reverse);
     return r;
 }
 
@@ -115,6 +117,24 @@ TEST (PatternHits, StutterPlaysItsStepLiveThenRepeatsItAtEveryTempoSizeBlockAndR
                     ++cases;
                 }
     EXPECT_EQ (cases, 72);
+}
+
+TEST (PatternHits, ReversedStutterPlaysItsSliceBackwards)
+{
+    // The live pass forwards, then each repeat backwards, at two tempos and block sizes.
+    for (const auto& [bpm, block] : { std::pair{ 96.0, 64 }, { 174.0, 2048 } })
+    {
+        SCOPED_TRACE (bpm);
+        const auto r = render ("steps=4 size=/16 lane=S--. repeat=3...", bpm, 48000.0, block, 48000 * 2, 0.0f, true);
+        const auto s0 = r.stepSample (0), end = r.stepSample (3);
+        const auto slice = (r.stepSample (1) - s0) / 3;
+        for (auto i = s0; i < end; ++i)
+        {
+            const auto t = i - s0, p = t % slice;
+            const auto from = t < slice ? i : s0 + slice - 1 - p;
+            ASSERT_EQ (r.out[(size_t) i], r.dry[(size_t) from]) << "at " << t;
+        }
+    }
 }
 
 TEST (PatternHits, StretcherStopsTheTapeOverItsHit)

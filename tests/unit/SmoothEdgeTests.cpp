@@ -1,4 +1,5 @@
 // SMOOTH: the glitch core's edges as crossfades, held to figures on a frozen engine.
+#include "PatternLine.h"
 #include "support/HostTimeline.h"
 #include "support/Signals.h"
 
@@ -108,45 +109,56 @@ TEST (SmoothEdges, APatternsHitsFadeAtEveryEdge)
     // STUTTER hits from a pattern on the sine for 6 s, back to back, held and apart, on swung
     // triplet steps at two tempos: some 70 edges, each at its own phase of the sine; the
     // largest step between samples anywhere, against the sine's own largest.
+    // STUTTER forwards and reversed, and GATER on two cycles a step.
     const auto sineStep = 2.0 * amplitude * std::sin (juce::MathConstants<double>::pi * tone / rate);
-    for (const double bpm : { 120.0, 174.0 })
-        for (const float smoothMs : { 0.0f, 5.0f })
-        {
-            auto p = test::makePrepared (rate);
-            p->setPluginParameter (slot::amount, 1.0f);
-            p->setPluginParameter (slot::rate, 7.0f);
-            p->setPluginParameter (slot::smooth, smoothMs);
-            p->setPattern (0, *readPattern ("steps=9 size=/16T swing=66 lane=SS.S-..S.").pattern);
-            p->setPluginParameter (slot::pattern, 1.0f);
-            test::HostTimeline host;
-            host.bpm = bpm;
-            p->setPlayHead (&host);
-            const auto x = test::sine (tone, rate, 6 * 48000, amplitude);
-            juce::AudioBuffer<float> block (2, 500);
-            juce::MidiBuffer midi;
-            float largestStep = 0.0f, last = 0.0f;
-            for (host.sample = 0; host.sample + 500 <= (std::int64_t) x.size(); host.sample += 500)
+    const struct
+    {
+        const char* line;
+        bool reverse;
+    } lanes[] = { { "steps=9 size=/16T swing=66 lane=SS.S-..S.", false },
+                  { "steps=9 size=/16T swing=66 lane=SS.S-..S. repeat=2.2.3..2.", true },
+                  { "steps=9 size=/16T swing=66 lane=SS.S-..S. repeat=2.2.3..2.", false },
+                  { "steps=9 size=/16T swing=66 lane=GG.G-..G. repeat=2..2.....", false } };
+    for (const auto& lane : lanes)
+        for (const double bpm : { 120.0, 174.0 })
+            for (const float smoothMs : { 0.0f, 5.0f })
             {
-                for (int ch = 0; ch < 2; ++ch)
-                    std::copy_n (x.begin() + host.sample, 500, block.getWritePointer (ch));
-                p->processBlock (block, midi);
-                for (int i = 0; i < 500; ++i)
+                auto p = test::makePrepared (rate);
+                p->setPluginParameter (slot::amount, 1.0f);
+                p->setPluginParameter (slot::rate, 7.0f);
+                p->setPluginParameter (slot::smooth, smoothMs);
+                p->setPluginParameter (slot::reverse, lane.reverse ? 1.0f : 0.0f);
+                p->setPattern (0, *readPatternLine (lane.line).pattern);
+                p->setPluginParameter (slot::pattern, 1.0f);
+                test::HostTimeline host;
+                host.bpm = bpm;
+                p->setPlayHead (&host);
+                const auto x = test::sine (tone, rate, 6 * 48000, amplitude);
+                juce::AudioBuffer<float> block (2, 500);
+                juce::MidiBuffer midi;
+                float largestStep = 0.0f, last = 0.0f;
+                for (host.sample = 0; host.sample + 500 <= (std::int64_t) x.size(); host.sample += 500)
                 {
-                    const auto y = block.getSample (0, i);
-                    if (host.sample + i > 0)
-                        largestStep = std::max (largestStep, std::abs (y - last));
-                    last = y;
+                    for (int ch = 0; ch < 2; ++ch)
+                        std::copy_n (x.begin() + host.sample, 500, block.getWritePointer (ch));
+                    p->processBlock (block, midi);
+                    for (int i = 0; i < 500; ++i)
+                    {
+                        const auto y = block.getSample (0, i);
+                        if (host.sample + i > 0)
+                            largestStep = std::max (largestStep, std::abs (y - last));
+                        last = y;
+                    }
                 }
+                p->setPlayHead (nullptr);
+                const auto ratio = largestStep / sineStep;
+                std::printf ("pattern hits %s%s at %.0f BPM with SMOOTH %.0f ms: largest step %.2fx the sine's\n", lane.line + 32,
+                             lane.reverse ? " reversed" : "", bpm, (double) smoothMs, ratio);
+                if (smoothMs > 0.0f)
+                    EXPECT_LT (ratio, 1.5) << lane.line << " " << bpm;
+                else
+                    EXPECT_GT (ratio, 3.0) << lane.line << " " << bpm; // the hard edges SMOOTH removes
             }
-            p->setPlayHead (nullptr);
-            const auto ratio = largestStep / sineStep;
-            std::printf ("pattern hits at %.0f BPM with SMOOTH %.0f ms: largest step %.2fx the sine's\n", bpm, (double) smoothMs,
-                         ratio);
-            if (smoothMs > 0.0f)
-                EXPECT_LT (ratio, 1.5) << bpm;
-            else
-                EXPECT_GT (ratio, 3.0) << bpm; // the hard edges SMOOTH removes
-        }
 }
 
 TEST (SmoothEdges, TurningSmoothOffMidFadeLeavesNoEventRunning)
