@@ -1,6 +1,7 @@
 // Pattern hits that play their own step, measured sample for sample on seeded noise: STUTTER
 // plays its first slice live and repeats it, STRETCHER stops the tape, GATER gates on the
 // hit's own cycles; each hit at its intensity, audible at the default AMOUNT of 0.
+#include "PatternEdits.h"
 #include "PatternLine.h"
 #include "VexiloProcessor.h"
 #include "support/HostTimeline.h"
@@ -305,5 +306,21 @@ TEST (PatternHits, SweptHitsUnderBadTimingStayFiniteAndNeverStick)
         p->setPlayHead (nullptr);
         EXPECT_TRUE (finite);
         EXPECT_FALSE (p->getScheduler().eventActive()) << "no hit outlasts the transport";
+    }
+}
+
+TEST (PatternHits, AHitDrawnInTheEditorIsHeardAtTheDefaults)
+{
+    // What the grid's click makes, a one-step hit of each engine at the default settings:
+    // every one changes its step (a STUTTER hit is drawn repeating, not only live).
+    for (int engine = 0; engine < numEngines; ++engine)
+    {
+        SCOPED_TRACE (engineNames[(size_t) engine]);
+        GlitchPattern empty;
+        empty.steps = 4;
+        empty.size = 3; // 1/8
+        const auto drawn = pattern_edits::withHit (empty, 0, engine);
+        const auto r = render (patternLine (drawn), 120.0, 48000.0, 512, 48000);
+        EXPECT_GT (differenceRms (r, r.stepSample (0), r.stepSample (1)), 0.01);
     }
 }
