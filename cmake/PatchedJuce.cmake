@@ -11,7 +11,10 @@
 # juce-vst3-restart-after-state.patch (VST3): the edit controller's setComponentState asks
 # the host to read the parameters again after it has returned, from the message thread, not
 # from inside the call: Ardour 7 takes the lock its state load holds again in
-# restartComponent, and locked up loading a .vstpreset from its preset list.
+# restartComponent, and locked up loading a .vstpreset from its preset list. The controller
+# takes the processor's values again just before it asks, so that a request arriving in the
+# middle of a later load (Ardour's session reload) hands the host the values restored, not
+# the ones before.
 set(KORRIN_PATCHED_CLIENT ${CMAKE_BINARY_DIR}/juce-patched/juce_audio_plugin_client)
 set(korrin_client ${JUCE_MODULES_DIR}/juce_audio_plugin_client)
 
