@@ -13,27 +13,15 @@ float quantise (float x, float steps) noexcept
 
 } // namespace
 
-/** Values the per-sample loop uses, fixed before it starts. */
-struct EffectChain::BlockConstants
-{
-    bool crushOn;
-    float crushSteps;
-    bool envelopeOn;
-    float grainDelay, grainFeedback, grainSpray;
-    bool wetOnly;
-    float dryWet;
-    float gainFactor;
-
-    BlockConstants (const ChainValues& v) noexcept
+EffectChain::BlockConstants::BlockConstants (const ChainValues& v) noexcept
         : crushOn (v.crush > 0.001f), crushSteps (std::exp2 (16.0f - 14.5f * v.crush)),
           envelopeOn (v.filter.envelopeAmount > 0.001f),
           grainDelay (std::clamp (v.grainTimeMs * 0.001f * v.glitch.sampleRate, 1.0f, 524284.0f)),
           grainFeedback (std::clamp (v.grainFeedback, 0.0f, 0.95f)),
           grainSpray (std::clamp (v.grainSpray, 0.0f, 1.0f) * 0.05f * v.glitch.sampleRate), wetOnly (v.dryWet >= 0.999f),
           dryWet (v.dryWet), gainFactor (v.gainDb > -100.0f ? std::pow (10.0f, v.gainDb / 20.0f) : 0.0f)
-    {
-    }
-};
+{
+}
 
 void EffectChain::prepare (double sampleRate)
 {
@@ -61,14 +49,78 @@ void EffectChain::setSideEQ (const std::array<BiquadCoefficients, 4>& designs) n
 
 void EffectChain::beginBlock (const ChainValues& v) noexcept
 {
-    const auto sr = v.glitch.sampleRate;
-    setSideEQ (v.sideEQ);
-    sampleSlot.beginBlock ((double) sr);
-    metaFilter.setBlock (v.filter, v.filterOn, !rampsSet || v.snapRamps);
-
+    sampleSlot.beginBlock ((double) v.glitch.sampleRate);
     keyBlock (v);
     // A pattern's chances are keyed to its steps whether or not REPEAT is on.
     glitch.beginBlock (v.glitch, v.actions, repeating ? &keyedDraws : nullptr, blockKey, &keyedDraws);
+
+    // The locks of a hit that goes on from the block before hold from its first sample.
+    live = v;
+    constants = BlockConstants (v);
+    locksSet = false;
+    followLocks (v);
+    setSideEQ (live.sideEQ);
+    metaFilter.setBlock (live.filter, live.filterOn, !rampsSet || v.snapRamps);
+}
+
+bool EffectChain::followLocks (const ChainValues& v) noexcept
+{
+    auto* locks = v.lockTargets != nullptr ? glitch.locksInForce() : nullptr;
+    if (locks == nullptr)
+    {
+        if (!locksSet)
+            return false;
+        live = v; // the hit is over: each value glides back to the block's own
+        constants = BlockConstants (v);
+        locksSet = false;
+        return true;
+    }
+    // Sweeps move on the grid from the hit's start, so the values do not depend on the blocks.
+    const auto t = glitch.hitTime() / GlitchScheduler::lockGrid * GlitchScheduler::lockGrid;
+    const auto& targets = *v.lockTargets;
+    auto next = v;
+    std::array<float, GlitchPattern::maxLocks> values{};
+    for (int i = 0; i < locks->count; ++i)
+    {
+        auto& lock = locks->locks[(size_t) i];
+        auto* field = targets.valueIn (next, lock.slot);
+        if (field == nullptr)
+            continue;
+        const auto span = lock.points.spanAt (t);
+        const auto from = std::isnan (span.from) ? *field : span.from, to = std::isnan (span.to) ? *field : span.to;
+        if (span.fraction > 0.0f && from != to)
+        {
+            const auto a = targets.placeOf (lock.slot, from), b = targets.placeOf (lock.slot, to);
+            *field = targets.valueAt (lock.slot, a + (b - a) * span.fraction);
+        }
+        else
+            *field = from;
+        values[(size_t) i] = *field;
+    }
+    if (locksSet && lockedHit == glitch.hitsStarted() && values == lockedValues)
+        return false;
+    for (size_t band = 0; band < 4; ++band)
+        if (next.sideFrequencies[band] != v.sideFrequencies[band] || next.widths[band] != v.widths[band])
+            next.sideEQ[band] = designSidePeak (v.glitch.sampleRate, next.sideFrequencies[band], next.widths[band]);
+    live = next;
+    constants = BlockConstants (live);
+    glitch.lockRate (live.glitch.rate);
+    locksSet = true;
+    lockedHit = glitch.hitsStarted();
+    lockedValues = values;
+    return true;
+}
+
+void EffectChain::retarget() noexcept
+{
+    live.snapRamps = false; // only a block's start snaps
+    setRampTargets (live, constants);
+    metaFilter.setBlock (live.filter, live.filterOn, false);
+    if (!stereoField.widthsRamping())
+    {
+        setSideEQ (live.sideEQ);
+        stereoField.setBands (sideEQ.bands);
+    }
 }
 
 void EffectChain::keyBlock (const ChainValues& v) noexcept
@@ -142,20 +194,31 @@ void EffectChain::setRampTargets (const ChainValues& v, const BlockConstants& k)
 
 void EffectChain::processSamples (float* left, float* right, int numSamples, int numChannels, const ChainValues& v) noexcept
 {
-    const BlockConstants k (v);
-    setRampTargets (v, k);
+    setRampTargets (live, constants);
     stereoField.setBands (sideEQ.bands);
 
     auto glided = false;
     for (int start = 0; start < numSamples;)
     {
         auto length = std::min (chunkSize, numSamples - start);
+        if (v.lockTargets != nullptr)
+        {
+            // Where a pattern's locks may start, end or move, the chunk ends: what falls at its
+            // first sample is carried out first, so that its locks hold from that sample.
+            if (glitch.samplesUntilLocksMove() != PatternSteps::none || locksSet)
+            {
+                glitch.actOnNextSample (v.latched, random);
+                if (followLocks (v))
+                    retarget();
+            }
+            length = std::min (length, std::max (1, glitch.samplesUntilLocksMove()));
+        }
         if (stereoField.widthsRamping())
         {
             // The bands' designs and the side gain follow the widths a short step at a time.
             length = std::min (length, widthStepSize);
             if (numChannels >= 2)
-                stereoField.glideStep (sideEQ.bands, v.glitch.sampleRate, v.sideFrequencies, length);
+                stereoField.glideStep (sideEQ.bands, live.glitch.sampleRate, live.sideFrequencies, length);
             else
                 stereoField.advanceWidths (length);
             glided = true;
@@ -163,16 +226,16 @@ void EffectChain::processSamples (float* left, float* right, int numSamples, int
         else if (glided)
         {
             // Landed: the block's own designs, exactly.
-            setSideEQ (v.sideEQ);
+            setSideEQ (live.sideEQ);
             stereoField.setBands (sideEQ.bands);
             glided = false;
         }
         processChunk (left != nullptr ? left + start : nullptr, right != nullptr ? right + start : nullptr, length, numChannels,
-                      k, v.latched, blockKey + start);
+                      constants, v.latched, blockKey + start);
         start += length;
     }
     if (!stereoField.widthsRamping())
-        stereoField.bandDesigns = v.sideEQ;
+        stereoField.bandDesigns = live.sideEQ;
 }
 
 void EffectChain::processChunk (float* left, float* right, int numSamples, int numChannels, const BlockConstants& k,

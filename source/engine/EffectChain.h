@@ -36,6 +36,22 @@ struct SideEQBands
     std::array<Biquad, 4> bands;
 };
 
+struct ChainValues;
+
+/** What a pattern's locks set in the chain's values: the driver, who names the parameters a
+    pattern locks, says where each one's value sits and how a sweep of it moves. */
+class LockTargets
+{
+public:
+    virtual ~LockTargets() = default;
+    /** Where parameter `slot`'s value sits in `values`, or null for one the chain does not read. */
+    virtual float* valueIn (ChainValues& values, int slot) const noexcept = 0;
+    /** A sweep's place for `value` of parameter `slot`: between two points a sweep moves in a
+        straight line from one place to the other (as the parameter's knob turns). */
+    virtual float placeOf (int slot, float value) const noexcept = 0;
+    virtual float valueAt (int slot, float place) const noexcept = 0;
+};
+
 /** Everything the audio path reads for one block, filled by whoever drives it (the
     processor, from its parameters, MIDI and the host tempo). */
 struct ChainValues
@@ -61,6 +77,8 @@ struct ChainValues
     bool repeat = false;
     std::uint64_t seed = 0;
     std::optional<std::int64_t> songSample;
+    // A pattern's locks set these values while their hit's steps sound (none without it).
+    const LockTargets* lockTargets = nullptr;
 };
 
 /** The effect's audio path: glitch engines, crush, pitch shifter, meta filter, stereo
@@ -149,7 +167,28 @@ private:
     StereoField stereoField;
     AnalysisTaps taps;
 
-    struct BlockConstants;
+    /** Values the per-sample loop uses, fixed before it starts (and again where a lock moves). */
+    struct BlockConstants
+    {
+        bool crushOn = false;
+        float crushSteps = 1.0f;
+        bool envelopeOn = false;
+        float grainDelay = 1.0f, grainFeedback = 0.0f, grainSpray = 0.0f;
+        bool wetOnly = true;
+        float dryWet = 1.0f;
+        float gainFactor = 1.0f;
+
+        BlockConstants() = default;
+        explicit BlockConstants (const ChainValues& v) noexcept;
+    };
+    // The block's values with the locks in force (the block's own while none is), and their
+    // constants: what every stage after the glitch engines plays.
+    ChainValues live;
+    BlockConstants constants;
+    // The locks last set: the hit they came from and their values.
+    bool locksSet = false;
+    std::uint32_t lockedHit = 0;
+    std::array<float, GlitchPattern::maxLocks> lockedValues{};
     static constexpr int chunkSize = AutoPanner::maxBlock;
     // While the widths ramp, the bands' peak designs follow them in steps this long.
     static constexpr int widthStepSize = 32;
@@ -173,6 +212,11 @@ private:
     static_assert (StereoField::maxBlock >= chunkSize);
 
     void processSamples (float* left, float* right, int numSamples, int numChannels, const ChainValues& v) noexcept;
+    /** `live` from the block's values `v` and the locks in force at the next sample; returns
+        whether it changed. */
+    bool followLocks (const ChainValues& v) noexcept;
+    /** The stages after the glitch engines take `live` in the middle of a block. */
+    void retarget() noexcept;
     void setRampTargets (const ChainValues& v, const BlockConstants& k) noexcept;
     void setStageTargets (const ChainValues& v, int length, bool snap) noexcept;
     void processPitch (float* yL, float* yR, int numSamples) noexcept;

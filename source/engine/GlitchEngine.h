@@ -38,6 +38,25 @@ struct Sweep
     std::array<Point, maxPoints> points{};
     int count = 1;
 
+    /** Where time t lies: between the point in force and the next (the same point twice,
+        at fraction 0, after the last). */
+    struct Span
+    {
+        float from = 1.0f, to = 1.0f, fraction = 0.0f;
+    };
+
+    /** Where time t lies (t never less than at the call before). */
+    Span spanAt (int t) noexcept
+    {
+        while (next < count && points[(std::size_t) next].at <= t)
+            ++next;
+        const auto& from = points[(std::size_t) next - 1];
+        if (next >= count)
+            return { from.value, from.value, 0.0f };
+        const auto& to = points[(std::size_t) next];
+        return { from.value, to.value, (float) (t - from.at) / (float) std::max (1, to.at - from.at) };
+    }
+
     /** The value at time t (t never less than at the call before). */
     float at (int t) noexcept
     {
@@ -49,6 +68,9 @@ struct Sweep
         const auto& to = points[(std::size_t) next];
         return from.value + (to.value - from.value) * (float) (t - from.at) / (float) std::max (1, to.at - from.at);
     }
+
+    /** The time of the last point: the value holds after it. */
+    int lastPoint() const noexcept { return points[(std::size_t) count - 1].at; }
 
 private:
     int next = 1; // the first point after the one in force

@@ -101,7 +101,12 @@ bool GlitchPattern::hasValues() const noexcept
 {
     return std::any_of (lane.begin(), lane.begin() + steps,
                         [] (const PatternStep& s) { return s.amount != PatternStep::none || s.repeat != PatternStep::none; }) ||
-           std::any_of (locks.begin(), locks.end(), [] (const PatternLock& l) { return l.slot >= 0; });
+           hasLocks();
+}
+
+bool GlitchPattern::hasLocks() const noexcept
+{
+    return std::any_of (locks.begin(), locks.end(), [] (const PatternLock& l) { return l.slot >= 0; });
 }
 
 bool GlitchPattern::operator== (const GlitchPattern& o) const noexcept

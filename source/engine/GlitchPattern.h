@@ -86,6 +86,8 @@ struct GlitchPattern
 
     /** Whether any step carries an intensity or repeat point, or any lock is in use. */
     bool hasValues() const noexcept;
+    /** Whether any lock is in use. */
+    bool hasLocks() const noexcept;
 
     /** Quarter notes a step lasts (a triplet two thirds of its size). */
     double stepPpq() const noexcept

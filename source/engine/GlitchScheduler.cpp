@@ -28,6 +28,7 @@ void GlitchScheduler::beginBlock (const BlockValues& values, const GlitchActions
     plan = actions != nullptr ? actions->patternPlan() : PatternPlan();
     if (plan.playing == nullptr)
         endHit(); // PATTERN went off, or the host stopped or lost its time
+    locksInPlay = (plan.playing != nullptr && plan.playing->hasLocks()) || (plan.next != nullptr && plan.next->hasLocks());
     block.engine = std::clamp (values.engine, 0, numEngines - 1);
     walk = GlitchActions::Walk (actions);
     blockPosition = 0;
@@ -55,10 +56,8 @@ void GlitchScheduler::beginBlock (const BlockValues& values, const GlitchActions
         [this, mayRun] (auto& e)
         {
             constexpr auto index = engineIndex<std::decay_t<decltype (e)>>;
-            auto own = setup;
+            auto own = hit.engine == index ? hitSetup() : setup; // a hit's intensity stands in for AMOUNT
             own.mayRun = (mayRun >> index) & 1u;
-            if (hit.engine == index)
-                own.amount = hit.intensity; // a hit's intensity stands in for AMOUNT
             e.setBlock (own);
         });
     autoTriggerChance = values.amount * values.rate / sr;
@@ -216,9 +215,10 @@ void GlitchScheduler::beginHit (std::int64_t k, const PatternStep& step, RandomS
             intensities.points[(size_t) intensities.count++] = { samplesTo (j), (float) hold.amount / 100.0f };
     }
     begin (step.engine, random, nextKey());
-    hit = { k, until, (int) step.engine, intensity, false, intensities, history.samplesWritten(), PatternHit::sweepGrid };
-    auto own = setup;
-    own.amount = intensity;
+    hit = { k, until, (int) step.engine, intensity, 0.0f, false, intensities, history.samplesWritten(), PatternHit::sweepGrid };
+    ++hitCount;
+    gatherLocks (k, until);
+    const auto own = hitSetup();
     engines.visit (step.engine,
                    [this, &own, &shape] (auto& e)
                    {
@@ -239,9 +239,7 @@ int GlitchScheduler::followIntensitySweep() noexcept
     // in whole percent, as the intensity is written, and the engine hears only a change.
     const auto inPercent = [this] (int at) { return std::round (hit.intensitySweep.at (at) * 100.0f) / 100.0f; };
     hit.intensity = inPercent (hit.nextMove);
-    auto own = setup;
-    own.amount = hit.intensity;
-    engines.visit (hit.engine, [&own] (auto& e) { e.setBlock (own); });
+    engines.visit (hit.engine, [own = hitSetup()] (auto& e) { e.setBlock (own); });
     // The next grid point where it is another percent, if any: past the last point it holds.
     const auto last = hit.intensitySweep.points[(size_t) hit.intensitySweep.count - 1].at;
     do
@@ -250,6 +248,76 @@ int GlitchScheduler::followIntensitySweep() noexcept
     if (hit.nextMove > last + PatternHit::sweepGrid)
         hit.nextMove = PatternSteps::none;
     return hit.nextMove == PatternSteps::none ? PatternSteps::none : hit.nextMove - t;
+}
+
+void GlitchScheduler::gatherLocks (std::int64_t k, std::int64_t until) noexcept
+{
+    hitLocks.count = 0;
+    hitLocks.lastPoint = -1;
+    const auto& pattern = *plan.playing;
+    if (!pattern.hasLocks())
+        return;
+    const auto start = plan.steps.sampleOf (k);
+    for (const auto& lock : pattern.locks)
+    {
+        if (lock.slot < 0)
+            continue;
+        auto& mine = hitLocks.locks[(size_t) hitLocks.count];
+        mine = { lock.slot, {} };
+        // The first step's value, or NaN (the parameter's own), then each hold's as a point.
+        const auto first = (size_t) floorMod (k, pattern.steps);
+        mine.points.points[0] = { 0, lock.values[first] };
+        auto anyValue = lock.has ((int) first);
+        for (auto j = k + 1; j < until; ++j)
+            if (const auto i = (int) floorMod (j, pattern.steps); lock.has (i))
+            {
+                const auto at = (int) std::min<std::int64_t> (plan.steps.sampleOf (j) - start, 1 << 30);
+                mine.points.points[(size_t) mine.points.count++] = { at, lock.values[(size_t) i] };
+                anyValue = true;
+            }
+        if (!anyValue)
+            continue;
+        if (mine.points.count > 1)
+            hitLocks.lastPoint = std::max (hitLocks.lastPoint, mine.points.lastPoint());
+        ++hitLocks.count;
+    }
+}
+
+int GlitchScheduler::samplesUntilLocksMove() const noexcept
+{
+    const auto inForce = hit.sounds() && hitLocks.count > 0;
+    auto until = PatternSteps::none;
+    if (locksInPlay || inForce)
+    {
+        const auto action = walk.isDone() ? PatternSteps::none : walk.nextSample();
+        if (const auto next = std::min ({ plan.steps.nextOffset(), plan.switchAt, action }); next != PatternSteps::none)
+            until = next - blockPosition;
+    }
+    if (inForce && hitLocks.lastPoint >= 0)
+    {
+        // On the grid from the hit's start, whatever the blocks: the same at every block size.
+        const auto t = hitTime();
+        if (const auto move = (t / lockGrid + 1) * lockGrid; move <= hitLocks.lastPoint + lockGrid)
+            until = std::min (until, move - t);
+    }
+    return until;
+}
+
+void GlitchScheduler::actOnNextSample (const std::atomic<bool>* latch, juce::Random& random) noexcept
+{
+    RandomStream stream (random);
+    while (!walk.isDone() && walk.nextSample() <= blockPosition)
+        carryOut (walk.next(), stream, latch != nullptr && latch->load (std::memory_order_relaxed));
+    playStepsUntil (blockPosition, stream);
+    stream.giveBack (random);
+}
+
+void GlitchScheduler::lockRate (float rate) noexcept
+{
+    if (!hit.sounds() || rate == hitSetup().rate)
+        return;
+    hit.rate = rate;
+    engines.visit (hit.engine, [own = hitSetup()] (auto& e) { e.setBlock (own); });
 }
 
 void GlitchScheduler::playStep (std::int64_t k, RandomStream& random) noexcept

@@ -14,6 +14,21 @@
 namespace korrin
 {
 
+/** The host parameters a pattern's hit locks while its steps sound: each one's points over
+    the hit, in the parameter's units (a point of NaN stands for the parameter's own value:
+    a hit's first step that sets none). */
+struct HitLocks
+{
+    struct Lock
+    {
+        int slot = -1; // the parameter, as the pattern names it
+        Sweep points;
+    };
+    std::array<Lock, GlitchPattern::maxLocks> locks{};
+    int count = 0;
+    int lastPoint = 0; // the time of the last point of any lock that sweeps (-1 when none sweeps)
+};
+
 /** Runs the glitch events: carries out the block's actions at their samples, draws the
     free auto-trigger, and while an event runs lets its engine replace the signal. Owns the
     history ring and the engines. */
@@ -71,6 +86,25 @@ public:
 
     /** Nominal event length in samples for a draw u in [0, 1). */
     static float eventLength (float sampleRate, float rate, float u) noexcept;
+
+    /** The locks of the pattern's hit while its steps sound, else null. */
+    HitLocks* locksInForce() noexcept { return hit.sounds() && hitLocks.count > 0 ? &hitLocks : nullptr; }
+    /** How many pattern hits have started: a new hit's locks are new even where they match. */
+    std::uint32_t hitsStarted() const noexcept { return hitCount; }
+    /** Samples from the hit's start to the next sample. */
+    int hitTime() const noexcept { return (int) std::min<std::int64_t> (history.samplesWritten() - hit.startWritten, 1 << 30); }
+    /** Samples from the next one until locks may start, end or move: the block's next step or
+        action while a pattern with locks plays or locks are in force, and a sweep's next move
+        on its grid; PatternSteps::none when nothing can move them. */
+    int samplesUntilLocksMove() const noexcept;
+    /** Carries out what falls at the next sample (the block's actions, then the pattern's
+        step) before it is processed, so that the locks a hit brings hold from that sample;
+        processBlock() then finds it done. */
+    void actOnNextSample (const std::atomic<bool>* latch, juce::Random& random) noexcept;
+    /** RATE as a lock sets it, for the hit's engine from the next sample on. */
+    void lockRate (float rate) noexcept;
+    /** The grid locks and sweeps move on, counted from the hit's start. */
+    static constexpr int lockGrid = 32;
 
     const GlitchEvent& event() const noexcept { return current; }
     bool eventActive() const noexcept { return current.isRunning(); }
@@ -172,6 +206,7 @@ private:
         std::int64_t from = 0, until = 0;
         int engine = -1;
         float intensity = 1.0f;
+        float rate = 0.0f; // a locked RATE for its engine; 0: the block's
         bool pastItsSteps = false; // its steps are over; its event fades out
         // A swept intensity: its points, where the hit began in the history, and the time
         // (from the hit's start) of its next move.
@@ -185,7 +220,21 @@ private:
     /** A hit's swept intensity moves on its grid when a move is due at the next sample;
         returns the samples until the next move (or PatternSteps::none). */
     int followIntensitySweep() noexcept;
+    /** What the hit's engine is told: the block's setup at the hit's intensity and rate. */
+    EngineSetup hitSetup() const noexcept
+    {
+        auto own = setup;
+        own.amount = hit.intensity;
+        if (hit.rate > 0.0f)
+            own.rate = hit.rate;
+        return own;
+    }
+    /** The hit at song step k's locks, from the playing pattern's. */
+    void gatherLocks (std::int64_t k, std::int64_t until) noexcept;
     PatternHit hit;
+    HitLocks hitLocks;           // the hit's, while hit.sounds()
+    std::uint32_t hitCount = 0;  // hits started
+    bool locksInPlay = false;    // the playing or the picked pattern has locks
     float holdPeriod = 0.0f;  // a latched event's renewal: 10 s
     int fadeLength = 0;       // SMOOTH, in samples (0: hard edges)
     BeatGrid grid;            // the host's lines, while GRID is on and it plays

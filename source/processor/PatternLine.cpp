@@ -106,6 +106,8 @@ std::string readLock (std::string_view item, GlitchPattern& p)
     const auto slot = findSlotById (id.c_str());
     if (slot < 0 || parameterTable()[(std::size_t) slot].hostPosition < 0)
         return quoted (id) + " is not a host parameter's ID";
+    if (slot == slot::amount)
+        return quoted (id) + " cannot be locked: a hit's intensity is its AMOUNT (amount=)";
     if (!isLockable (slot))
         return quoted (id) + " cannot be locked (MODE, FREEZE and REVERSE are the pattern's own)";
     if (valueText.empty())
@@ -175,7 +177,7 @@ bool readLocks (std::string_view value, GlitchPattern& p, std::string& error)
 bool isLockable (int slot) noexcept
 {
     return slot >= 0 && slot < kNumSlots && parameterTable()[(std::size_t) slot].hostPosition >= 0 && slot != slot::mode &&
-           slot != slot::freeze && slot != slot::reverse;
+           slot != slot::freeze && slot != slot::reverse && slot != slot::amount;
 }
 
 bool readPatternValues (std::string_view words, GlitchPattern& p, std::string& error)

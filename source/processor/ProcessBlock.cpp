@@ -2,6 +2,7 @@
 // to the engine's chain as one set of values.
 #include "HostParameters.h"
 #include "InputGuard.h"
+#include "ParameterLocks.h"
 #include "VexiloProcessor.h"
 
 #include <algorithm>
@@ -153,9 +154,10 @@ korrin::ChainValues VexiloProcessor::chainValues() const noexcept
 {
     using namespace korrin::slot;
     korrin::ChainValues v;
-    const auto sr = (float) currentSampleRate;
-    v.glitch.sampleRate = sr;
-    v.glitch.amount = slotValue (amount);
+    v.glitch.sampleRate = (float) currentSampleRate;
+    for (const int s : korrin::hostParameterOrder())
+        if (auto* value = korrin::chainValueOf (v, s))
+            *value = slotValue (s);
     v.glitch.rate = blockRate();
     v.glitch.freeze = slotValue (freeze) > 0.5f;
     v.glitch.reverse = slotValue (reverse) > 0.5f;
@@ -164,25 +166,11 @@ korrin::ChainValues VexiloProcessor::chainValues() const noexcept
     // Limited as a float first: an editor write may have left any finite value in the slot.
     v.glitch.engine = (int) juce::jlimit (0.0f, (float) (korrin::numEngines - 1), slotValue (mode));
     v.glitch.smoothMs = slotValue (smooth);
-    v.filter = metaFilterSettings();
     v.sideEQ = sideEQDesigns();
-    v.widths = { slotValue (swid1), slotValue (swid1 + 1), slotValue (swid1 + 2), slotValue (swid1 + 3) };
-    v.sideFrequencies = { slotValue (sfreq1), slotValue (sfreq1 + 1), slotValue (sfreq1 + 2), slotValue (sfreq1 + 3) };
     v.filterOn = slotValue (filterOn) > 0.5f;
-    v.crush = slotValue (crush);
-    v.pitch = slotValue (pitch);
-    v.grainMix = slotValue (gmix);
-    v.grainTimeMs = slotValue (gtime);
-    v.grainFeedback = slotValue (gfb);
-    v.grainPitch = slotValue (gpitch);
-    v.grainSpray = slotValue (gspray);
-    v.pan = slotValue (pan);
-    v.panRate = slotValue (panrate);
-    v.panDepth = slotValue (pandep);
-    v.dryWet = slotValue (drywet);
-    v.gainDb = slotValue (gain);
     v.latched = &engineLatched;
     v.repeat = slotValue (repeat) > 0.5f;
     v.seed = getSeed();
+    v.lockTargets = &korrin::parameterLocks();
     return v;
 }

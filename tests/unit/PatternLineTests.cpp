@@ -58,6 +58,7 @@ TEST (PatternLine, AWrongLineIsRefusedWithWhatAndWhere)
         { "lane=S-.. lock=1:mode=3", "\"mode\" cannot be locked" },
         { "lane=S-.. lock=2:freeze=1", "\"freeze\" cannot be locked" },
         { "lane=S-.. lock=1:reverse=1", "\"reverse\" cannot be locked" },
+        { "lane=S-.. lock=1:amount=0.5", "\"amount\" cannot be locked: a hit's intensity is its AMOUNT" },
         { "lane=S-.. lock=5:pitch=1", "step \"5\" is not a step of the pattern's 4" },
         { "lane=S-.. lock=0:pitch=1", "step \"0\" is not a step of the pattern's 4" },
         { "lane=S-.. lock=3:pitch=1", "step 3 is a rest" },
@@ -67,7 +68,7 @@ TEST (PatternLine, AWrongLineIsRefusedWithWhatAndWhere)
         { "lane=S-.. lock=1:pitch=1,1:pitch=2", "pitch on step 1 is given twice" },
         { "lane=S-.. lock=1pitch=1", "is not STEP:ID=VALUE" },
         { "lane=S-.. repeat=1... repeat=2...", "repeat is given twice" },
-        { "lane=S-.. lock=1:amount=1,1:rate=1,1:crush=1,1:pitch=1,1:gain=1,1:drywet=1,1:pan=1,1:gmix=1,1:gfb=0.5",
+        { "lane=S-.. lock=1:mres=1,1:rate=1,1:crush=1,1:pitch=1,1:gain=1,1:drywet=1,1:pan=1,1:gmix=1,1:gfb=0.5",
           "a ninth locked parameter" },
         { "lane=S-.. amount=....  lane=S...", "lane is given twice" }, // the pattern's own words, as before
     };
@@ -79,14 +80,14 @@ TEST (PatternLine, AWrongLineIsRefusedWithWhatAndWhere)
     }
     // The longest line there can be reads: every step of eight locks.
     std::string line = "steps=32 size=/32 swing=50 lane=S" + std::string (31, '-') + " lock=";
-    const char* ids[] = { "amount", "rate", "crush", "pitch", "gain", "drywet", "pan", "gspray" };
+    const char* ids[] = { "mdepth", "rate", "crush", "pitch", "gain", "drywet", "pan", "gspray" };
     for (const auto* id : ids)
         for (int step = 1; step <= 32; ++step)
             line += std::to_string (step) + ":" + id + "=-0.123456" + (std::string (id) == "gspray" && step == 32 ? "" : ",");
     EXPECT_EQ (std::count (line.begin(), line.end(), ':'), 256);
     const auto reading = readPatternLine (line);
-    EXPECT_FALSE (reading.pattern); // amount's range starts at 0
-    EXPECT_NE (reading.error.find ("amount = -0.123456 is outside 0 to 1"), std::string::npos) << reading.error;
+    EXPECT_FALSE (reading.pattern); // DEPTH's range starts at 0
+    EXPECT_NE (reading.error.find ("mdepth = -0.123456 is outside 0 to 1"), std::string::npos) << reading.error;
     std::replace (line.begin(), line.end(), '-', '+');
     std::replace (line.begin() + (std::ptrdiff_t) line.find ("lane=") + 6, line.begin() + (std::ptrdiff_t) line.find (" lock="),
                   '+', '-');
