@@ -14,12 +14,11 @@ float quantise (float x, float steps) noexcept
 } // namespace
 
 EffectChain::BlockConstants::BlockConstants (const ChainValues& v) noexcept
-        : crushOn (v.crush > 0.001f), crushSteps (std::exp2 (16.0f - 14.5f * v.crush)),
-          envelopeOn (v.filter.envelopeAmount > 0.001f),
-          grainDelay (std::clamp (v.grainTimeMs * 0.001f * v.glitch.sampleRate, 1.0f, 524284.0f)),
-          grainFeedback (std::clamp (v.grainFeedback, 0.0f, 0.95f)),
-          grainSpray (std::clamp (v.grainSpray, 0.0f, 1.0f) * 0.05f * v.glitch.sampleRate), wetOnly (v.dryWet >= 0.999f),
-          dryWet (v.dryWet), gainFactor (v.gainDb > -100.0f ? std::pow (10.0f, v.gainDb / 20.0f) : 0.0f)
+    : crushOn (v.crush > 0.001f), crushSteps (std::exp2 (16.0f - 14.5f * v.crush)), envelopeOn (v.filter.envelopeAmount > 0.001f),
+      grainDelay (std::clamp (v.grainTimeMs * 0.001f * v.glitch.sampleRate, 1.0f, 524284.0f)),
+      grainFeedback (std::clamp (v.grainFeedback, 0.0f, 0.95f)),
+      grainSpray (std::clamp (v.grainSpray, 0.0f, 1.0f) * 0.05f * v.glitch.sampleRate), wetOnly (v.dryWet >= 0.999f),
+      dryWet (v.dryWet), gainFactor (v.gainDb > -100.0f ? std::pow (10.0f, v.gainDb / 20.0f) : 0.0f)
 {
 }
 
@@ -32,6 +31,7 @@ void EffectChain::prepare (double sampleRate)
     grainRandomR.setSeed (3);
     pitchStage.reset();
     grainStage.reset();
+    grainStepLeft = 0;
     rampsSet = false;
     samplesSincePrepare = 0;
 }
@@ -43,6 +43,8 @@ void EffectChain::release() noexcept
 
 void EffectChain::setSideEQ (const std::array<BiquadCoefficients, 4>& designs) noexcept
 {
+    if (stereoField.glideSamplesLeft() > 0)
+        return; // the widths' glide lands on its own designs; the block's come after it
     for (size_t band = 0; band < 4; ++band)
         install (sideEQ.bands[band], designs[band]);
 }
@@ -59,7 +61,7 @@ void EffectChain::beginBlock (const ChainValues& v) noexcept
     constants = BlockConstants (v);
     locksSet = false;
     followLocks (v);
-    setSideEQ (live.sideEQ);
+    setSideEQ (live.sideEQ); // unless the widths' glide is under way
     metaFilter.setBlock (live.filter, live.filterOn, !rampsSet || v.snapRamps);
 }
 
@@ -83,7 +85,7 @@ bool EffectChain::followLocks (const ChainValues& v) noexcept
     for (int i = 0; i < locks->count; ++i)
     {
         auto& lock = locks->locks[(size_t) i];
-        auto* field = targets.valueIn (next, lock.slot);
+        auto* field = targets.lockIn (next, lock.slot);
         if (field == nullptr)
             continue;
         const auto span = lock.points.spanAt (t);
@@ -163,6 +165,7 @@ void EffectChain::setStageTargets (const ChainValues& v, int length, bool snap) 
     if (grainStage.set (grainOn ? v.grainMix : 0.0f, length, snap))
     {
         grainRatio.snapTo (toGrainPitch);
+        grainStepLeft = 0;
         grainDelayL.restart();
         grainDelayR.restart();
     }
@@ -213,14 +216,21 @@ void EffectChain::processSamples (float* left, float* right, int numSamples, int
             }
             length = std::min (length, std::max (1, glitch.samplesUntilLocksMove()));
         }
-        if (stereoField.widthsRamping())
+        if (const auto glideLeft = stereoField.glideSamplesLeft(); glideLeft > 0)
         {
-            // The bands' designs and the side gain follow the widths a short step at a time.
-            length = std::min (length, widthStepSize);
+            length = std::min (length, glideLeft); // a step that began in the block before goes on
+            glided = true;
+        }
+        else if (stereoField.widthsRamping())
+        {
+            // The bands' designs and the side gain follow the widths a short step at a time, on
+            // a grid of the timeline's, so that the steps do not depend on how it is cut up.
+            const auto step = widthStepSize - (int) floorMod (blockKey + start, (std::int64_t) widthStepSize);
             if (numChannels >= 2)
-                stereoField.glideStep (sideEQ.bands, live.glitch.sampleRate, live.sideFrequencies, length);
+                stereoField.glideStep (sideEQ.bands, live.glitch.sampleRate, live.sideFrequencies, step);
             else
-                stereoField.advanceWidths (length);
+                stereoField.advanceWidths (step);
+            length = std::min (length, step);
             glided = true;
         }
         else if (glided)
@@ -366,12 +376,18 @@ void EffectChain::processGrains (float* yL, float* yR, int numSamples, const Blo
     const auto* keyed = repeating ? &keyedDraws : nullptr;
     float mixes[chunkSize];
     grainStage.next (mixes, numSamples);
-    // While the grain pitch glides, the ratio moves on a step at a time.
-    const auto step = grainRatio.isRamping() ? grainGlideStep : numSamples;
-    for (int start = 0; start < numSamples; start += step)
+    // While the grain pitch glides, the ratio moves on a step at a time, on the timeline's grid
+    // (a step may go on into the next block).
+    for (int start = 0, n = 0; start < numSamples; start += n)
     {
-        const auto n = std::min (step, numSamples - start);
-        const auto ratio = grainRatio.isRamping() ? grainRatio.skip (n) : grainRatio.current;
+        if (grainStepLeft == 0 && grainRatio.isRamping())
+        {
+            grainStepLeft = grainGlideStep - (int) floorMod (firstKey + start, (std::int64_t) grainGlideStep);
+            grainStepRatio = grainRatio.skip (grainStepLeft);
+        }
+        n = grainStepLeft > 0 ? std::min (grainStepLeft, numSamples - start) : numSamples - start;
+        const auto ratio = grainStepLeft > 0 ? grainStepRatio : grainRatio.current;
+        grainStepLeft -= grainStepLeft > 0 ? n : 0;
         const SprayDraws sprayL{ &grainRandomL, keyed, DrawStream::sprayLeft, firstKey + start };
         const SprayDraws sprayR{ &grainRandomR, keyed, DrawStream::sprayRight, firstKey + start };
         grainDelayL.processBlock (yL + start, n, k.grainDelay, k.grainFeedback, ratio, k.grainSpray, mixes + start, sprayL);

@@ -44,8 +44,9 @@ class LockTargets
 {
 public:
     virtual ~LockTargets() = default;
-    /** Where parameter `slot`'s value sits in `values`, or null for one the chain does not read. */
-    virtual float* valueIn (ChainValues& values, int slot) const noexcept = 0;
+    /** Where parameter `slot`'s value sits in `values` (null for one the chain does not read),
+        with what a lock on it needs to be heard set in `values` too. */
+    virtual float* lockIn (ChainValues& values, int slot) const noexcept = 0;
     /** A sweep's place for `value` of parameter `slot`: between two points a sweep moves in a
         straight line from one place to the other (as the parameter's knob turns). */
     virtual float placeOf (int slot, float value) const noexcept = 0;
@@ -203,6 +204,8 @@ private:
     StageSwitch pitchStage, grainStage;
     ValueRamp pitchRatio{ 1.0f, ValueRamp::Shape::multiplicative }, grainRatio{ 1.0f, ValueRamp::Shape::multiplicative };
     static constexpr int grainGlideStep = 32;
+    int grainStepLeft = 0;       // of the grain ratio's glide step under way
+    float grainStepRatio = 1.0f; // the ratio it plays
 
     // Last: the largest member by far, so that it growing moves no other stage's memory. In
     // the middle, a few dozen bytes more here cost the default settings about 6 % of their

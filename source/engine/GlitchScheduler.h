@@ -206,7 +206,7 @@ private:
         std::int64_t from = 0, until = 0;
         int engine = -1;
         float intensity = 1.0f;
-        float rate = 0.0f; // a locked RATE for its engine; 0: the block's
+        float rate = 0.0f;         // a locked RATE for its engine; 0: the block's
         bool pastItsSteps = false; // its steps are over; its event fades out
         // A swept intensity: its points, where the hit began in the history, and the time
         // (from the hit's start) of its next move.
@@ -232,15 +232,15 @@ private:
     /** The hit at song step k's locks, from the playing pattern's. */
     void gatherLocks (std::int64_t k, std::int64_t until) noexcept;
     PatternHit hit;
-    HitLocks hitLocks;           // the hit's, while hit.sounds()
-    std::uint32_t hitCount = 0;  // hits started
-    bool locksInPlay = false;    // the playing or the picked pattern has locks
-    float holdPeriod = 0.0f;  // a latched event's renewal: 10 s
-    int fadeLength = 0;       // SMOOTH, in samples (0: hard edges)
-    BeatGrid grid;            // the host's lines, while GRID is on and it plays
-    GlitchActions::Walk walk; // the block's actions not carried out yet
-    int blockPosition = 0;    // samples of the block processed so far
-    int lastLine = 0;         // the last line's position in the block (negative before it)
+    HitLocks hitLocks;          // the hit's, while hit.sounds()
+    std::uint32_t hitCount = 0; // hits started
+    bool locksInPlay = false;   // the playing or the picked pattern has locks
+    float holdPeriod = 0.0f;    // a latched event's renewal: 10 s
+    int fadeLength = 0;         // SMOOTH, in samples (0: hard edges)
+    BeatGrid grid;              // the host's lines, while GRID is on and it plays
+    GlitchActions::Walk walk;   // the block's actions not carried out yet
+    int blockPosition = 0;      // samples of the block processed so far
+    int lastLine = 0;           // the last line's position in the block (negative before it)
     GlitchEvent current;
     JumpGlide glide;
     int runningEngine = -1; // the engine the last sample ran, for a change mid-event

@@ -59,6 +59,9 @@ struct StereoField
             widthRamps[band].setTarget (widths[band], length);
     }
 
+    /** Samples left of a glide step under way (0 when none is). */
+    int glideSamplesLeft() const noexcept { return gliding != nullptr ? glideLeft : 0; }
+
     bool widthsRamping() const noexcept
     {
         return std::any_of (widthRamps.begin(), widthRamps.end(), [] (const ValueRamp& r) { return r.isRamping(); });
@@ -74,9 +77,10 @@ struct StereoField
         return widths;
     }
 
-    /** The next `numSamples` (at most maxBlock) of a width ramp: the widths are advanced,
-        the bands designed for where they arrive, and processBlock glides the bands' designs
-        and the side gain there sample by sample, in straight lines, landing on them. */
+    /** The next `numSamples` of a width ramp: the widths are advanced, the bands designed for
+        where they arrive, and processBlock glides the bands' designs and the side gain there
+        sample by sample, in straight lines, landing on them after `numSamples` (over one call
+        or several: a step may go on into the next block). */
     void glideStep (std::array<Biquad, 4>& bands, float sampleRate, const std::array<float, 4>& frequencies,
                     int numSamples) noexcept
     {
@@ -84,6 +88,7 @@ struct StereoField
         const auto widths = advanceWidths (numSamples);
         const auto n = (float) numSamples;
         gliding = &bands;
+        glideLeft = numSamples;
         glideGain = fromGain;
         glideGainStep = (sideGain - fromGain) / n;
         for (size_t b = 0; b < 4; ++b)
@@ -107,7 +112,8 @@ struct StereoField
                 active[(size_t) numActive++] = &band;
     }
 
-    /** process() over a block of at most maxBlock samples (or a glide step). */
+    /** process() over a block of at most maxBlock samples (or of a glide step: no more than
+        is left of it). */
     void processBlock (float* left, float* right, int numSamples) noexcept
     {
         if (gliding != nullptr)
@@ -184,6 +190,8 @@ private:
             left[i] = mid + side;
             right[i] = mid - side;
         }
+        if ((glideLeft -= numSamples) > 0)
+            return;
         for (size_t b = 0; b < 4; ++b)
             install (bands[b], glideTargets[b]);
         bandDesigns = glideTargets;
@@ -193,6 +201,7 @@ private:
     std::array<Biquad*, 4> active{};
     int numActive = 0;
     std::array<Biquad, 4>* gliding = nullptr;
+    int glideLeft = 0;
     std::array<BiquadCoefficients, 4> glideTargets{}, glideSteps{};
     float glideGain = 1.0f, glideGainStep = 0.0f;
     // At the default widths (0.5 each) until set.
@@ -250,12 +259,18 @@ struct AutoPanner
         {
             if (centreRamp.isRamping())
             {
+                // The moving gains as far as the ramp goes, the standing ones from where it
+                // lands: the same samples however the blocks fall.
+                const auto n = std::min (numSamples, centreRamp.samplesLeft());
                 float centres[maxBlock];
-                for (int i = 0; i < numSamples; ++i)
+                for (int i = 0; i < n; ++i)
                     centres[i] = centreRamp.next();
-                swingAround (left, right, nullptr, centres, numSamples, 0.0f);
-                if (!centreRamp.isRamping())
-                    takeStandingGains();
+                swingAround (left, right, nullptr, centres, n, 0.0f);
+                if (centreRamp.isRamping())
+                    return;
+                takeStandingGains();
+                if (n < numSamples)
+                    processBlock (left + n, right + n, numSamples - n);
                 return;
             }
             for (int i = 0; i < numSamples; ++i)

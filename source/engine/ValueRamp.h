@@ -48,6 +48,8 @@ struct ValueRamp
     }
 
     bool isRamping() const noexcept { return remaining > 0; }
+    /** Samples until it lands (0 when it stands). */
+    int samplesLeft() const noexcept { return remaining; }
 
     /** The value one sample on. */
     float next() noexcept

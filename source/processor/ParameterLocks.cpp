@@ -37,6 +37,21 @@ float* chainValueOf (ChainValues& v, int s) noexcept
     }
 }
 
+float* ParameterLocks::lockIn (ChainValues& values, int s) const noexcept
+{
+    switch (s)
+    {
+        case slot::mfreq:
+        case slot::mres:
+        case slot::mlfo:
+        case slot::mdepth:
+        case slot::mtype:
+        case slot::menv: values.filterOn = true; break;
+        default: break;
+    }
+    return chainValueOf (values, s);
+}
+
 float ParameterLocks::placeOf (int slot, float value) const noexcept
 {
     return slot == slot::rate ? positionForRate (value) : value;

@@ -116,7 +116,8 @@ std::string readLock (std::string_view item, GlitchPattern& p)
     const auto& entry = parameterTable()[(std::size_t) slot];
     if (!value)
         return quoted (valueText) + " is not a number for " + id;
-    if (*value < entry.minimum || *value > entry.maximum)
+    // Compared as the float it is kept as: "0.1" is RATE's lowest, though the double is below 0.1f.
+    if (const auto kept = (float) *value; kept < entry.minimum || kept > entry.maximum)
         return id + " = " + std::string (valueText) + " is outside " + shortest (entry.minimum) + " to " +
                shortest (entry.maximum);
     if (entry.kind != ParamKind::Float && *value != std::floor (*value))

@@ -29,12 +29,14 @@ struct Render
 
 /** The left channel of `pattern` played by PATTERN from the song's start at `bpm`, in blocks
     of `block`, on `in` (and other noise on the right), at the default settings but for
-    `smoothMs` and REVERSE. */
+    `smoothMs`, REVERSE and `settings`. */
 std::vector<float> play (const GlitchPattern& pattern, const std::vector<float>& in, double bpm, double rate, int block,
-                         float smoothMs, bool reverse)
+                         float smoothMs, bool reverse, const std::vector<std::pair<int, float>>& settings = {})
 {
     const auto length = (int) in.size();
     auto p = test::makePrepared (rate);
+    for (const auto& [slot, value] : settings)
+        p->setPluginParameter (slot, value);
     p->setPattern (0, pattern);
     p->setPluginParameter (slot::pattern, 1.0f);
     p->setPluginParameter (slot::smooth, smoothMs);
@@ -322,5 +324,150 @@ TEST (PatternHits, AHitDrawnInTheEditorIsHeardAtTheDefaults)
         const auto drawn = pattern_edits::withHit (empty, 0, engine);
         const auto r = render (patternLine (drawn), 120.0, 48000.0, 512, 48000);
         EXPECT_GT (differenceRms (r, r.stepSample (0), r.stepSample (1)), 0.01);
+    }
+}
+
+namespace
+{
+/** `line` played on `in` at 120 BPM and 48 kHz in blocks of `block`, with `settings`. */
+std::vector<float> playLine (const std::string& line, const std::vector<float>& in, int block,
+                             const std::vector<std::pair<int, float>>& settings = {})
+{
+    const auto reading = readPatternLine (line);
+    EXPECT_TRUE (reading.pattern) << line << ": " << reading.error;
+    return play (reading.pattern.value_or (GlitchPattern{}), in, 120.0, 48000.0, block, 0.0f, false, settings);
+}
+
+constexpr int kStep = 12000; // a 1/8 step at 120 BPM and 48 kHz
+} // namespace
+
+TEST (PatternLocks, ALockedPitchLiftsItsHitAnOctaveAndLeavesTheStepsAfterAsTheyWere)
+{
+    // A one-step STUTTER hit at one slice plays its step live: the lock alone changes it.
+    const auto in = test::sine (750.0, 48000.0, 4 * kStep);
+    const auto plain = playLine ("steps=4 size=1/8 lane=S...", in, 512);
+    for (const int block : { 64, 512, 2048 })
+    {
+        SCOPED_TRACE (block);
+        const auto out = playLine ("steps=4 size=1/8 lane=S... lock=1:pitch=12", in, block);
+        const auto octave = test::amplitudeAt (out, 48000.0, 1500.0, 3000, 8000),
+                   tone = test::amplitudeAt (out, 48000.0, 750.0, 3000, 8000);
+        EXPECT_GT (octave, 0.3) << "the hit sounds an octave up";
+        EXPECT_LT (tone, 0.1 * octave);
+        EXPECT_LT (test::amplitudeAt (plain, 48000.0, 1500.0, 3000, 8000), 0.01);
+        // The shifter glides out over 20 ms after the step; from then on the samples are the input's.
+        for (int i = kStep + 2000; i < 4 * kStep; ++i)
+            ASSERT_EQ (out[(size_t) i], plain[(size_t) i]) << "at " << i;
+    }
+}
+
+TEST (PatternLocks, ASweepMovesFromItsFirstPointOrTheParametersOwnValueAndGlidesBack)
+{
+    // GAIN swept to -40 dB at the start of the hit's last step, from the step-1 point or from
+    // the knob's own value; the gain is the last stage, so out / plain is the gain itself. A
+    // step holds 55 periods of the sine, so the hit's repeats join it without a step.
+    const auto in = test::sine (220.0, 48000.0, 6 * kStep);
+    const auto lane = std::string ("steps=6 size=1/8 lane=S---.. ");
+    const struct
+    {
+        const char* lock;
+        float knobDb, fromDb;
+    } cases[] = { { "lock=1:gain=0,4:gain=-40", 0.0f, 0.0f },
+                  { "lock=4:gain=-40", 0.0f, 0.0f },
+                  { "lock=4:gain=-40", -6.0f, -6.0f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (c.lock) + " at " + std::to_string (c.knobDb) + " dB");
+        const std::vector<std::pair<int, float>> knob{ { slot::gain, c.knobDb } };
+        const auto plain = playLine (lane, in, 512, knob);
+        const auto small = playLine (lane + c.lock, in, 37, knob), large = playLine (lane + c.lock, in, 4096, knob);
+        ASSERT_EQ (small, large) << "the same at every block size";
+        const auto gainDbAt = [&] (int from)
+        {
+            double locked = 0.0, own = 0.0;
+            for (int i = from; i < from + 480; ++i)
+                locked += std::abs (small[(size_t) i]), own += std::abs (plain[(size_t) i]);
+            return 20.0 * std::log10 (locked / own) + c.knobDb;
+        };
+        EXPECT_NEAR (gainDbAt (100), c.fromDb, 0.5) << "the first point";
+        const auto midway = c.fromDb + (-40.0 - c.fromDb) * 0.5;
+        EXPECT_NEAR (gainDbAt (kStep * 3 / 2 - 240), midway, 1.5) << "halfway, in dB as the knob turns";
+        EXPECT_NEAR (gainDbAt (3 * kStep + 2000), -40.0, 0.3) << "the last point holds";
+        // The hit over, the gain glides back in 20 ms and the samples are the plain ones.
+        for (int i = 4 * kStep + 2000; i < 6 * kStep; ++i)
+            ASSERT_EQ (small[(size_t) i], plain[(size_t) i]) << "at " << i;
+        // The worst step anywhere (the glide back from -40 dB at the hit's end included) is
+        // within a few tenths of the sine's own; a jump would be 35 times it.
+        auto largest = 0.0f, plainLargest = 0.0f;
+        for (size_t i = 1; i < small.size(); ++i)
+        {
+            largest = std::max (largest, std::abs (small[i] - small[i - 1]));
+            plainLargest = std::max (plainLargest, std::abs (plain[i] - plain[i - 1]));
+        }
+        EXPECT_LE (largest, 1.25f * plainLargest);
+    }
+}
+
+TEST (PatternLocks, ALockedRateIsTheKnobsForItsHitAndAFilterLockIsHeardWithTheFilterOff)
+{
+    const auto in = test::noise (4 * kStep, 9, 0.4f);
+    // RATE locked on a MODULATOR hit plays as the knob at that value does (its top, which the
+    // host's parameter holds exactly).
+    EXPECT_EQ (playLine ("steps=4 size=1/8 lane=M-.. lock=1:rate=10", in, 300),
+               playLine ("steps=4 size=1/8 lane=M-..", in, 300, { { slot::rate, 10.0f } }));
+    EXPECT_NE (playLine ("steps=4 size=1/8 lane=M-.. lock=1:rate=10", in, 300), playLine ("steps=4 size=1/8 lane=M-..", in, 300));
+    // CUTOFF 300 on a GATER hit, the filter switched off: the hit is filtered, and after it
+    // (the filter's glide out) the samples are the unfiltered ones.
+    const auto plain = playLine ("steps=4 size=1/8 lane=G...", in, 512);
+    const auto filtered = playLine ("steps=4 size=1/8 lane=G... lock=1:mfreq=300", in, 512);
+    EXPECT_LT (test::amplitudeAt (filtered, 48000.0, 6000.0, 3000, 8000),
+               0.3 * test::amplitudeAt (plain, 48000.0, 6000.0, 3000, 8000));
+    for (int i = kStep + 4000; i < 4 * kStep; ++i)
+        ASSERT_EQ (filtered[(size_t) i], plain[(size_t) i]) << "at " << i;
+}
+
+TEST (PatternLocks, EightSweptLocksOnEveryStepSoundTheSameAtEveryBlockSizeAndStayFinite)
+{
+    // Every lockable stage, eight at a time, swept through every step of two hits; the
+    // engines' hits each with their values too.
+    const struct
+    {
+        const char* id;
+        float from, to;
+    } sets[2][8] = { { { "pitch", -12, 12 },
+                       { "mfreq", 200, 8000 },
+                       { "swid2", 0, 1 },
+                       { "sfreq3", 400, 9000 },
+                       { "gmix", 0, 1 },
+                       { "gtime", 20, 900 },
+                       { "pan", -1, 1 },
+                       { "rate", 0.1f, 10 } },
+                     { { "gpitch", -12, 12 },
+                       { "drywet", 0, 1 },
+                       { "crush", 0, 1 },
+                       { "mres", 0.1f, 10 },
+                       { "gfb", 0, 0.95f },
+                       { "gspray", 0, 1 },
+                       { "panrate", 0, 10 },
+                       { "pandep", 0, 1 } } };
+    const auto in = test::noise (48000 * 2, 13, 0.5f);
+    for (const auto& locks : sets)
+    {
+        std::string line = "steps=8 size=/16 lane=S----G-- amount=5..9.3.. repeat=1..8.2.. lock=";
+        for (int l = 0; l < 8; ++l)
+            for (int step = 1; step <= 8; ++step)
+            {
+                const auto v = locks[l].from + (locks[l].to - locks[l].from) * (float) ((step * 3 + l) % 8) / 7.0f;
+                line += std::to_string (step) + ":" + locks[l].id + "=" + std::to_string (v) + (l == 7 && step == 8 ? "" : ",");
+            }
+        SCOPED_TRACE (line);
+        // The grain delay heard throughout, so that its pitch, feedback and spray show.
+        const std::vector<std::pair<int, float>> settings{ { slot::gmix, 0.5f } };
+        const auto reference = playLine (line, in, 4096, settings);
+        for (const int block : { 1, 37, 500 })
+            EXPECT_EQ (playLine (line, in, block, settings), reference) << "blocks of " << block;
+        EXPECT_TRUE (
+            std::all_of (reference.begin(), reference.end(), [] (float x) { return std::isfinite (x) && std::abs (x) < 8.0f; }));
+        EXPECT_NE (reference, playLine (line.substr (0, line.find (" lock=")), in, 4096, settings));
     }
 }

@@ -19,6 +19,7 @@ TEST (PatternLine, ValuesReadAndWriteBackAsTheSamePattern)
         // Intensities and repeats, with sweep points on holds; a lock, and a sweep of one.
         "steps=8 size=/16 swing=50 lane=S---C.G. amount=2..8.... repeat=1..8..4.",
         "steps=4 size=1/8T swing=50 lane=S-G. lock=1:pitch=12,2:pitch=-3.5,3:mfreq=500",
+        "steps=2 size=/16 swing=50 lane=S- lock=1:rate=0.1,2:rate=10", // each end of a range as typed
         "steps=6 size=/32 swing=50 lane=XT--.C amount=5..... repeat=.2.... lock=3:gspray=0.25,4:gspray=1,6:gain=-40",
     };
     for (const auto* line : lines)
