@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
+
 #include <algorithm>
 #include <chrono>
 #include <string>
@@ -66,7 +68,8 @@ struct Setup
         processor->setPlayHead (&transport);
     }
 
-    korrin::test::HostTimeline transport; // playing at 120 BPM, a block further on each block
+    korrin::test::HostTimeline transport;     // playing at 120 BPM, a block further on each block
+    std::function<void (Setup&)> beforeBlock; // what a host does between blocks (not timed)
 
     ~Setup() { processor->setPlayHead (nullptr); }
 
@@ -175,6 +178,8 @@ void timePair (benchmark::State& state, Setup& a, Setup& b, const std::string& a
     double aSeconds = 0.0, bSeconds = 0.0;
     const auto timeBlock = [] (Setup& s)
     {
+        if (s.beforeBlock)
+            s.beforeBlock (s);
         const auto start = std::chrono::steady_clock::now();
         s.processor->processBlock (s.buffer, s.midi);
         benchmark::DoNotOptimize (s.buffer.getReadPointer (0));
@@ -210,18 +215,65 @@ void BM_PatternAgainstOff (benchmark::State& state)
 }
 
 /** A pattern of every engine's hits held over four /16 steps, with an intensity and a repeat
-    on every step (each hold a sweep's point), against the same hits without them. */
+    on every step (each hold a sweep's point):
+    - range (0) 0: against the same hits without them, at default settings;
+    - 1: every tone stage on, and eight of their parameters locked on every step, each hit's
+      steps at one value of its own (the stages glide only where a hit starts and ends),
+      against the same hits without values or locks;
+    - 2: the locks swept, a value of its own on every step, against the same hits without
+      values or locks and the host moving the same parameters along the same path every
+      block: what the values, sweeps and locks cost over the motion they make. */
 void BM_PatternValuesAgainstNone (benchmark::State& state)
 {
     const std::string lane = "steps=24 size=/16 lane=S---C---M---G---T---X---";
-    Setup withValues, without;
-    for (auto [s, line] : { std::pair{ &withValues, lane + " amount=135792468135792468135792 repeat=123456781234567812345678" },
-                            std::pair{ &without, lane } })
+    const auto mode = state.range (0);
+    const struct
     {
+        int slot;
+        const char* id;
+        float from, to;
+    } locks[] = { { korrin::slot::pitch, "pitch", 3, 9 },       { korrin::slot::mfreq, "mfreq", 300, 6000 },
+                  { korrin::slot::swid1, "swid1", 0.2f, 0.9f }, { korrin::slot::gtime, "gtime", 50, 600 },
+                  { korrin::slot::gpitch, "gpitch", -5, 5 },    { korrin::slot::pan, "pan", -0.8f, 0.8f },
+                  { korrin::slot::gain, "gain", -12, 0 },       { korrin::slot::mres, "mres", 0.5f, 4 } };
+    // Lock l's value on step k: one per hit (mode 1) or one per step (mode 2).
+    const auto valueAt = [&] (int l, int k)
+    {
+        const auto& lock = locks[(size_t) l];
+        const auto place = mode == 1 ? (k / 4) * 4 : k;
+        return lock.from + (lock.to - lock.from) * (float) ((place * 5) % 24) / 23.0f;
+    };
+    auto values = lane + " amount=135792468135792468135792 repeat=123456781234567812345678";
+    if (mode > 0)
+    {
+        values += " lock=";
+        for (int l = 0; l < 8; ++l)
+            for (int step = 1; step <= 24; ++step)
+                values += std::to_string (step) + ":" + locks[l].id + "=" + std::to_string (valueAt (l, step - 1)) + ",";
+        values.pop_back();
+    }
+    Setup withValues, without;
+    for (auto [s, line] : { std::pair{ &withValues, values }, std::pair{ &without, lane } })
+    {
+        if (mode > 0)
+            allToneStages (*s);
         s->processor->setPattern (0, *korrin::readPatternLine (line).pattern);
         s->set (korrin::slot::pattern, 1.0f);
         s->processor->setPlayHead (&s->transport);
     }
+    if (mode == 2)
+        without.beforeBlock = [&valueAt, &locks] (Setup& s)
+        {
+            // The host's automation, a value a block, along the locks' path (/16 steps of 6000 samples).
+            const auto t = (double) s.transport.sample / 6000.0;
+            const auto k = (int) std::floor (t);
+            const auto fraction = (float) (t - k);
+            for (int l = 0; l < 8; ++l)
+                s.set (locks[(size_t) l].slot,
+                       valueAt (l, k % 24) + (valueAt (l, (k + 1) % 24) - valueAt (l, k % 24)) * fraction);
+        };
+    const char* labels[] = { "default settings", "locks that hold, every tone stage", "swept locks against automation" };
+    state.SetLabel (labels[mode]);
     timePair (state, withValues, without, "values", "none");
 }
 
@@ -334,7 +386,7 @@ KORRIN_BENCH (BM_DefaultSettingsPatternOfRests);
 KORRIN_BENCH (BM_DefaultSettingsPattern);
 KORRIN_BENCH (BM_AllToneStagesPattern);
 KORRIN_BENCH (BM_PatternAgainstOff)->DenseRange (0, 1);
-KORRIN_BENCH (BM_PatternValuesAgainstNone);
+KORRIN_BENCH (BM_PatternValuesAgainstNone)->DenseRange (0, 2);
 KORRIN_BENCH (BM_FrozenEngine)->ArgsProduct ({ benchmark::CreateDenseRange (0, korrin::numEngines - 1, 1), { 0, 1, 2 } });
 KORRIN_BENCH (BM_StutterCaptureWorstBlock);
 KORRIN_BENCH (BM_ChainAgainstPlainPath);

@@ -77,8 +77,8 @@ bool EffectChain::followLocks (const ChainValues& v) noexcept
         locksSet = false;
         return true;
     }
-    // Sweeps move on the grid from the hit's start, so the values do not depend on the blocks.
-    const auto t = glitch.hitTime() / GlitchScheduler::lockGrid * GlitchScheduler::lockGrid;
+    // Sweeps move on the timeline's grid, so the values do not depend on the blocks.
+    const auto t = glitch.lockTime();
     const auto& targets = *v.lockTargets;
     auto next = v;
     std::array<float, GlitchPattern::maxLocks> values{};
@@ -208,7 +208,9 @@ void EffectChain::processSamples (float* left, float* right, int numSamples, int
         {
             // Where a pattern's locks may start, end or move, the chunk ends: what falls at its
             // first sample is carried out first, so that its locks hold from that sample.
-            if (glitch.samplesUntilLocksMove() != PatternSteps::none || locksSet)
+            // A hit that ended by itself inside the chunk before (its event over) lets go here.
+            const auto inForce = glitch.locksInForce() != nullptr;
+            if (glitch.locksMayMoveAtNextSample() || inForce != locksSet || (inForce && glitch.hitsStarted() != lockedHit))
             {
                 glitch.actOnNextSample (v.latched, random);
                 if (followLocks (v))

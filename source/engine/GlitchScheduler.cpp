@@ -295,12 +295,26 @@ int GlitchScheduler::samplesUntilLocksMove() const noexcept
     }
     if (inForce && hitLocks.lastPoint >= 0)
     {
-        // On the grid from the hit's start, whatever the blocks: the same at every block size.
-        const auto t = hitTime();
-        if (const auto move = (t / lockGrid + 1) * lockGrid; move <= hitLocks.lastPoint + lockGrid)
-            until = std::min (until, move - t);
+        // On the timeline's grid, whatever the blocks: the same at every block size and from
+        // any start, and where blocks of a power of two fall, no chunk more.
+        const auto toMove = lockGrid - (int) floorMod (nextKey(), lockGrid);
+        if (hitTime() + toMove <= hitLocks.lastPoint + lockGrid)
+            until = std::min (until, toMove);
     }
     return until;
+}
+
+bool GlitchScheduler::locksMayMoveAtNextSample() const noexcept
+{
+    const auto inForce = hit.sounds() && hitLocks.count > 0;
+    if (locksInPlay || inForce)
+    {
+        const auto action = walk.isDone() ? PatternSteps::none : walk.nextSample();
+        if (std::min ({ plan.steps.nextOffset(), plan.switchAt, action }) <= blockPosition)
+            return true;
+    }
+    return inForce && hitLocks.lastPoint >= 0 && floorMod (nextKey(), lockGrid) == 0 &&
+           hitTime() <= hitLocks.lastPoint + lockGrid;
 }
 
 void GlitchScheduler::actOnNextSample (const std::atomic<bool>* latch, juce::Random& random) noexcept

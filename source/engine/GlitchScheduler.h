@@ -93,18 +93,25 @@ public:
     std::uint32_t hitsStarted() const noexcept { return hitCount; }
     /** Samples from the hit's start to the next sample. */
     int hitTime() const noexcept { return (int) std::min<std::int64_t> (history.samplesWritten() - hit.startWritten, 1 << 30); }
+    /** The time in the hit that its locks take their values at: the last point of the locks'
+        grid (or the hit's start, if that came later). */
+    int lockTime() const noexcept { return std::max (0, hitTime() - (int) floorMod (nextKey(), lockGrid)); }
     /** Samples from the next one until locks may start, end or move: the block's next step or
         action while a pattern with locks plays or locks are in force, and a sweep's next move
         on its grid; PatternSteps::none when nothing can move them. */
     int samplesUntilLocksMove() const noexcept;
+    /** Whether locks may start, end or move at the next sample: a step or action falls there
+        (as samplesUntilLocksMove() counts them), or a sweep's move. */
+    bool locksMayMoveAtNextSample() const noexcept;
     /** Carries out what falls at the next sample (the block's actions, then the pattern's
         step) before it is processed, so that the locks a hit brings hold from that sample;
         processBlock() then finds it done. */
     void actOnNextSample (const std::atomic<bool>* latch, juce::Random& random) noexcept;
     /** RATE as a lock sets it, for the hit's engine from the next sample on. */
     void lockRate (float rate) noexcept;
-    /** The grid locks and sweeps move on, counted from the hit's start. */
-    static constexpr int lockGrid = 32;
+    /** The grid locks' sweeps move on: every this many samples of the timeline (the
+        processing's chunk, so that they split none where blocks are a power of two). */
+    static constexpr int lockGrid = 256;
 
     const GlitchEvent& event() const noexcept { return current; }
     bool eventActive() const noexcept { return current.isRunning(); }

@@ -1,5 +1,7 @@
 #include "support/Signals.h"
 
+#include "PatternLine.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
@@ -20,12 +22,30 @@ juce::MemoryBlock stateWithFullPatterns (std::uint64_t seed, PatternBank& bank)
 {
     juce::Random random ((juce::int64) seed);
     const char letters[] = "SCMGTX";
+    // Eight locks, each on every step of the hits (holds included: sweeps), within its range.
+    const struct
+    {
+        const char* id;
+        float from, to;
+    } locks[] = { { "pitch", -12, 12 },  { "mfreq", 20, 20000 }, { "swid3", 0, 1 },    { "sfreq2", 20, 20000 },
+                  { "gpitch", -12, 12 }, { "pan", -1, 1 },       { "rate", 0.1f, 10 }, { "gain", -40, 40 } };
     for (auto& pattern : bank.patterns)
     {
-        std::string lane;
+        std::string lane, amounts, repeats, lockWords;
         for (int i = 0; i < 32; ++i)
-            lane += random.nextInt (3) == 0 ? '.' : letters[random.nextInt (6)];
-        pattern = *readPattern ("steps=32 size=/32 swing=50 lane=" + lane).pattern;
+        {
+            lane += random.nextInt (3) == 0
+                        ? '.'
+                        : (i > 0 && lane.back() != '.' && random.nextBool() ? '-' : letters[random.nextInt (6)]);
+            amounts += (char) ('0' + random.nextInt (10));
+            repeats += (char) ('1' + random.nextInt (8));
+            for (const auto& lock : locks)
+                if (lane.back() != '.')
+                    lockWords += (lockWords.empty() ? " lock=" : ",") + std::to_string (i + 1) + ":" + lock.id + "=" +
+                                 std::to_string (lock.from + (lock.to - lock.from) * random.nextFloat() * 0.999f);
+        }
+        const auto line = "steps=32 size=/32 swing=50 lane=" + lane + " amount=" + amounts + " repeat=" + repeats + lockWords;
+        pattern = *readPatternLine (line).pattern;
     }
     bank.chosen = (int) (seed % 12);
     auto project = ProjectState::defaults();

@@ -11,7 +11,8 @@ namespace korrin::test
 /** A processor on the heap (it holds megabytes of sample memory), prepared at `rate`. */
 std::unique_ptr<VexiloProcessor> makePrepared (double rate = 48000.0, int seed = 1);
 
-/** A saved state whose twelve patterns are all full (32 steps of hits drawn from `seed`),
+/** A saved state whose twelve patterns are all full (32 steps of hits and holds drawn from
+    `seed`, an intensity and a repeat on every step, eight locks on every step of the hits),
     the chosen one and the division also from the seed; `bank` gets its patterns. */
 juce::MemoryBlock stateWithFullPatterns (std::uint64_t seed, PatternBank& bank);
 

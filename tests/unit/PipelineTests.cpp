@@ -1,4 +1,5 @@
 #include "support/AllocationCounter.h"
+#include "PatternLine.h"
 #include "support/HostTimeline.h"
 #include "support/Signals.h"
 
@@ -357,7 +358,11 @@ TEST (Pipeline, ProcessBlockNeitherAllocatesNorFrees)
             host.reports = *reports;
         p->setPlayHead (reports ? &host : nullptr);
         p->setPluginParameter (slot::grid, reports ? 1.0f : 0.0f);
-        p->setPattern (0, *readPattern ("lane=SC-MG.T-X..S-CCM").pattern); // hits of every engine, on the host's steps
+        // Hits of every engine on the host's steps, with values, sweeps and eight locks.
+        p->setPattern (0, *readPatternLine ("lane=SC-MG.T-X..S-CCM amount=5.3.9..2..4..1.7 repeat=2.8.1.4.3..2.5.. "
+                                            "lock=1:pitch=5,3:pitch=-7,2:mfreq=400,8:gain=-6,13:swid2=0.9,14:gpitch=4,"
+                                            "9:pan=0.5,16:rate=8,12:sfreq3=5000,13:sfreq3=200")
+                               .pattern);
         p->setPluginParameter (slot::pattern, reports ? 1.0f : 0.0f);
         p->tempoSyncIndex = reports ? 3 : -1;
         for (int engine = 0; engine < 6; ++engine)
