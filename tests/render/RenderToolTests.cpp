@@ -505,13 +505,15 @@ TEST_F (RenderTool, APatternPlaysItsHitsOnTheirStepsFromAnyStart)
             << text << " at " << r.bpm << " BPM in blocks of " << r.block << " at " << r.rate;
     }
 
-    // The same render from bar 9 is the same from bar 10 on, with the hits' values and
-    // sweeps too.
+    // The same render from bar 9 is the same from bar 10 on, with the hits' values, sweeps
+    // and locks too.
     constexpr int rate = 48000;
     const auto in = writeWav ("in.wav", 2, 20 * rate, rate, [] (int, int) { return 0.3173f; });
     for (const juce::String pattern : { "steps=16 size=/16 swing=50 lane=S---....C---..G. chance=.........5......",
                                         "steps=16 size=/16 swing=50 lane=S---....C---..G. chance=.........5...... "
-                                        "amount=........2..9..4. repeat=2..8..........3." })
+                                        "amount=........2..9..4. repeat=2..8..........3.",
+                                        "steps=16 size=/16 swing=50 lane=S---....C---..G. repeat=2..8..........3. "
+                                        "lock=1:pitch=7,4:pitch=-5,9:mfreq=400,12:mfreq=4000,15:gain=-12,15:swid1=1" })
     {
         const auto at = [&] (const char* file, const juce::StringArray& extra)
         {
