@@ -7,6 +7,7 @@
 #include "VexiloProcessor.h"
 #include "VstPresetFile.h"
 #include "support/GridRecording.h"
+#include "support/HostTimeline.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
@@ -233,6 +234,82 @@ TEST_P (ArdourPattern, HitsStartAndEndOnTheirSwungSteps)
     const auto edges = grid::eventEdges (audio, grid::quietOutput (rate, constant));
     std::cout << caseName (c) << ": " << edges.size() / 2 << " hits, " << expected.size() / 2 << " expected\n";
     EXPECT_EQ (edges, expected);
+}
+
+namespace
+{
+/** CRUSH and STUTTER hits with values, a swept lock and held ones: GAIN from -6 dB to -20 dB
+    over a hold, PAN on a hit of its own, CRUSH and GAIN on a third; the input is the
+    constant, so every sample the locks and glides set shows. */
+const char* const lockedText = "steps=8 size=/16T swing=66 lane=C-..S-C. amount=5...7.9. repeat=....2... "
+                               "lock=1:gain=-6,2:gain=-20,5:pan=0.5,7:crush=0.5,7:gain=3";
+
+juce::MemoryBlock lockedState (const juce::File& sample)
+{
+    const auto p = std::make_unique<VexiloProcessor>();
+    p->setPattern (0, *korrin::readPatternLine (lockedText).pattern);
+    p->choosePattern (0);
+    p->setPluginParameter (korrin::slot::pattern, 1.0f);
+    p->loadSample (sample);
+    juce::MemoryBlock blob;
+    p->getStateInformation (blob);
+    return blob;
+}
+
+/** The same state played in this process on the same timeline: the host at `bpm` from the
+    song's start, silence in, the constant looping in, in blocks of 333. */
+juce::AudioBuffer<float> playedHere (const juce::MemoryBlock& state, const juce::File& sample, double bpm, int length)
+{
+    const auto p = std::make_unique<VexiloProcessor>();
+    p->prepareToPlay (rate, 512);
+    p->setStateInformation (state.getData(), (int) state.getSize());
+    p->loadSample (sample); // no message loop here to recall it
+    korrin::test::HostTimeline host;
+    host.bpm = bpm;
+    host.rate = rate;
+    p->setPlayHead (&host);
+    juce::AudioBuffer<float> out (2, length);
+    juce::MidiBuffer none;
+    for (host.sample = 0; host.sample < length; host.sample += 333)
+    {
+        const auto n = (int) std::min<std::int64_t> (333, length - host.sample);
+        juce::AudioBuffer<float> block (2, n);
+        block.clear();
+        p->processBlock (block, none);
+        for (int ch = 0; ch < 2; ++ch)
+            out.copyFrom (ch, (int) host.sample, block, ch, 0, n);
+    }
+    p->setPlayHead (nullptr);
+    return out;
+}
+} // namespace
+
+TEST_P (ArdourPattern, PlaysItsValuesSweepsAndLocksAsTheyPlayHereToTheSample)
+{
+    const auto& c = GetParam();
+    const auto work = juce::File (KORRIN_ARDOUR_WORK_DIR).getChildFile ("locks-" + caseName (c));
+    juce::MemoryBlock state;
+    const auto [audio, constant] = exportWith (c, work,
+                                               [&state] (const juce::File& sample)
+                                               {
+                                                   state = lockedState (sample);
+                                                   return state;
+                                               });
+    ASSERT_EQ (audio.getNumSamples(), (int) rate * seconds);
+    const auto here = playedHere (state, constant, c.map.first, audio.getNumSamples());
+    auto worst = 0.0f, moved = 0.0f;
+    auto worstAt = -1;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+        {
+            const auto d = std::abs (audio.getSample (ch, i) - here.getSample (ch, i));
+            if (d > worst)
+                worst = d, worstAt = i;
+            moved = std::max (moved, std::abs (here.getSample (ch, i) - here.getSample (ch, 0)));
+        }
+    std::cout << caseName (c) << ": largest difference " << worst << " at " << worstAt << "\n";
+    EXPECT_LT (worst, 1e-6f) << "at sample " << worstAt;
+    EXPECT_GT (moved, 0.05f) << "the hits and locks change the constant";
 }
 
 INSTANTIATE_TEST_SUITE_P (Hosts, ArdourPattern, ::testing::ValuesIn (patternCases),
