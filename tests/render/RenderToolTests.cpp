@@ -4,6 +4,8 @@
 #include <juce_graphics/juce_graphics.h>
 #include <gtest/gtest.h>
 
+#include <complex>
+
 namespace
 {
 struct Result
@@ -134,6 +136,7 @@ TEST_F (RenderTool, BadInputGivesOneLineAndNoOutput)
         { { inPath, out, "--tempo", "120", "--pattern", "lane=-S" }, "Not a pattern: lane: step 1 is '-'" },
         { { inPath, out, "--tempo", "120", "--pattern", "lane=S-.. repeat=9..." }, "Not a pattern: repeat: step 1 is '9'" },
         { { inPath, out, "--tempo", "120", "--pattern", "lane=S-.. lock=1:mode=2" }, "\"mode\" cannot be locked" },
+        { { inPath, out, "--tempo", "120", "--pattern", "lane=S-.. lock=1:amount=0.5" }, "a hit's intensity is its AMOUNT" },
         { { inPath, out, "--pattern", "lane=S" }, "--pattern needs --tempo" },
     };
     const auto inputBytes = in.loadFileAsString();
@@ -538,6 +541,41 @@ TEST_F (RenderTool, APatternPlaysItsHitsOnTheirStepsFromAnyStart)
             differing += whole.getSample (0, 16 * rate + i) != fromBar9.getSample (0, i) ? 1 : 0;
         EXPECT_EQ (differing, 0) << pattern;
     }
+}
+
+TEST_F (RenderTool, APatternsLockChangesItsHitAndLeavesTheRestAsItWas)
+{
+    // A one-step STUTTER hit at one slice plays its step live, so only the lock changes it:
+    // PITCH +12 puts a 750 Hz tone an octave up for the hit's 1/8 step at 120 BPM.
+    constexpr int rate = 48000, step = 12000;
+    const auto in =
+        writeWav ("sine.wav", 2, 4 * step, rate,
+                  [] (int, int i) { return 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 750.0 * i / rate); });
+    const auto render = [&] (const char* file, const juce::String& pattern)
+    {
+        EXPECT_EQ (run ({ in.getFullPathName(), path (file).getFullPathName(), "--tempo", "120", "--pattern", pattern, "--quiet",
+                          "--float" })
+                       .exitCode,
+                   0);
+        return readWav (path (file));
+    };
+    const auto locked = render ("locked.wav", "steps=4 size=1/8 lane=S... lock=1:pitch=12"),
+               plain = render ("plain.wav", "steps=4 size=1/8 lane=S...");
+    const auto level = [] (const juce::AudioBuffer<float>& x, double frequency)
+    {
+        // The tone's amplitude over the hit's steady middle (a whole number of both periods).
+        std::complex<double> sum;
+        for (int i = 3000; i < 11000; ++i)
+            sum += (double) x.getSample (0, i) * std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * frequency * i / rate);
+        return 2.0 * std::abs (sum) / 8000.0;
+    };
+    EXPECT_GT (level (locked, 1500.0), 0.3);
+    EXPECT_LT (level (locked, 750.0), 0.1 * level (locked, 1500.0));
+    EXPECT_LT (level (plain, 1500.0), 0.01);
+    auto differing = 0;
+    for (int i = step + 2000; i < 4 * step; ++i) // after the shifter's 20 ms glide out
+        differing += locked.getSample (0, i) != plain.getSample (0, i) ? 1 : 0;
+    EXPECT_EQ (differing, 0);
 }
 
 TEST_F (RenderTool, HelpExplainsEveryOption)
