@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (AddressSanitizer + UBSan) and runs each over its
-# seed corpus for a bounded number of executions.
+# seed corpus for a bounded number of executions, with its dictionary (tests/fuzz/TARGET.dict).
 #   scripts/fuzz.sh                 # the short run test.sh makes (seconds per target)
 #   scripts/fuzz.sh RUNS [TARGET]   # longer runs; TARGET is state or session
 #   scripts/fuzz.sh --seconds N TARGET
@@ -40,6 +40,7 @@ if [ -n "$seconds" ]; then
   echo "Fuzzing $target for $seconds s (log: $log)"
   rc=0
   env "${sanitizer_env[@]}" nice -n 19 "$binary" -max_total_time="$seconds" -timeout=60 -max_len=4096 -print_final_stats=1 \
+    -dict="tests/fuzz/$target.dict" \
     -print_pcs=0 -artifact_prefix=build-fuzz/artifacts/ "build-fuzz/corpus-$target" \
     "tests/fuzz/corpus/$target" >"$log" 2>&1 || rc=$?
   if [ "$rc" != 0 ] && ! { [ "$rc" = 72 ] && grep -q "run interrupted" "$log"; }; then # 72: stopped by SIGINT
@@ -63,6 +64,7 @@ for target in $targets; do
   log="build-fuzz/fuzz-$target.log"
   echo "Fuzzing $target: $n executions (log: $log)"
   if ! env "${sanitizer_env[@]}" "build-fuzz/tests/fuzz/korrin_fuzz_$target" -runs="$n" -timeout=60 -max_len=4096 -seed=1 -print_final_stats=1 \
+    -dict="tests/fuzz/$target.dict" \
     -artifact_prefix=build-fuzz/artifacts/ "$corpus" "tests/fuzz/corpus/$target" >"$log" 2>&1; then
     tail -n 60 "$log"
     echo "Fuzz target $target failed; the input is in build-fuzz/artifacts/"
