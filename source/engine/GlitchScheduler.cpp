@@ -215,7 +215,9 @@ void GlitchScheduler::beginHit (std::int64_t k, const PatternStep& step, RandomS
             intensities.points[(size_t) intensities.count++] = { samplesTo (j), (float) hold.amount / 100.0f };
     }
     begin (step.engine, random, nextKey());
-    hit = { k, until, (int) step.engine, intensity, 0.0f, false, intensities, history.samplesWritten(), PatternHit::sweepGrid };
+    hit = {
+        k, until, (int) step.engine, intensity, 0.0f, false, intensities, history.samplesWritten(), PatternHit::sweepGrid, {}
+    };
     ++hitCount;
     gatherLocks (k, until);
     const auto own = hitSetup();
@@ -252,8 +254,8 @@ int GlitchScheduler::followIntensitySweep() noexcept
 
 void GlitchScheduler::gatherLocks (std::int64_t k, std::int64_t until) noexcept
 {
-    hitLocks.count = 0;
-    hitLocks.lastPoint = -1;
+    hit.locks.count = 0;
+    hit.locks.lastPoint = -1;
     const auto& pattern = *plan.playing;
     if (!pattern.hasLocks())
         return;
@@ -262,7 +264,7 @@ void GlitchScheduler::gatherLocks (std::int64_t k, std::int64_t until) noexcept
     {
         if (lock.slot < 0)
             continue;
-        auto& mine = hitLocks.locks[(size_t) hitLocks.count];
+        auto& mine = hit.locks.locks[(size_t) hit.locks.count];
         mine = { lock.slot, {} };
         // The first step's value, or NaN (the parameter's own), then each hold's as a point.
         const auto first = (size_t) floorMod (k, pattern.steps);
@@ -278,14 +280,14 @@ void GlitchScheduler::gatherLocks (std::int64_t k, std::int64_t until) noexcept
         if (!anyValue)
             continue;
         if (mine.points.count > 1)
-            hitLocks.lastPoint = std::max (hitLocks.lastPoint, mine.points.lastPoint());
-        ++hitLocks.count;
+            hit.locks.lastPoint = std::max (hit.locks.lastPoint, mine.points.lastPoint());
+        ++hit.locks.count;
     }
 }
 
 int GlitchScheduler::samplesUntilLocksMove() const noexcept
 {
-    const auto inForce = hit.sounds() && hitLocks.count > 0;
+    const auto inForce = hit.sounds() && hit.locks.count > 0;
     auto until = PatternSteps::none;
     if (locksInPlay || inForce)
     {
@@ -293,12 +295,12 @@ int GlitchScheduler::samplesUntilLocksMove() const noexcept
         if (const auto next = std::min ({ plan.steps.nextOffset(), plan.switchAt, action }); next != PatternSteps::none)
             until = next - blockPosition;
     }
-    if (inForce && hitLocks.lastPoint >= 0)
+    if (inForce && hit.locks.lastPoint >= 0)
     {
         // On the timeline's grid, whatever the blocks: the same at every block size and from
         // any start, and where blocks of a power of two fall, no chunk more.
         const auto toMove = lockGrid - (int) floorMod (nextKey(), lockGrid);
-        if (hitTime() + toMove <= hitLocks.lastPoint + lockGrid)
+        if (hitTime() + toMove <= hit.locks.lastPoint + lockGrid)
             until = std::min (until, toMove);
     }
     return until;
@@ -306,15 +308,15 @@ int GlitchScheduler::samplesUntilLocksMove() const noexcept
 
 bool GlitchScheduler::locksMayMoveAtNextSample() const noexcept
 {
-    const auto inForce = hit.sounds() && hitLocks.count > 0;
+    const auto inForce = hit.sounds() && hit.locks.count > 0;
     if (locksInPlay || inForce)
     {
         const auto action = walk.isDone() ? PatternSteps::none : walk.nextSample();
         if (std::min ({ plan.steps.nextOffset(), plan.switchAt, action }) <= blockPosition)
             return true;
     }
-    return inForce && hitLocks.lastPoint >= 0 && floorMod (nextKey(), lockGrid) == 0 &&
-           hitTime() <= hitLocks.lastPoint + lockGrid;
+    return inForce && hit.locks.lastPoint >= 0 && floorMod (nextKey(), lockGrid) == 0 &&
+           hitTime() <= hit.locks.lastPoint + lockGrid;
 }
 
 void GlitchScheduler::actOnNextSample (const std::atomic<bool>* latch, juce::Random& random) noexcept

@@ -88,7 +88,7 @@ public:
     static float eventLength (float sampleRate, float rate, float u) noexcept;
 
     /** The locks of the pattern's hit while its steps sound, else null. */
-    HitLocks* locksInForce() noexcept { return hit.sounds() && hitLocks.count > 0 ? &hitLocks : nullptr; }
+    HitLocks* locksInForce() noexcept { return hit.sounds() && hit.locks.count > 0 ? &hit.locks : nullptr; }
     /** How many pattern hits have started: a new hit's locks are new even where they match. */
     std::uint32_t hitsStarted() const noexcept { return hitCount; }
     /** Samples from the hit's start to the next sample. */
@@ -203,9 +203,10 @@ private:
     ChanceCells cells;                 // the free auto-trigger's chance, keyed
     PatternPlan plan;                  // PATTERN's, this block: its steps not played yet
     const KeyedDraws* stepChances = nullptr;
-    /** The pattern's hit: its steps (from, and the one it ends on), its engine (-1 when no
-        hit's event runs) and its intensity, which stands in for AMOUNT for its engine until
-        the event is over (through SMOOTH's fade after its last step too). */
+    /** The pattern's hit, as one value: its steps (from, and the one it ends on), its engine
+        (-1 when no hit's event runs), its intensity, which stands in for AMOUNT for its engine
+        until the event is over (through SMOOTH's fade after its last step too), its sweeps
+        and its locks. */
     struct PatternHit
     {
         static constexpr int sweepGrid = 32; // a swept intensity moves every this many samples
@@ -220,6 +221,7 @@ private:
         Sweep intensitySweep;
         std::int64_t startWritten = 0;
         int nextMove = 0;
+        HitLocks locks; // in force while it sounds
 
         bool sounds() const noexcept { return engine >= 0 && !pastItsSteps; }
         bool sweepsIntensity() const noexcept { return engine >= 0 && intensitySweep.count > 1; }
@@ -239,7 +241,6 @@ private:
     /** The hit at song step k's locks, from the playing pattern's. */
     void gatherLocks (std::int64_t k, std::int64_t until) noexcept;
     PatternHit hit;
-    HitLocks hitLocks;          // the hit's, while hit.sounds()
     std::uint32_t hitCount = 0; // hits started
     bool locksInPlay = false;   // the playing or the picked pattern has locks
     float holdPeriod = 0.0f;    // a latched event's renewal: 10 s
