@@ -367,8 +367,9 @@ void EffectChain::processPitch (float* yL, float* yR, int numSamples) noexcept
     pitchStage.next (shares, numSamples);
     for (int n = 0; n < numSamples; ++n)
     {
-        yL[n] = dryL[n] + shares[n] * (yL[n] - dryL[n]);
-        yR[n] = dryR[n] + shares[n] * (yR[n] - dryR[n]);
+        // Where the fade has landed, the shifter's own samples: the same whichever chunk it lands in.
+        yL[n] = shares[n] >= 1.0f ? yL[n] : dryL[n] + shares[n] * (yL[n] - dryL[n]);
+        yR[n] = shares[n] >= 1.0f ? yR[n] : dryR[n] + shares[n] * (yR[n] - dryR[n]);
     }
     pitchStage.stopIfFadedOut();
 }

@@ -509,37 +509,43 @@ TEST_F (RenderTool, APatternPlaysItsHitsOnTheirStepsFromAnyStart)
     }
 
     // The same render from bar 9 is the same from bar 10 on, with the hits' values, sweeps
-    // and locks too.
+    // and locks too: on a constant, and with REPEAT on a tone.
     constexpr int rate = 48000;
-    const auto in = writeWav ("in.wav", 2, 20 * rate, rate, [] (int, int) { return 0.3173f; });
-    for (const juce::String pattern : { "steps=16 size=/16 swing=50 lane=S---....C---..G. chance=.........5......",
-                                        "steps=16 size=/16 swing=50 lane=S---....C---..G. chance=.........5...... "
-                                        "amount=........2..9..4. repeat=2..8..........3.",
-                                        "steps=16 size=/16 swing=50 lane=S---....C---..G. repeat=2..8..........3. "
-                                        "lock=1:pitch=7,4:pitch=-5,9:mfreq=400,12:mfreq=4000,15:gain=-12,15:swid1=1" })
+    for (const bool repeat : { false, true })
     {
-        const auto at = [&] (const char* file, const juce::StringArray& extra)
+        const auto in =
+            writeWav ("in.wav", 2, 20 * rate, rate, [repeat] (int ch, int i) { return repeat ? noise (ch, i) : 0.3173f; });
+        for (const juce::String pattern : { "steps=16 size=/16 swing=50 lane=S---....C---..G. chance=.........5......",
+                                            "steps=16 size=/16 swing=50 lane=S---....C---..G. chance=.........5...... "
+                                            "amount=........2..9..4. repeat=2..8..........3.",
+                                            "steps=16 size=/16 swing=50 lane=S---....C---..G. repeat=2..8..........3. "
+                                            "lock=1:pitch=7,4:pitch=-5,9:mfreq=400,12:mfreq=4000,15:gain=-12,15:swid1=1" })
         {
-            juce::StringArray args{ in.getFullPathName(),
-                                    path (file).getFullPathName(),
-                                    "--tempo",
-                                    "120",
-                                    "--quiet",
-                                    "--float",
-                                    "--pattern",
-                                    pattern,
-                                    "--seed",
-                                    "5" };
-            args.addArray (extra);
-            EXPECT_EQ (run (args).exitCode, 0);
-            return readWav (path (file));
-        };
-        const auto whole = at ("whole.wav", { "--block", "64" }),
-                   fromBar9 = at ("bar9.wav", { "--block", "2048", "--start", "16" });
-        auto differing = 0;
-        for (int i = 2 * rate; i < fromBar9.getNumSamples(); ++i) // bar 10 on
-            differing += whole.getSample (0, 16 * rate + i) != fromBar9.getSample (0, i) ? 1 : 0;
-        EXPECT_EQ (differing, 0) << pattern;
+            const auto at = [&] (const char* file, const juce::StringArray& extra)
+            {
+                juce::StringArray args{ in.getFullPathName(),
+                                        path (file).getFullPathName(),
+                                        "--tempo",
+                                        "120",
+                                        "--quiet",
+                                        "--float",
+                                        "--pattern",
+                                        pattern,
+                                        "--seed",
+                                        "5",
+                                        "--set",
+                                        repeat ? "repeat=1" : "repeat=0" };
+                args.addArray (extra);
+                EXPECT_EQ (run (args).exitCode, 0);
+                return readWav (path (file));
+            };
+            const auto whole = at ("whole.wav", { "--block", "64" }),
+                       fromBar9 = at ("bar9.wav", { "--block", "2048", "--start", "16" });
+            auto differing = 0;
+            for (int i = 2 * rate; i < fromBar9.getNumSamples(); ++i) // bar 10 on
+                differing += whole.getSample (0, 16 * rate + i) != fromBar9.getSample (0, i) ? 1 : 0;
+            EXPECT_EQ (differing, 0) << pattern << (repeat ? " with REPEAT" : "");
+        }
     }
 }
 
