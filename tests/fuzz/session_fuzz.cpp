@@ -61,6 +61,7 @@ template <typename... Args> void trace (const char* format, Args... args)
         std::fprintf (stderr, format, args...);
 }
 
+// tests/fuzz/session_seed.py writes seeds by these numbers and the order each case reads in.
 enum Action : int
 {
     prepare,
