@@ -287,7 +287,7 @@ void GlitchScheduler::gatherLocks (std::int64_t k, std::int64_t until) noexcept
 
 int GlitchScheduler::samplesUntilLocksMove() const noexcept
 {
-    const auto inForce = hit.sounds() && hit.locks.count > 0;
+    const auto inForce = locksSound();
     auto until = PatternSteps::none;
     if (locksInPlay || inForce)
     {
@@ -308,7 +308,7 @@ int GlitchScheduler::samplesUntilLocksMove() const noexcept
 
 bool GlitchScheduler::locksMayMoveAtNextSample() const noexcept
 {
-    const auto inForce = hit.sounds() && hit.locks.count > 0;
+    const auto inForce = locksSound();
     if (locksInPlay || inForce)
     {
         const auto action = walk.isDone() ? PatternSteps::none : walk.nextSample();

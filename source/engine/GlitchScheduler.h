@@ -88,7 +88,8 @@ public:
     static float eventLength (float sampleRate, float rate, float u) noexcept;
 
     /** The locks of the pattern's hit while its steps sound, else null. */
-    HitLocks* locksInForce() noexcept { return hit.sounds() && hit.locks.count > 0 ? &hit.locks : nullptr; }
+    HitLocks* locksInForce() noexcept { return locksSound() ? &hit.locks : nullptr; }
+    bool locksSound() const noexcept { return hit.sounds() && hit.locks.count > 0; }
     /** How many pattern hits have started: a new hit's locks are new even where they match. */
     std::uint32_t hitsStarted() const noexcept { return hitCount; }
     /** Samples from the hit's start to the next sample. */

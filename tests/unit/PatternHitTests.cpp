@@ -271,8 +271,8 @@ TEST (PatternHits, SweptHitsUnderBadTimingStayFiniteAndNeverStick)
         int seconds;
     };
     const Case cases[] = {
-        { "steps=4 size=1/4 lane=S--- amount=2..9 repeat=1.58", 120.0, 24000 + 777, 4 },
-        { "steps=4 size=1/4 lane=G--- amount=9..1 repeat=8..1", 174.0, 9999, 4 },
+        { "steps=4 size=1/4 lane=S--- amount=2..9 repeat=1.58 lock=1:pitch=7,3:pitch=-7,2:gain=-20", 120.0, 24000 + 777, 4 },
+        { "steps=4 size=1/4 lane=G--- amount=9..1 repeat=8..1 lock=2:mfreq=300,4:mfreq=9000,1:rate=10", 174.0, 9999, 4 },
         { "steps=1 size=1/1 lane=S repeat=2", 1.0, 0, 10 },
         { "steps=32 size=1/1 lane=T-------------------------------", 40.0, 48000 * 3, 10 },
     };
@@ -281,7 +281,8 @@ TEST (PatternHits, SweptHitsUnderBadTimingStayFiniteAndNeverStick)
         SCOPED_TRACE (c.line);
         auto p = test::makePrepared();
         p->setPattern (0, *readPatternLine (c.line).pattern);
-        p->setPattern (1, *readPatternLine ("steps=4 size=/16 lane=M-G- amount=5.1. repeat=..4.").pattern);
+        p->setPattern (1,
+                       *readPatternLine ("steps=4 size=/16 lane=M-G- amount=5.1. repeat=..4. lock=1:swid1=1,2:swid1=0").pattern);
         p->setPluginParameter (slot::pattern, 1.0f);
         test::HostTimeline host;
         host.bpm = c.bpm;
@@ -308,6 +309,7 @@ TEST (PatternHits, SweptHitsUnderBadTimingStayFiniteAndNeverStick)
         p->setPlayHead (nullptr);
         EXPECT_TRUE (finite);
         EXPECT_FALSE (p->getScheduler().eventActive()) << "no hit outlasts the transport";
+        EXPECT_FALSE (p->getScheduler().locksSound()) << "nor its locks";
     }
 }
 
