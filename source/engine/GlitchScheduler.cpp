@@ -279,8 +279,14 @@ void GlitchScheduler::gatherLocks (std::int64_t k, std::int64_t until) noexcept
             }
         if (!anyValue)
             continue;
-        if (mine.points.count > 1)
-            hit.locks.lastPoint = std::max (hit.locks.lastPoint, mine.points.lastPoint());
+        // The sweep moves up to its last point that differs from the one before (a lock whose
+        // points all hold one value never moves, and the chain need not look at it again).
+        for (auto i = mine.points.count - 1; i > 0; --i)
+            if (const auto& [at, value] = mine.points.points[(size_t) i]; value != mine.points.points[(size_t) i - 1].value)
+            {
+                hit.locks.lastPoint = std::max (hit.locks.lastPoint, at);
+                break;
+            }
         ++hit.locks.count;
     }
 }

@@ -26,7 +26,7 @@ struct HitLocks
     };
     std::array<Lock, GlitchPattern::maxLocks> locks{};
     int count = 0;
-    int lastPoint = 0; // the time of the last point of any lock that sweeps (-1 when none sweeps)
+    int lastPoint = 0; // the last point at which a lock's value moves (-1 when none moves)
 };
 
 /** Runs the glitch events: carries out the block's actions at their samples, draws the
