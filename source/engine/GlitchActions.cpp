@@ -147,13 +147,18 @@ void placeOnGrid (const Wishes& wishes, const BeatGrid& grid, int numSamples, Gl
     }
     fireBefore (numSamples);
 }
-/** The latest pattern a note-on of the block picks, or -1. */
-int pickedByNote (const juce::MidiBuffer& midi) noexcept
+/** The latest pattern a note-on or a program change of the block picks, or -1. */
+int pickedByMidi (const juce::MidiBuffer& midi) noexcept
 {
     auto picked = -1;
     for (const auto event : midi)
-        if (event.numBytes >= 3 && (event.data[0] & 0xf0) == 0x90 && event.data[2] != 0 && patternPickedBy (event.data[1]) >= 0)
+    {
+        const auto status = event.numBytes >= 2 ? event.data[0] & 0xf0 : 0;
+        if (status == 0x90 && event.numBytes >= 3 && event.data[2] != 0 && patternPickedBy (event.data[1]) >= 0)
             picked = patternPickedBy (event.data[1]);
+        else if (status == 0xc0 && patternPickedByProgram (event.data[1]) >= 0)
+            picked = patternPickedByProgram (event.data[1]);
+    }
     return picked;
 }
 
@@ -195,7 +200,7 @@ void planPattern (const juce::MidiBuffer& midi, int numSamples, const HostTime& 
     const auto& bank = *timing.patterns;
     if (carry.playingPattern < 0 || carry.playingPattern >= PatternBank::numPatterns)
         carry.playingPattern = std::clamp (bank.chosen, 0, PatternBank::numPatterns - 1);
-    if (const auto picked = pickedByNote (midi); picked >= 0)
+    if (const auto picked = pickedByMidi (midi); picked >= 0)
         carry.pickedPattern = picked;
     carry.laneStep = -1;
     if (!(time.playing && time.bpm && time.ppq))

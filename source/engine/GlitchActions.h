@@ -188,13 +188,15 @@ struct GlitchTimingCarry
 
 /** PATTERN's part of the block's actions: the playing pattern and where its steps fall, and
     where a pattern a note picked takes over (the next bar line, or the playing pattern's
-    next cycle, as the bank says). Notes 48 to 59 pick patterns 1 to 12 and start nothing. */
+    next cycle, as the bank says). Notes 48 to 59 and program changes 0 to 11 pick patterns
+    1 to 12 and start nothing. */
 void planPattern (const juce::MidiBuffer& midi, int numSamples, const HostTime& time, const GlitchTiming& timing,
                   GlitchTimingCarry& carry, GlitchActions& out) noexcept;
 
 /** The block's actions from its MIDI, the host's time and the settings (and what the last
     block left): a pure function that allocates nothing. `requested` is an engine button's
-    start. Only note on and off, and controllers 120 and 123 (all sound or notes off), act. */
+    start. Only note on and off, controllers 120 and 123 (all sound or notes off), and with
+    PATTERN program changes, act. */
 void planGlitchActions (const juce::MidiBuffer& midi, int numSamples, const HostTime& time, const GlitchTiming& timing,
                         bool requested, GlitchTimingCarry& carry, GlitchActions& out) noexcept;
 

@@ -148,6 +148,13 @@ constexpr int patternPickedBy (int note) noexcept
     return note >= kFirstPatternNote && note < kFirstPatternNote + PatternBank::numPatterns ? note - kFirstPatternNote : -1;
 }
 
+/** The pattern (0 .. 11) that program change `program` (0 .. 127) picks while PATTERN is on,
+    or -1: programs 0 to 11 pick patterns 1 to 12. */
+constexpr int patternPickedByProgram (int program) noexcept
+{
+    return program >= 0 && program < PatternBank::numPatterns ? program : -1;
+}
+
 /** Calls `visit (word, column)` for each space-separated word of a line (the column counts
     from 0) while it returns true; returns whether every word was seen. */
 template <typename Visit> bool forEachWord (std::string_view text, Visit&& visit)

@@ -2,11 +2,14 @@
 // Ardour and jalv send them (time:bar and time:barBeat with the meter, no time:beat; only
 // when the transport or the tempo changes), on the port that takes time alone. GRID events
 // follow the lines of the time they describe. Then in jalv itself, on JACK's dummy driver.
+#include "PatternLine.h"
+#include "VexiloProcessor.h"
 #include "support/GridRecording.h"
 
 #include <lv2/atom/forge.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
+#include <lv2/midi/midi.h>
 #include <lv2/options/options.h>
 #include <lv2/state/state.h>
 #include <lv2/time/time.h>
@@ -97,11 +100,18 @@ public:
         dlclose (library);
     }
 
-    /** One block of the constant input with the positions sent on the "time" port; the left
-        output. */
-    std::vector<float> run (int n, const std::vector<Position>& positions)
+    /** One block of the constant input with the positions sent on the "time" port and
+        `midi` (each at its frame) on the "in" port; the left output. */
+    std::vector<float> run (int n, const std::vector<Position>& positions,
+                            const std::vector<std::pair<std::uint32_t, juce::MidiMessage>>& midi = {})
     {
         beginSequence ("in");
+        for (const auto& [frame, message] : midi)
+        {
+            lv2_atom_forge_frame_time (&forge, frame);
+            lv2_atom_forge_atom (&forge, (std::uint32_t) message.getRawDataSize(), map (LV2_MIDI__MidiEvent));
+            lv2_atom_forge_write (&forge, message.getRawData(), (std::uint32_t) message.getRawDataSize());
+        }
         lv2_atom_forge_pop (&forge, &sequenceFrame);
         beginSequence ("time");
         for (const auto& p : positions)
@@ -257,6 +267,43 @@ int offTheLines (const std::vector<std::int64_t>& edges, double origin, double s
     return off;
 }
 } // namespace
+
+TEST (Lv2Time, AProgramChangePicksAPatternAtTheNextBar)
+{
+    // Pattern 1 hits every fourth sixteenth, pattern 2 every second (CRUSH); program 1 in
+    // bar 1 picks pattern 2, which plays from bar 2, to the sample.
+    constexpr int sixteenth = 6000, block = 512, length = 32 * sixteenth;
+    const auto stateWith = [] (bool pattern)
+    {
+        const auto p = std::make_unique<VexiloProcessor>();
+        p->setPluginParameter (korrin::slot::amount, 0.5f);
+        p->setPattern (0, *korrin::readPattern ("lane=C...").pattern);
+        p->setPattern (1, *korrin::readPattern ("lane=C.C.").pattern);
+        p->choosePattern (0);
+        p->setPluginParameter (korrin::slot::pattern, pattern ? 1.0f : 0.0f);
+        juce::MemoryBlock blob;
+        p->getStateInformation (blob);
+        return blob;
+    };
+    Lv2Instance wet (stateWith (true), defaultRate), dry (stateWith (false), defaultRate);
+    const auto pickAt = 11 * sixteenth + 100;
+    std::vector<float> wetOut, dryOut;
+    for (int start = 0; start < length; start += block)
+    {
+        const auto positions = start == 0 ? std::vector<Position>{ ardourStart (0, 120.0, 0, 0.0f) } : std::vector<Position>{};
+        std::vector<std::pair<std::uint32_t, juce::MidiMessage>> midi;
+        if (pickAt >= start && pickAt < start + block)
+            midi.push_back ({ (std::uint32_t) (pickAt - start), juce::MidiMessage::programChange (1, 1) });
+        const auto w = wet.run (block, positions, midi), d = dry.run (block, positions, midi);
+        wetOut.insert (wetOut.end(), w.begin(), w.end());
+        dryOut.insert (dryOut.end(), d.begin(), d.end());
+    }
+    std::vector<std::int64_t> expected;
+    for (int k = 0; k < 32; ++k)
+        if (k % (k < 16 ? 4 : 2) == 0)
+            expected.insert (expected.end(), { (std::int64_t) k * sixteenth, (std::int64_t) (k + 1) * sixteenth });
+    EXPECT_EQ (grid::eventEdges (wetOut, dryOut), expected);
+}
 
 TEST (Lv2Time, PositionsFromTheBarAndBeatSentOnlyOnChangesPlaceEventsOnTheLines)
 {

@@ -584,6 +584,37 @@ TEST_F (RenderTool, APatternsLockChangesItsHitAndLeavesTheRestAsItWas)
     EXPECT_EQ (differing, 0);
 }
 
+TEST_F (RenderTool, AProgramChangeInAMidiFilePicksAPatternAtTheNextBar)
+{
+    // Pattern 1 hits every fourth sixteenth, pattern 2 every second; program 1 at 1.25 s picks
+    // pattern 2, which plays from bar 2 (2 s at 120 BPM).
+    constexpr int rate = 48000, sixteenth = 6000;
+    const auto in = writeWav ("in.wav", 2, 4 * rate, rate, [] (int, int) { return 0.3173f; });
+    path ("state.xml")
+        .replaceWithText ("<VexiloState p0=\"0.5\" p41=\"1\"><Patterns version=\"1\" chosen=\"1\">"
+                          "<Pattern number=\"1\" text=\"lane=C...\"/><Pattern number=\"2\" text=\"lane=C.C.\"/>"
+                          "</Patterns></VexiloState>");
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0.0);
+    track.addEvent (juce::MidiMessage::programChange (1, 1), 960.0 * 2.5);
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (960);
+    file.addTrack (track);
+    {
+        juce::FileOutputStream stream (path ("pick.mid"));
+        ASSERT_TRUE (file.writeTo (stream));
+    }
+    ASSERT_EQ (run ({ in.getFullPathName(), path ("out.wav").getFullPathName(), "--tempo", "120", "--state",
+                      path ("state.xml").getFullPathName(), "--midi", path ("pick.mid").getFullPathName(), "--quiet", "--float" })
+                   .exitCode,
+               0);
+    std::vector<std::pair<int, int>> expected;
+    for (int k = 0; k < 32; ++k)
+        if (k % (k < 16 ? 4 : 2) == 0)
+            expected.push_back ({ k * sixteenth, (k + 1) * sixteenth });
+    EXPECT_EQ (changedRuns (readWav (in), readWav (path ("out.wav"))), expected);
+}
+
 TEST_F (RenderTool, HelpExplainsEveryOption)
 {
     const auto result = run ({ "--help" });

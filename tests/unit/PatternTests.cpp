@@ -464,40 +464,46 @@ std::vector<bool> playedThrough (VexiloProcessor& p, int length, const std::vect
 
 TEST (PatternNotes, ANotePicksAPatternThatTakesOverAtTheNextBarOrThePatternsEnd)
 {
-    // Pattern 1 hits every fourth sixteenth, pattern 2 every second; note 49 picks pattern 2
-    // a little after 1.25 s (the third bar starts at 4 s at 120 BPM: bars are 2 s).
+    // Pattern 1 hits every fourth sixteenth, pattern 2 every second; note 49 or program 1
+    // picks pattern 2 a little after 1.25 s (the third bar starts at 4 s at 120 BPM: bars are
+    // 2 s). Program 12 and up pick nothing.
     constexpr int sixteenth = 6000; // samples at 120 BPM, 48 kHz
     for (const bool atPatternEnd : { false, true })
-    {
-        auto p = std::make_unique<VexiloProcessor>();
-        p->setPluginParameter (slot::amount, 0.5f);
-        p->setPattern (0, *readPattern ("lane=C...").pattern);
-        p->setPattern (1, *readPattern ("lane=C.C.").pattern);
-        p->choosePattern (0);
-        p->setPluginParameter (slot::pattern, 1.0f);
-        if (atPatternEnd)
+        for (const auto& pick : { juce::MidiMessage::noteOn (1, 49, (juce::uint8) 100), juce::MidiMessage::programChange (3, 1) })
         {
-            auto xml = juce::parseXML ("<VexiloState p41=\"1\" p0=\"0.5\"><Patterns version=\"1\" chosen=\"1\" switch=\"end\">"
-                                       "<Pattern number=\"1\" text=\"lane=C...\"/><Pattern number=\"2\" text=\"lane=C.C.\"/>"
-                                       "</Patterns></VexiloState>");
-            const auto blob = state::wrap (*xml);
-            p->setStateInformation (blob.getData(), (int) blob.getSize());
+            auto p = std::make_unique<VexiloProcessor>();
+            p->setPluginParameter (slot::amount, 0.5f);
+            p->setPattern (0, *readPattern ("lane=C...").pattern);
+            p->setPattern (1, *readPattern ("lane=C.C.").pattern);
+            p->choosePattern (0);
+            p->setPluginParameter (slot::pattern, 1.0f);
+            if (atPatternEnd)
+            {
+                auto xml =
+                    juce::parseXML ("<VexiloState p41=\"1\" p0=\"0.5\"><Patterns version=\"1\" chosen=\"1\" switch=\"end\">"
+                                    "<Pattern number=\"1\" text=\"lane=C...\"/><Pattern number=\"2\" text=\"lane=C.C.\"/>"
+                                    "</Patterns></VexiloState>");
+                const auto blob = state::wrap (*xml);
+                p->setStateInformation (blob.getData(), (int) blob.getSize());
+            }
+            const auto noteAt = 2 * sixteenth * 4 + 3 * sixteenth + 100; // in bar 1, after its 4th sixteenth
+            const auto held = playedThrough (*p, 32 * sixteenth,
+                                             { { noteAt - 50, juce::MidiMessage::programChange (1, 12) },
+                                               { noteAt, pick },
+                                               { noteAt + 6 * sixteenth, juce::MidiMessage::programChange (1, 127) } });
+            const auto switchStep = atPatternEnd ? 12 : 16; // the next cycle of 4 steps, or bar 2 (16 sixteenths)
+            for (int k = 0; k < 32; ++k)
+            {
+                const auto hitOfOne = k % 4 == 0, hitOfTwo = k % 2 == 0;
+                EXPECT_EQ (held[(size_t) (k * sixteenth + 10)], k < switchStep ? hitOfOne : hitOfTwo)
+                    << "step " << k << (atPatternEnd ? ", at the pattern's end" : ", at the bar") << ", "
+                    << pick.getDescription();
+            }
+            EXPECT_EQ (p->getChosenPattern(), 1);
+            juce::MemoryBlock saved;
+            p->getStateInformation (saved);
+            EXPECT_EQ (state::readPatterns (*state::unwrap (saved.getData(), (int) saved.getSize())).chosen, 1);
         }
-        const auto noteAt = 2 * sixteenth * 4 + 3 * sixteenth + 100; // in bar 1, after its 4th sixteenth
-        const auto held =
-            playedThrough (*p, 32 * sixteenth, { { noteAt, juce::MidiMessage::noteOn (1, 49, (juce::uint8) 100) } });
-        const auto switchStep = atPatternEnd ? 12 : 16; // the next cycle of 4 steps, or bar 2 (16 sixteenths)
-        for (int k = 0; k < 32; ++k)
-        {
-            const auto hitOfOne = k % 4 == 0, hitOfTwo = k % 2 == 0;
-            EXPECT_EQ (held[(size_t) (k * sixteenth + 10)], k < switchStep ? hitOfOne : hitOfTwo)
-                << "step " << k << (atPatternEnd ? ", at the pattern's end" : ", at the bar");
-        }
-        EXPECT_EQ (p->getChosenPattern(), 1);
-        juce::MemoryBlock saved;
-        p->getStateInformation (saved);
-        EXPECT_EQ (state::readPatterns (*state::unwrap (saved.getData(), (int) saved.getSize())).chosen, 1);
-    }
 }
 
 TEST (PatternNotes, EditsAndAPreparationKeepWhatTheNotesPicked)

@@ -161,8 +161,8 @@ bool collectMidi (const RenderOptions& o, double rate, TimedMidi& events, juce::
             {
                 const auto& m = holder->message;
                 const auto controller = m.isController() ? m.getControllerNumber() : -1;
-                const auto wanted = m.isNoteOnOrOff() || controller == 1 || controller == 7 || controller == 74 ||
-                                    controller == 120 || controller == 123;
+                const auto wanted = m.isNoteOnOrOff() || m.isProgramChange() || controller == 1 || controller == 7 ||
+                                    controller == 74 || controller == 120 || controller == 123;
                 if (wanted)
                     events.emplace_back ((juce::int64) std::llround (m.getTimeStamp() * rate), m);
             }

@@ -234,8 +234,9 @@ const Option options[] = {
       [] (RenderOptions& o, const juce::String& v, juce::String&) { o.stateFile = fromWorkingDirectory (v); return true; } },
     { "--notes", "T1,T2,...", "note-ons (note 60) at these times in seconds, e.g. --notes 0,0.5,1.25", readNotes },
     { "--midi", "FILE.mid", "the notes (on and off, each its own number; with keys=1, notes 36 to 41\n"
-                            "play the engines while held), controllers 1, 7 and 74, and all notes\n"
-                            "off (120, 123) of a MIDI file",
+                            "play the engines while held), controllers 1, 7 and 74, all notes off\n"
+                            "(120, 123) and program changes (0 to 11 pick patterns 1 to 12) of a\n"
+                            "MIDI file",
       [] (RenderOptions& o, const juce::String& v, juce::String&) { o.midiFile = fromWorkingDirectory (v); return true; } },
     { "--latch", "ENGINE", "hold ENGINE's event as its lit button does, e.g. --latch STRETCHER", readLatch },
     { "--freeze", nullptr, "switch freeze on",
