@@ -1,6 +1,7 @@
 #include "ControlTable.h"
 
 #include "FilterDesign.h"
+#include "ValueTexts.h"
 
 namespace korrin::window
 {
@@ -134,16 +135,6 @@ void addBottomRowAndPanels (std::vector<ControlRow>& rows)
     rows.push_back (view (View::about, { 0, 0, 800, 990 }));
 }
 
-/** Frequency read-out: kilohertz with one decimal from 1000 up. */
-juce::String frequencyText (float v)
-{
-    return v >= 1000.0f ? juce::String (v / 1000.0f, 1) + "k" : juce::String (v);
-}
-
-juce::String percentText (float v)
-{
-    return juce::String (v * 100.0f) + "%";
-}
 } // namespace
 
 const std::vector<ControlRow>& controlTable()
@@ -174,9 +165,9 @@ juce::String readOutText (const ControlRow& row, float v)
     {
         switch (row.readOut)
         {
-            case S::percent: return percentText (v);
+            case S::percent: return texts::percent (v);
             case S::ratePosition: return rateText (v);
-            case S::frequency: return frequencyText (v);
+            case S::frequency: return texts::frequency (v);
             case S::filterMode:
                 switch (metaFilterModeFor (v))
                 {
@@ -187,7 +178,7 @@ juce::String readOutText (const ControlRow& row, float v)
                 return {};
             case S::decimals: break;
         }
-        return juce::String (v, row.decimals) + row.unit;
+        return texts::fixed (v, row.decimals) + row.unit;
     };
     return juce::String (row.caption) + ": " + body();
 }
@@ -197,19 +188,17 @@ juce::String knobText (ValueText style, float v)
     using T = ValueText;
     switch (style)
     {
-        case T::Percent: return percentText (v);
-        case T::Hertz: return juce::String (v, 2) + " Hz";
-        case T::Semitones: return juce::String (v, 1) + " st";
-        case T::Decibels: return juce::String (v, 1) + " dB";
-        case T::Milliseconds: return juce::String (v) + " ms";
-        case T::Pan:
-            if (std::abs (v) < 0.01f)
-                return "C";
-            return v < 0.0f ? "L" + juce::String (-100.0f * v) : "R" + juce::String (100.0f * v);
+        case T::Percent: return texts::percent (v);
+        case T::Hertz: return texts::fixed (v, 2) + " Hz";
+        case T::Semitones: return texts::fixed (v, 1) + " st";
+        case T::Decibels: return texts::fixed (v, 1) + " dB";
+        case T::Milliseconds: return texts::milliseconds (v);
+        case T::Pan: return texts::pan (v);
+        case T::Frequency: return texts::frequency (v);
         case T::RatePosition: return rateText (v);
         case T::Plain: break;
     }
-    return juce::String (v);
+    return texts::plain (v);
 }
 
 } // namespace korrin::window

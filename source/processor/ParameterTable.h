@@ -21,13 +21,14 @@ enum class ParamKind
 /** How the window writes a value in a knob's centre. */
 enum class ValueText
 {
-    Plain,        // "0.707"
-    Percent,      // "35%"
+    Plain,        // "0.71", "0.5", "1": at most two decimals
+    Percent,      // "35%": whole percent
     Hertz,        // "2.50 Hz"
     Semitones,    // "-7.0 st"
     Decibels,     // "-3.0 dB"
     Milliseconds, // "250 ms"
     Pan,          // "L40", "C", "R40"
+    Frequency,    // "200", "1.2k"
     RatePosition  // the RATE knob's logarithmic position, written as the rate it gives
 };
 
@@ -116,15 +117,15 @@ inline constexpr ParameterEntry all[] = {
     { 1, 1, "rate", "Rate", K::Float, 0.1f, 10.0f, 1.0f, nullptr, "RATE", T::RatePosition, "How often glitch events fire." },
     { 2, 2, "crush", "Crush", K::Float, 0.0f, 1.0f, 0.0f, nullptr, "BIT CRUSH", T::Percent, "Bit reduction for digital grit." },
     { 3, 3, "pitch", "Pitch", K::Float, -12.0f, 12.0f, 0.0f, nullptr, "PITCH", T::Semitones, "Granular pitch shift in semitones." },
-    { 4, 9, "sfreq1", "Low Freq", K::Float, 20.0f, 20000.0f, 200.0f, nullptr, "LOW FREQ", T::Plain, "LOW side-EQ band frequency." },
-    { 5, 10, "sfreq2", "Mid Freq", K::Float, 20.0f, 20000.0f, 800.0f, nullptr, "MID FREQ", T::Plain, "MID side-EQ band frequency." },
-    { 6, 11, "sfreq3", "High Freq", K::Float, 20.0f, 20000.0f, 3000.0f, nullptr, "HIGH FREQ", T::Plain, "HIGH side-EQ band frequency." },
-    { 7, 12, "sfreq4", "Air Freq", K::Float, 20.0f, 20000.0f, 8000.0f, nullptr, "AIR FREQ", T::Plain, "AIR side-EQ band frequency." },
+    { 4, 9, "sfreq1", "Low Freq", K::Float, 20.0f, 20000.0f, 200.0f, nullptr, "LOW FREQ", T::Frequency, "LOW side-EQ band frequency." },
+    { 5, 10, "sfreq2", "Mid Freq", K::Float, 20.0f, 20000.0f, 800.0f, nullptr, "MID FREQ", T::Frequency, "MID side-EQ band frequency." },
+    { 6, 11, "sfreq3", "High Freq", K::Float, 20.0f, 20000.0f, 3000.0f, nullptr, "HIGH FREQ", T::Frequency, "HIGH side-EQ band frequency." },
+    { 7, 12, "sfreq4", "Air Freq", K::Float, 20.0f, 20000.0f, 8000.0f, nullptr, "AIR FREQ", T::Frequency, "AIR side-EQ band frequency." },
     { 8, 13, "swid1", "Low Width", K::Float, 0.0f, 1.0f, 0.5f, nullptr, "LOW WIDTH", T::Plain, "LOW stereo width." },
     { 9, 14, "swid2", "Mid Width", K::Float, 0.0f, 1.0f, 0.5f, nullptr, "MID WIDTH", T::Plain, "MID stereo width." },
     { 10, 15, "swid3", "High Width", K::Float, 0.0f, 1.0f, 0.5f, nullptr, "HIGH WIDTH", T::Plain, "HIGH stereo width." },
     { 11, 16, "swid4", "Air Width", K::Float, 0.0f, 1.0f, 0.5f, nullptr, "AIR WIDTH", T::Plain, "AIR stereo width." },
-    { 12, 17, "mfreq", "Filter Cutoff", K::Float, 20.0f, 20000.0f, 1000.0f, nullptr, "CUTOFF", T::Plain, nullptr },
+    { 12, 17, "mfreq", "Filter Cutoff", K::Float, 20.0f, 20000.0f, 1000.0f, nullptr, "CUTOFF", T::Frequency, nullptr },
     { 13, 18, "mres", "Filter Reso", K::Float, 0.1f, 10.0f, 0.707f, nullptr, "RESONANCE", T::Plain, nullptr },
     { 14, 19, "mlfo", "Filter LFO", K::Float, 0.1f, 10.0f, 0.5f, nullptr, "LFO FREQ", T::Hertz, nullptr },
     { 15, 20, "mdepth", "Filter Depth", K::Float, 0.0f, 1.0f, 0.0f, nullptr, "DEPTH", T::Percent, nullptr },

@@ -1,6 +1,7 @@
 #include "RotaryKnob.h"
 
 #include "Theme.h"
+#include "ValueTexts.h"
 
 namespace
 {
@@ -108,33 +109,31 @@ void RotaryKnob::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheel
 
 juce::String RotaryKnob::formatValue (const juce::String& labelText, float v)
 {
+    using namespace korrin;
     const auto upper = labelText.toUpperCase();
-    const auto percent = [] (float x) { return juce::String (x * 100.0f) + "%"; };
 
     if (upper.contains ("RATE") || upper.contains ("LFO"))
-        return juce::String (v, 2) + " Hz";
+        return texts::fixed (v, 2) + " Hz";
     if (upper.contains ("PITCH"))
-        return juce::String (v, 1) + " st";
+        return texts::fixed (v, 1) + " st";
     if (upper.contains ("MASTER"))
-        return juce::String (v, 1) + " dB";
+        return texts::fixed (v, 1) + " dB";
     if (upper.contains ("CRUSH") || upper.contains ("DEPTH") || upper.contains ("DRY"))
-        return percent (v);
+        return texts::percent (v);
     if (upper.contains ("TIME"))
-        return juce::String (v) + " ms";
+        return texts::milliseconds (v);
     if (upper.contains ("MIX") || upper.contains ("FEEDBACK") || upper.contains ("SPRAY"))
-        return percent (v);
+        return texts::percent (v);
+    if (upper.contains ("FREQ") || upper.contains ("CUTOFF"))
+        return texts::frequency (v);
     if (upper == "PAN")
-    {
-        if (std::abs (v) < 0.01f)
-            return "C";
-        return v < 0.0f ? "L" + juce::String (-100.0f * v) : "R" + juce::String (100.0f * v);
-    }
+        return texts::pan (v);
     if (upper == "ROOT")
     {
         const auto k = juce::jlimit (0, 127, (int) v);
         return juce::String (names[k % 12]) + juce::String (k / 12 - 1);
     }
-    return juce::String (v);
+    return texts::plain (v);
 }
 
 juce::String RotaryKnob::getValueText() const

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
 using namespace korrin;
 using test::mouseAt;
@@ -576,4 +577,90 @@ TEST_F (Editor, FileDrops)
     EXPECT_EQ (errors[0], "Unsupported format: " + textName.getFile().getFileName());
     EXPECT_EQ (errors[1], "File not found: " + folder.getFullPathName());
     EXPECT_EQ (processor->getSampleSlot().sampleBuffer.getNumSamples(), 100); // still the first sample
+}
+
+namespace
+{
+/** The number a knob's or read-out's text shows, in the knob's units ("Intensity: 88%" is
+    0.88, "Cutoff: 1.2k" 1200), or nothing for a name such as "Mode: LPF". */
+std::optional<double> shownNumber (juce::String text)
+{
+    text = text.fromFirstOccurrenceOf (": ", false, false).isEmpty() ? text : text.fromFirstOccurrenceOf (": ", false, false);
+    const auto number = text.initialSectionContainingOnly ("-0123456789.");
+    if (number.isEmpty())
+        return {};
+    const auto rest = text.substring (number.length());
+    return number.getDoubleValue() * (rest.startsWith ("k") ? 1000.0 : rest.startsWith ("%") ? 0.01 : 1.0);
+}
+
+/** At most two decimals in every figure of `text`. */
+bool roundedText (const juce::String& text)
+{
+    const auto dot = text.indexOfChar ('.');
+    return dot < 0 || text.substring (dot + 1).initialSectionContainingOnly ("0123456789").length() <= 2;
+}
+} // namespace
+
+TEST_F (Editor, EveryReadOutShowsTheFiguresOfItsKnobAtEveryValue)
+{
+    // Over each knob's whole range, 2001 values and the ends: the read-out's number is the
+    // knob's, at the knob's own rounding (a "1" over "Intensity: 100%", a "0.88" over "88%").
+    const auto& table = window::controlTable();
+    auto compared = 0;
+    for (const auto& row : table)
+    {
+        if (row.kind != window::ControlKind::readOut || row.readOut == window::ReadOutStyle::filterMode)
+            continue;
+        const auto& entry = parameterTable()[(size_t) row.slot];
+        const auto positional = entry.text == ValueText::RatePosition;
+        const auto lo = positional ? 0.0f : entry.minimum, hi = positional ? 1.0f : entry.maximum;
+        for (int i = 0; i <= 2000; ++i)
+        {
+            const auto v = lo + (hi - lo) * (float) i / 2000.0f;
+            const auto knobShows = window::knobText (entry.text, v), readOutShows = window::readOutText (row, v);
+            const auto a = shownNumber (knobShows), b = shownNumber (readOutShows);
+            ASSERT_TRUE (a && b) << knobShows << " / " << readOutShows;
+            ASSERT_NEAR (*a, *b, 1e-9 * std::max (1.0, std::abs (*a))) << knobShows << " over " << readOutShows;
+            ASSERT_TRUE (roundedText (knobShows) && roundedText (readOutShows)) << knobShows << " / " << readOutShows;
+            ++compared;
+        }
+    }
+    EXPECT_EQ (compared, 18 * 2001);
+}
+
+TEST_F (Editor, AfterRandomizeAndAPadDragTheKnobsAndReadOutsAgree)
+{
+    // What the window shows once RANDOMIZE has set five values with every digit a float has,
+    // and once the pad has been dragged: each read-out with its knob's figures, none with more
+    // than two decimals.
+    const auto check = [this] (const char* after)
+    {
+        editor->timerCallback();
+        auto readOutIndex = 0;
+        for (const auto& row : window::controlTable())
+            if (row.kind == window::ControlKind::readOut)
+            {
+                const auto shown = readOut (readOutIndex++);
+                EXPECT_TRUE (roundedText (shown)) << after << ": " << shown;
+                if (row.readOut == window::ReadOutStyle::filterMode)
+                    continue;
+                const auto& k = knob (parameterTable()[(size_t) row.slot].knobLabel);
+                const auto a = shownNumber (k.getValueText()), b = shownNumber (shown);
+                ASSERT_TRUE (a && b) << after << ": " << k.getValueText() << " over " << shown;
+                EXPECT_TRUE (roundedText (k.getValueText())) << after << ": " << k.getValueText();
+                EXPECT_NEAR (*a, *b, 1e-9 * std::max (1.0, std::abs (*a)))
+                    << after << ": " << k.getValueText() << " over " << shown;
+            }
+    };
+    for (int i = 0; i < 10; ++i)
+    {
+        click (editor->getRandomizeButton());
+        check ("RANDOMIZE");
+    }
+    auto& pad = editor->getXYPad();
+    pad.mouseDown (mouseAt (pad, 101, 97));
+    pad.mouseDrag (mouseAt (pad, 173, 61));
+    pad.mouseUp (mouseAt (pad, 173, 61));
+    check ("a pad drag");
+    EXPECT_NE (readOut (0), "Intensity: 0%") << "the pad moved AMOUNT";
 }

@@ -172,17 +172,17 @@ TEST (RotaryKnob, ValueTexts)
         const char* text;
     };
     const Case cases[] = {
-        { "RATE", 4.0f, "4.00 Hz" },      { "LFO FREQ", 0.5f, "0.50 Hz" },
-        { "AUTO RATE", 0.0f, "0.00 Hz" }, { "PITCH", -12.0f, "-12.0 st" },
-        { "GR PITCH", 3.25f, "3.2 st" },  { "MASTER", 6.0f, "6.0 dB" },
-        { "BIT CRUSH", 0.25f, "25%" },    { "DEPTH", 1.0f / 3.0f, "33.3333%" },
-        { "DRY/WET", 1.0f, "100%" },      { "TIME", 250.0f, "250 ms" },
-        { "GRAIN MIX", 0.5f, "50%" },     { "FEEDBACK", 0.3f, "30%" },
-        { "SPRAY", 0.2f, "20%" },         { "PAN", 0.005f, "C" },
-        { "pan", -0.5f, "L50" },          { "PAN", 1.0f, "R100" },
-        { "ROOT", 61.7f, "C#4" },         { "ROOT", -3.0f, "C-1" },
-        { "ROOT", 200.0f, "G9" },         { "CUTOFF", 1000.0f, "1000" },
-        { "RESONANCE", 0.707f, "0.707" },
+        { "RATE", 4.0f, "4.00 Hz" },     { "LFO FREQ", 0.5f, "0.50 Hz" },   { "AUTO RATE", 0.0f, "0.00 Hz" },
+        { "PITCH", -12.0f, "-12.0 st" }, { "GR PITCH", 3.25f, "3.3 st" },   { "MASTER", 6.0f, "6.0 dB" },
+        { "MASTER", -0.04f, "0.0 dB" },  { "BIT CRUSH", 0.25f, "25%" },     { "DEPTH", 1.0f / 3.0f, "33%" },
+        { "DRY/WET", 1.0f, "100%" },     { "TIME", 250.0f, "250 ms" },      { "TIME", 347.6f, "348 ms" },
+        { "GRAIN MIX", 0.5f, "50%" },    { "FEEDBACK", 0.3f, "30%" },       { "SPRAY", 0.2f, "20%" },
+        { "PAN", 0.005f, "C" },          { "pan", -0.5f, "L50" },           { "PAN", 1.0f, "R100" },
+        { "PAN", 0.333f, "R33" },        { "ROOT", 61.7f, "C#4" },          { "ROOT", -3.0f, "C-1" },
+        { "ROOT", 200.0f, "G9" },        { "CUTOFF", 1000.0f, "1.0k" },     { "CUTOFF", 999.6f, "1.0k" },
+        { "LOW FREQ", 212.4f, "212" },   { "AIR FREQ", 12345.0f, "12.3k" }, { "RESONANCE", 0.707f, "0.71" },
+        { "AMOUNT", 0.884058f, "0.88" }, { "AMOUNT", 1.0f, "1" },           { "AMOUNT", 0.5f, "0.5" },
+        { "AMOUNT", 0.0f, "0" },         { "AMOUNT", 0.125f, "0.13" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (RotaryKnob::formatValue (c.label, c.value), juce::String (c.text)) << c.label << " " << c.value;
