@@ -32,7 +32,11 @@ PatternEditor::PatternEditor (VexiloProcessor& p) : processor (p)
     picker.onPick = [this] (int i)
     {
         processor.editProject ("pattern " + juce::String (i + 1),
-                               [i] (korrin::ProjectState& project) { project.patterns.chosen = i; });
+                               [i] (korrin::ProjectState& project)
+                               {
+                                   project.patterns.chosen = i;
+                                   project.slots[(size_t) korrin::slot::patternChoice] = (float) (i + 1);
+                               });
         refresh();
     };
     picker.setTooltip ("The twelve patterns: click one to edit it and play it (notes C3 to B3 pick them too; an "

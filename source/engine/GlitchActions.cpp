@@ -199,9 +199,16 @@ void planPattern (const juce::MidiBuffer& midi, int numSamples, const HostTime& 
 {
     const auto& bank = *timing.patterns;
     if (carry.playingPattern < 0 || carry.playingPattern >= PatternBank::numPatterns)
+    {
+        // A choice of the window's or a state's plays at once; the choice as it stands is seen.
         carry.playingPattern = std::clamp (bank.chosen, 0, PatternBank::numPatterns - 1);
-    if (const auto picked = pickedByMidi (midi); picked >= 0)
-        carry.pickedPattern = picked;
+        carry.lastChoice = carry.playingPattern;
+    }
+    if (timing.choice >= 0 && timing.choice != carry.lastChoice)
+        carry.pickedPattern = carry.lastChoice = std::min (timing.choice, PatternBank::numPatterns - 1);
+    carry.midiPick = pickedByMidi (midi);
+    if (carry.midiPick >= 0) // the choice follows it
+        carry.pickedPattern = carry.lastChoice = carry.midiPick;
     carry.laneStep = -1;
     if (!(time.playing && time.bpm && time.ppq))
         return;

@@ -170,6 +170,7 @@ struct GlitchTiming
     bool autoTrigger = false;              // the auto-trigger may start events
     bool repeat = false;                   // REPEAT: a pass starts clean when the transport starts
     const PatternBank* patterns = nullptr; // PATTERN: the patterns, one of which plays while the host does
+    int choice = -1;                       // PATTERN CHOICE (0 .. 11): a new one is a pick; -1 for none
     double spacingPpq = 1.0;               // the grid's division, in quarter notes
 };
 
@@ -181,15 +182,17 @@ struct GlitchTimingCarry
     bool wasPlaying = false;
     bool waits = false;
     GlitchAction waiting;
-    int playingPattern = -1; // PATTERN: the pattern a note picked last (-1: the bank's chosen one)
+    int playingPattern = -1; // PATTERN: the pattern playing (-1: the bank's chosen one, from the next block)
     int pickedPattern = -1;  // one picked and waiting for the next bar or the pattern's end
+    int lastChoice = -1;     // PATTERN CHOICE as the block before saw it, or as a note's pick set it
+    int midiPick = -1;       // the pattern a note or a program change of this block picked, or -1
     int laneStep = -1;       // the playing pattern's step (0 .. steps - 1) at the block's end, -1 when none plays
 };
 
 /** PATTERN's part of the block's actions: the playing pattern and where its steps fall, and
-    where a pattern a note picked takes over (the next bar line, or the playing pattern's
-    next cycle, as the bank says). Notes 48 to 59 and program changes 0 to 11 pick patterns
-    1 to 12 and start nothing. */
+    where a pattern picked takes over (the next bar line, or the playing pattern's next cycle,
+    as the bank says). Notes 48 to 59 and program changes 0 to 11 pick patterns 1 to 12 and
+    start nothing; a new PATTERN CHOICE (its automation) picks as they do. */
 void planPattern (const juce::MidiBuffer& midi, int numSamples, const HostTime& time, const GlitchTiming& timing,
                   GlitchTimingCarry& carry, GlitchActions& out) noexcept;
 

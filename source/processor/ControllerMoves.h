@@ -12,14 +12,15 @@
 namespace korrin
 {
 
-/** What MIDI controllers 1, 7 and 74 set (AMOUNT, DRY/WET, RATE), as a setting change: the
-    audio thread posts each move without a lock, the slot holds the controller's value until
-    the host's parameter moves (the message thread pushing the move to it, automation or the
-    knob), and the message thread takes each new move once to push it to the host. */
+/** What MIDI sets as a setting change: controllers 1, 7 and 74 (AMOUNT, DRY/WET, RATE), and
+    the PATTERN CHOICE a note or a program change picks. The audio thread posts each move
+    without a lock, the slot holds the move's value until the host's parameter moves (the
+    message thread pushing the move to it, automation or the window), and the message thread
+    takes each new move once to push it to the host. */
 class ControllerMoves
 {
 public:
-    static constexpr std::array<int, 3> slots{ { slot::amount, slot::drywet, slot::rate } };
+    static constexpr std::array<int, 4> slots{ { slot::amount, slot::drywet, slot::rate, slot::patternChoice } };
 
     /** The controller number's slot, or -1 for the others. */
     static constexpr int slotOfController (int controller) noexcept

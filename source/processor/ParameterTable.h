@@ -96,7 +96,8 @@ enum : int
     keys = 38,   // notes 36 to 41 play the engines while held
     grid = 39,   // events, slices and the gate follow the host's beat grid
     repeat = 40, // every draw keyed to the song's position and the seed: the same on every pass
-    pattern = 41 // the chosen pattern's hits play on their steps while the host plays
+    pattern = 41,      // the chosen pattern's hits play on their steps while the host plays
+    patternChoice = 42 // the pattern PATTERN plays, 1 to 12
 };
 }
 
@@ -154,7 +155,8 @@ inline constexpr ParameterEntry all[] = {
     { 38, -1, "keys", "", K::None, 0.0f, 1.0f, 0.0f, onOff, "KEYS", T::Plain, "Notes C1 to F1 (36 to 41) play STUTTER to SCATTER for as long as they are held." },
     { 39, -1, "grid", "", K::None, 0.0f, 1.0f, 0.0f, onOff, "GRID", T::Plain, "While the host plays, events, STUTTER slices and GATER follow its beat grid at the tempo division." },
     { 40, -1, "repeat", "", K::None, 0.0f, 1.0f, 0.0f, onOff, "REPEAT", T::Plain, "The same glitches on every pass: every random choice follows the song's position and the project's seed, from any start." },
-    { 41, -1, "pattern", "", K::None, 0.0f, 1.0f, 0.0f, onOff, "PATTERN", T::Plain, "While the host plays, the chosen pattern's hits play on their steps of its grid." },
+    { 41, 31, "pattern", "Pattern", K::Bool, 0.0f, 1.0f, 0.0f, onOff, "PATTERN", T::Plain, "While the host plays, the chosen pattern's hits play on their steps of its grid." },
+    { 42, 32, "patternchoice", "Pattern Choice", K::Int, 1.0f, 12.0f, 1.0f, nullptr, nullptr, T::Plain, "The pattern PATTERN plays; a new choice takes over at the next bar or at the pattern's end." },
 };
 // clang-format on
 } // namespace rows
@@ -181,7 +183,7 @@ static_assert (
 /** All slots, indexed by slot number. */
 const std::array<ParameterEntry, kNumSlots>& parameterTable();
 
-/** The 31 slots that have a host parameter, in the order the host lists them (each row's
+/** The slots that have a host parameter, in the order the host lists them (each row's
     hostPosition). */
 const std::array<int, kNumHostParameters>& hostParameterOrder();
 

@@ -95,12 +95,35 @@ korrin::GlitchTiming VexiloProcessor::timingSettings() const noexcept
     settings.repeat = slotValue (repeat) > 0.5f;
     if (slotValue (pattern) > 0.5f)
         settings.patterns = &playingPatterns.bank;
+    // Limited as a float first: an editor write may have left any finite value in the slot.
+    settings.choice = (int) juce::jlimit (1.0f, (float) korrin::PatternBank::numPatterns, slotValue (patternChoice)) - 1;
     return settings;
+}
+
+void VexiloProcessor::takeChoice (int chosen) noexcept
+{
+    // The window's, a state's or an undo's choice plays at once. The host's PATTERN CHOICE
+    // may reach it a block later: the slot holds the choice until then, so that the old
+    // value is not taken for a new pick.
+    timingCarry.playingPattern = timingCarry.pickedPattern = -1;
+    postChoiceMove (chosen);
+}
+
+void VexiloProcessor::postChoiceMove (int picked) noexcept
+{
+    // The slot holds the pick until the host's PATTERN CHOICE moves, as it holds a
+    // controller's move, and the message thread shows the pick in the host's parameter.
+    const auto choice = korrin::slot::patternChoice;
+    const auto& entry = korrin::parameterTable()[(size_t) choice];
+    controllerMoves.post (choice, (float) (picked + 1), korrin::readHostParameter (entry, *hostParams[(size_t) choice]));
+    setSlot (choice, (float) (picked + 1));
 }
 
 void VexiloProcessor::planActions (const juce::MidiBuffer& midi, int numSamples, const korrin::HostTime& time) noexcept
 {
     korrin::planGlitchActions (midi, numSamples, time, timingSettings(), triggerRequest.exchange (false), timingCarry, actions);
+    if (timingCarry.midiPick >= 0)
+        postChoiceMove (std::exchange (timingCarry.midiPick, -1));
     if (timingCarry.playingPattern >= 0)
         patternPlaying.store (timingCarry.playingPattern, std::memory_order_relaxed);
     const auto patternOn = slotValue (korrin::slot::pattern) > 0.5f;
@@ -127,7 +150,7 @@ void VexiloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     const auto time = readHostTime (numSamples);
     snapshotParameters();
     if (patternMailbox.take (playingPatterns) && std::exchange (choicesTaken, playingPatterns.choices) != playingPatterns.choices)
-        timingCarry.playingPattern = timingCarry.pickedPattern = -1; // the window's or a state's choice stands
+        takeChoice (playingPatterns.bank.chosen);
     if (time.playing && !timingCarry.wasPlaying && slotValue (korrin::slot::repeat) > 0.5f)
         chain.startPass();
     installPendingDesigns();

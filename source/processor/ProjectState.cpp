@@ -26,8 +26,8 @@ bool sameSlotValue (int slot, float a, float b) noexcept
 
 bool ProjectState::sameAs (const ProjectState& other) const
 {
-    for (int i = 0; i < kNumSlots; ++i)
-        if (!sameSlotValue (i, slots[(size_t) i], other.slots[(size_t) i]))
+    for (int i = 0; i < kNumSlots; ++i) // PATTERN CHOICE is the chosen pattern, compared below
+        if (i != slot::patternChoice && !sameSlotValue (i, slots[(size_t) i], other.slots[(size_t) i]))
             return false;
     return tempoDivision == other.tempoDivision && seed == other.seed && patterns.patterns == other.patterns.patterns &&
            patterns.chosen == other.patterns.chosen && patterns.switchesAtPatternEnd == other.patterns.switchesAtPatternEnd &&
@@ -39,7 +39,7 @@ std::unique_ptr<juce::XmlElement> writeProject (const ProjectState& project, Sta
 {
     std::vector<std::pair<int, float>> values;
     for (int i = 0; i < kNumSlots; ++i)
-        values.emplace_back (i, project.slots[(size_t) i]);
+        values.emplace_back (i, i == slot::patternChoice ? (float) (project.patterns.chosen + 1) : project.slots[(size_t) i]);
     auto xml = state::makeElement (values);
     if (use == StateUse::project)
         xml->setAttribute (state::apiKeyAttribute, project.apiKey);
@@ -61,6 +61,11 @@ ProjectState readProject (const juce::XmlElement& element, const ProjectState& c
     for (auto [slot, value] : state::readSlots (element))
         project.slots[(size_t) slot] = value;
     project.patterns = state::readPatterns (element); // none named: PATTERN has nothing to play
+    // The choice is PATTERN CHOICE's value; a state from before it was a host parameter says
+    // it in <Patterns chosen=...> alone.
+    if (element.hasAttribute (state::slotAttribute (slot::patternChoice)))
+        project.patterns.chosen = (int) limitToRange (slot::patternChoice, project.slots[(size_t) slot::patternChoice]) - 1;
+    project.slots[(size_t) slot::patternChoice] = (float) (project.patterns.chosen + 1);
     if (const auto division = state::readTempoDivision (element))
         project.tempoDivision = *division;
     project.seed = state::readSeed (element);

@@ -43,8 +43,11 @@ void VexiloProcessor::pushControllerMoves()
     controllerMoves.takeNew (
         [this] (int slot, float value)
         {
-            // JUCE's VST3 wrapper passes on only the gestures made on the message thread.
+            // JUCE's VST3 wrapper passes on only the gestures made on the message thread. A
+            // move the host's parameter already shows (a restored choice) needs no gesture.
             auto* parameter = hostParams[(size_t) slot];
+            if (korrin::readHostParameter (korrin::parameterTable()[(size_t) slot], *parameter) == value)
+                return;
             parameter->beginChangeGesture();
             pushToHost (slot, value);
             parameter->endChangeGesture();
@@ -92,8 +95,12 @@ korrin::PatternBank VexiloProcessor::getPatterns() const
 
 void VexiloProcessor::choosePattern (int index)
 {
+    index = juce::jlimit (0, korrin::PatternBank::numPatterns - 1, index);
+    // The host's parameter first: the audio thread, seeing the choice before the patterns,
+    // waits for the bar, and the patterns' arrival then plays it at once.
+    setPluginParameter (korrin::slot::patternChoice, (float) (index + 1));
     const juce::ScopedLock lock (projectLock);
-    patterns.chosen = juce::jlimit (0, korrin::PatternBank::numPatterns - 1, index);
+    patterns.chosen = index;
     patternPlaying.store (-1, std::memory_order_relaxed);
     postPatterns (true);
 }

@@ -196,6 +196,10 @@ private:
     void readControllers (const juce::MidiBuffer& midi) noexcept;
     /** The block's glitch actions from its notes, the host's time and the settings. */
     void planActions (const juce::MidiBuffer& midi, int numSamples, const korrin::HostTime& time) noexcept;
+    /** A choice that came with the patterns (the window's, a state's, an undo's) plays at once. */
+    void takeChoice (int chosen) noexcept;
+    /** PATTERN CHOICE is `picked` (0 .. 11) from now on, and the host's parameter follows. */
+    void postChoiceMove (int picked) noexcept;
     /** The block's time from what the host reports (the host clock keeps its tempo for
         tempo sync, and its position between reports). */
     korrin::HostTime readHostTime (int numSamples) noexcept;

@@ -9,15 +9,18 @@ korrin::ProjectState VexiloProcessor::currentProject() const
     project.tempoDivision = tempoSyncIndex.load();
     project.seed = getSeed();
     project.patterns = patterns;
-    project.patterns.chosen = getChosenPattern(); // a note's pick is the project's choice too
+    // PATTERN CHOICE, which a note's pick moves too; <Patterns chosen=...> says it for older builds.
+    project.patterns.chosen = (int) korrin::limitToRange (korrin::slot::patternChoice, slotValue (korrin::slot::patternChoice)) - 1;
     project.apiKey = apiKey;
     const juce::ScopedLock sampleLock (sampleStateLock);
     project.sample = loadedSample;
     return project;
 }
 
-void VexiloProcessor::applyProject (const korrin::ProjectState& project, bool recallSample)
+void VexiloProcessor::applyProject (const korrin::ProjectState& given, bool recallSample)
 {
+    auto project = given; // PATTERN CHOICE is the chosen pattern
+    project.slots[(size_t) korrin::slot::patternChoice] = (float) (project.patterns.chosen + 1);
     {
         const juce::ScopedLock lock (projectLock);
         for (int i = 0; i < korrin::kNumSlots; ++i)
@@ -36,6 +39,10 @@ void VexiloProcessor::applyProject (const korrin::ProjectState& project, bool re
     // while it saves on another thread.
     for (int i = 0; i < korrin::kNumSlots; ++i)
         pushToHost (i, project.slots[(size_t) i]);
+    // A block between the slots' setting and the host's parameters' may have read the old
+    // parameters back into their slots: set again, so that a save at once is what was set.
+    for (const int i : korrin::hostParameterOrder())
+        setSlot (i, project.slots[(size_t) i]);
     snapRamps(); // a restored state is heard at once, not ramped into
     if (isPrepared.load())
         updateSideEQ();

@@ -13,7 +13,7 @@ struct Expected
 };
 
 // Host order of the plug-in's parameters.
-inline const std::array<Expected, 31> expectedParameters{ {
+inline const std::array<Expected, 33> expectedParameters{ {
     { "amount", "Amount", 0, 1, 0 },
     { "rate", "Rate", 0.1f, 10, 1 },
     { "crush", "Crush", 0, 1, 0 },
@@ -45,5 +45,7 @@ inline const std::array<Expected, 31> expectedParameters{ {
     { "pan", "Pan", -1, 1, 0 },
     { "panrate", "Auto Pan Rate", 0, 10, 0 },
     { "pandep", "Auto Pan Depth", 0, 1, 0 },
+    { "pattern", "Pattern", 0, 1, 0 },
+    { "patternchoice", "Pattern Choice", 1, 12, 1 },
 } };
 } // namespace korrin

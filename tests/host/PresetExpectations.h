@@ -12,10 +12,11 @@
 namespace korrin
 {
 // Host parameter ID of each slot, by slot number ("" where the slot has none).
-inline const std::array<const char*, 36> slotIds{
-    { "amount", "rate", "crush",  "pitch",  "sfreq1", "sfreq2",  "sfreq3", "sfreq4", "swid1",  "swid2",   "swid3", "swid4",
-      "mfreq",  "mres", "mlfo",   "mdepth", "mtype",  "gain",    "mode",   "drywet", "freeze", "reverse", "",      "gmix",
-      "gtime",  "gfb",  "gpitch", "gspray", "pan",    "panrate", "pandep", "",       "",       "",        "",      "menv" }
+inline const std::array<const char*, 43> slotIds{
+    { "amount", "rate", "crush",  "pitch",  "sfreq1", "sfreq2",  "sfreq3", "sfreq4", "swid1",  "swid2",   "swid3",
+      "swid4",  "mfreq", "mres",  "mlfo",   "mdepth", "mtype",   "gain",   "mode",   "drywet", "freeze",  "reverse",
+      "",       "gmix", "gtime",  "gfb",    "gpitch", "gspray",  "pan",    "panrate", "pandep", "",       "",
+      "",       "",     "menv",   "",       "",       "",        "",       "",       "pattern", "patternchoice" }
 };
 
 struct PresetExpectation
@@ -42,6 +43,9 @@ inline std::vector<PresetExpectation> presetExpectations()
                 if (*slotIds[slot] != 0)
                     e.values[slotIds[slot]] = e.slots[(int) slot];
             }
+        // PATTERN CHOICE is the pattern a preset's <Patterns chosen=...> names, where it names none itself.
+        if (const auto* patterns = xml->getChildByName ("Patterns"); patterns != nullptr && !xml->hasAttribute ("p42"))
+            e.values["patternchoice"] = (float) juce::jlimit (1, 12, patterns->getIntAttribute ("chosen", 1));
         result.push_back (e);
     }
     return result;

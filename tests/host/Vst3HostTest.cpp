@@ -175,7 +175,7 @@ TEST_F (HostedPlugin, ShowsItsParametersInOrderWithTheirDefaults)
     auto* bypass = plugin->getBypassParameter();
     ASSERT_NE (bypass, nullptr);
     int controllers = 0;
-    for (int i = 31; i < params.size(); ++i)
+    for (int i = (int) korrin::expectedParameters.size(); i < params.size(); ++i)
     {
         auto* p = params[i];
         if (p == bypass)
