@@ -155,8 +155,8 @@ std::optional<FactoryPreset> parsePreset (const juce::String& text, const juce::
         for (const auto* pattern : child->getChildIterator())
         {
             auto reading = readPattern (pattern->getStringAttribute ("text").toStdString());
-            if (reading.pattern && !readPatternValues (pattern->getStringAttribute ("values").toStdString(), *reading.pattern,
-                                                       reading.error))
+            if (reading.pattern &&
+                !readPatternValues (pattern->getStringAttribute ("values").toStdString(), *reading.pattern, reading.error))
                 reading.pattern.reset();
             if (!reading.pattern)
                 return fail ("pattern " + pattern->getStringAttribute ("number") + ": " + juce::String (reading.error));

@@ -91,11 +91,11 @@ enum : int
     filterOn = 33,
     autoTrigger = 34,
     menv = 35,
-    smooth = 36, // crossfade length of every glitch edge, ms
-    exact = 37,  // notes start events at their own samples
-    keys = 38,   // notes 36 to 41 play the engines while held
-    grid = 39,   // events, slices and the gate follow the host's beat grid
-    repeat = 40, // every draw keyed to the song's position and the seed: the same on every pass
+    smooth = 36,       // crossfade length of every glitch edge, ms
+    exact = 37,        // notes start events at their own samples
+    keys = 38,         // notes 36 to 41 play the engines while held
+    grid = 39,         // events, slices and the gate follow the host's beat grid
+    repeat = 40,       // every draw keyed to the song's position and the seed: the same on every pass
     pattern = 41,      // the chosen pattern's hits play on their steps while the host plays
     patternChoice = 42 // the pattern PATTERN plays, 1 to 12
 };

@@ -10,7 +10,8 @@ korrin::ProjectState VexiloProcessor::currentProject() const
     project.seed = getSeed();
     project.patterns = patterns;
     // PATTERN CHOICE, which a note's pick moves too; <Patterns chosen=...> says it for older builds.
-    project.patterns.chosen = (int) korrin::limitToRange (korrin::slot::patternChoice, slotValue (korrin::slot::patternChoice)) - 1;
+    project.patterns.chosen =
+        (int) korrin::limitToRange (korrin::slot::patternChoice, slotValue (korrin::slot::patternChoice)) - 1;
     project.apiKey = apiKey;
     const juce::ScopedLock sampleLock (sampleStateLock);
     project.sample = loadedSample;

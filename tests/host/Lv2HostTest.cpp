@@ -344,6 +344,19 @@ TEST_F (HostedLv2, FactoryPresetsAreListedAndLoad)
     }
 }
 
+TEST_F (HostedLv2, PatternChoiceFollowsTheHostAndShowsANotesPick)
+{
+    auto plugin = load(), second = load();
+    ASSERT_TRUE (plugin != nullptr && second != nullptr);
+    korrin::test::expectPatternChoiceFromTheHost (*plugin, *second,
+                                                  [] (juce::AudioPluginInstance& p)
+                                                  {
+                                                      for (int i = 0; i < p.getNumPrograms(); ++i)
+                                                          if (p.getProgramName (i) == "Pattern Breaks")
+                                                              p.setCurrentProgram (i);
+                                                  });
+}
+
 TEST_F (HostedLv2, WhatIsSavedIsWhatWasSet)
 {
     // Tempo sync on /16 (the factory preset that chooses it) at 120 BPM: RATE is saved as set.

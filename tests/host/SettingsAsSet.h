@@ -8,7 +8,10 @@
 #include <juce_events/juce_events.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <vector>
 
 namespace korrin::test
 {
@@ -94,6 +97,81 @@ inline void expectControllersHeld (juce::AudioPluginInstance& plugin, juce::Audi
     playWithMessages (plugin, 4);
     EXPECT_NEAR (amount.getValue(), 0.3f, 1e-6f);
     EXPECT_NEAR (restoredValue (plugin, third, "Amount"), 0.3f, 1e-6f);
+}
+
+/** The samples of `blocks` blocks of a constant through `plugin` (a host at 120 BPM, 48 kHz,
+    from the song's start) that its events change, `beforeBlock` acting before each block as
+    a host's automation does, the message thread running between blocks. */
+inline std::vector<bool> changedSamples (juce::AudioPluginInstance& plugin, int blocks,
+                                         const std::function<void (int)>& beforeBlock)
+{
+    constexpr int blockSize = 512;
+    constexpr float constant = 0.3173f;
+    HostTimeline head;
+    plugin.setPlayHead (&head);
+    plugin.setPlayConfigDetails (2, 2, 48000.0, blockSize);
+    plugin.prepareToPlay (48000.0, blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    std::vector<bool> changed;
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            std::fill (buffer.getWritePointer (ch), buffer.getWritePointer (ch) + blockSize, constant);
+        beforeBlock (b);
+        juce::MidiBuffer midi;
+        head.sample = (std::int64_t) b * blockSize;
+        plugin.processBlock (buffer, midi);
+        for (int i = 0; i < blockSize; ++i)
+            changed.push_back (buffer.getSample (0, i) != constant);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
+    plugin.releaseResources();
+    plugin.setPlayHead (nullptr);
+    return changed;
+}
+
+/** PATTERN CHOICE through a format, on the factory preset Pattern Breaks (PATTERN on, its
+    one pattern of sixteenths in pattern 1; `loadPreset` loads it as the format does): the
+    host automates the choice to 2, an empty pattern, in the middle of bar 1, and the hits
+    after it in bar 1 still play while bar 2 (from 2 s at 120 BPM) plays nothing; a note
+    picking pattern 1 again shows in the host's parameter, and a second instance restoring
+    the saved state shows the choice and plays the pattern. */
+inline void expectPatternChoiceFromTheHost (juce::AudioPluginInstance& plugin, juce::AudioPluginInstance& second,
+                                            const std::function<void (juce::AudioPluginInstance&)>& loadPreset)
+{
+    loadPreset (plugin);
+    // The host reads the plug-in's parameters again: at its request (VST3) or as it runs it (LV2).
+    auto& pattern = parameter (plugin, "Pattern");
+    for (int waited = 0; pattern.getValue() < 0.5f && waited < 2000; waited += 10)
+        playWithMessages (plugin, 1);
+    ASSERT_GT (pattern.getValue(), 0.5f) << "PATTERN, as the preset sets it";
+    auto& choice = parameter (plugin, "Pattern Choice");
+    ASSERT_NEAR (choice.getValue(), 0.0f, 1e-6f);
+    constexpr int sixteenth = 6000, bar = 16 * sixteenth;
+    const auto at = 3 * sixteenth + 100; // before the CRUSH hit on the bar's fifth sixteenth
+    const auto changed = changedSamples (plugin, 2 * bar / 512 + 1,
+                                         [&] (int block)
+                                         {
+                                             if (block == at / 512)
+                                                 choice.setValueNotifyingHost (1.0f / 11.0f);
+                                         });
+    const auto changes = [&changed] (int from, int until)
+    { return std::count (changed.begin() + from, changed.begin() + until, true); };
+    EXPECT_GT (changes (at + 512, bar), 1000) << "the hits after the automation in bar 1 play";
+    EXPECT_EQ (changes (bar + 1000, 2 * bar), 0) << "bar 2 plays the empty pattern 2";
+
+    playWithMessages (plugin, 20,
+                      [] (int block, juce::MidiBuffer& midi)
+                      {
+                          if (block == 0)
+                              midi.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 10);
+                      });
+    for (int waited = 0; choice.getValue() > 1e-4f && waited < 1000; waited += 10)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    EXPECT_NEAR (choice.getValue(), 0.0f, 1e-4f) << "a note's pick shows in the host's parameter";
+    EXPECT_NEAR (restoredValue (plugin, second, "Pattern Choice"), 0.0f, 1e-4f);
+    const auto played = changedSamples (second, bar / 512, [] (int) {});
+    EXPECT_GT (std::count (played.begin(), played.end(), true), 1000) << "the restored choice plays";
 }
 
 } // namespace korrin::test

@@ -387,6 +387,16 @@ TEST_F (HostedPlugin, FactoryPresetFilesLoadWithTheirValues)
     }
 }
 
+TEST_F (HostedPlugin, PatternChoiceFollowsTheHostAndShowsANotesPick)
+{
+    auto plugin = load(), second = load();
+    ASSERT_TRUE (plugin != nullptr && second != nullptr);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (juce::File (KORRIN_VST3_PRESETS_DIR).getChildFile ("Pattern Breaks.vstpreset").loadFileAsData (bytes));
+    korrin::test::expectPatternChoiceFromTheHost (
+        *plugin, *second, [&bytes] (juce::AudioPluginInstance& p) { EXPECT_TRUE (setVstPreset (p, bytes)); });
+}
+
 TEST_F (HostedPlugin, WhatIsSavedIsWhatWasSet)
 {
     // Tempo sync on /16 (the factory preset that chooses it) at 120 BPM: RATE is saved as set.

@@ -7,6 +7,7 @@
 #include "StateFormat.h"
 #include "VexiloProcessor.h"
 #include "support/HostTimeline.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <memory>
 #include <limits>
+#include <optional>
 #include <vector>
 
 using namespace korrin;
@@ -422,6 +424,9 @@ TEST (PatternState, ABadChildLeavesItsPatternEmptyAndTheRestLoads)
         const auto bank = restored (c.children, *p);
         EXPECT_FLOAT_EQ (p->getPluginParameter (slot::amount), 0.25f) << c.children.substring (0, 80);
         EXPECT_EQ (bank.chosen, c.chosen) << c.children.substring (0, 80);
+        // A state from before PATTERN CHOICE was a host parameter: the host's parameter shows its choice.
+        const auto* choice = p->getHostParameter (slot::patternChoice);
+        EXPECT_EQ (choice->convertFrom0to1 (choice->getValue()), (float) (c.chosen + 1)) << c.children.substring (0, 80);
         PatternBank expected;
         for (const auto& [i, pattern] : c.patterns)
             expected.patterns[(size_t) i] = pattern;
@@ -464,13 +469,17 @@ std::vector<bool> playedThrough (VexiloProcessor& p, int length, const std::vect
 
 TEST (PatternNotes, ANotePicksAPatternThatTakesOverAtTheNextBarOrThePatternsEnd)
 {
-    // Pattern 1 hits every fourth sixteenth, pattern 2 every second; note 49 or program 1
-    // picks pattern 2 a little after 1.25 s (the third bar starts at 4 s at 120 BPM: bars are
-    // 2 s). Program 12 and up pick nothing.
+    // Pattern 1 hits every fourth sixteenth, pattern 2 every second; note 49, program 1 or
+    // the host's PATTERN CHOICE automated to 2 picks pattern 2 a little after 1.25 s (the
+    // third bar starts at 4 s at 120 BPM: bars are 2 s). Program 12 and up pick nothing. A
+    // MIDI pick moves the host's parameter; the saved choice is its value.
     constexpr int sixteenth = 6000; // samples at 120 BPM, 48 kHz
+    const std::optional<juce::MidiMessage> picks[] = { juce::MidiMessage::noteOn (1, 49, (juce::uint8) 100),
+                                                       juce::MidiMessage::programChange (3, 1), std::nullopt };
     for (const bool atPatternEnd : { false, true })
-        for (const auto& pick : { juce::MidiMessage::noteOn (1, 49, (juce::uint8) 100), juce::MidiMessage::programChange (3, 1) })
+        for (const auto& pick : picks)
         {
+            const auto what = pick ? pick->getDescription() : juce::String ("PATTERN CHOICE automated");
             auto p = std::make_unique<VexiloProcessor>();
             p->setPluginParameter (slot::amount, 0.5f);
             p->setPattern (0, *readPattern ("lane=C...").pattern);
@@ -487,22 +496,35 @@ TEST (PatternNotes, ANotePicksAPatternThatTakesOverAtTheNextBarOrThePatternsEnd)
                 p->setStateInformation (blob.getData(), (int) blob.getSize());
             }
             const auto noteAt = 2 * sixteenth * 4 + 3 * sixteenth + 100; // in bar 1, after its 4th sixteenth
-            const auto held = playedThrough (*p, 32 * sixteenth,
-                                             { { noteAt - 50, juce::MidiMessage::programChange (1, 12) },
-                                               { noteAt, pick },
-                                               { noteAt + 6 * sixteenth, juce::MidiMessage::programChange (1, 127) } });
+            std::vector<std::pair<int, juce::MidiMessage>> midi{ { noteAt - 50, juce::MidiMessage::programChange (1, 12) },
+                                                                 { noteAt + 6 * sixteenth,
+                                                                   juce::MidiMessage::programChange (1, 127) } };
+            if (pick)
+                midi.push_back ({ noteAt, *pick });
+            const auto automate = [&] (int blockStart)
+            {
+                if (!pick && blockStart <= noteAt && noteAt < blockStart + 512)
+                    test::setHost (*p, slot::patternChoice, 2.0f);
+            };
+            const auto held = playedThrough (*p, 32 * sixteenth, midi, automate);
             const auto switchStep = atPatternEnd ? 12 : 16; // the next cycle of 4 steps, or bar 2 (16 sixteenths)
             for (int k = 0; k < 32; ++k)
             {
                 const auto hitOfOne = k % 4 == 0, hitOfTwo = k % 2 == 0;
                 EXPECT_EQ (held[(size_t) (k * sixteenth + 10)], k < switchStep ? hitOfOne : hitOfTwo)
-                    << "step " << k << (atPatternEnd ? ", at the pattern's end" : ", at the bar") << ", "
-                    << pick.getDescription();
+                    << "step " << k << (atPatternEnd ? ", at the pattern's end" : ", at the bar") << ", " << what;
             }
-            EXPECT_EQ (p->getChosenPattern(), 1);
+            EXPECT_EQ (p->getChosenPattern(), 1) << what;
+            p->pushControllerMoves(); // the window's timer
+            EXPECT_EQ (p->getHostParameter (slot::patternChoice)
+                           ->convertFrom0to1 (p->getHostParameter (slot::patternChoice)->getValue()),
+                       2.0f)
+                << what;
             juce::MemoryBlock saved;
             p->getStateInformation (saved);
-            EXPECT_EQ (state::readPatterns (*state::unwrap (saved.getData(), (int) saved.getSize())).chosen, 1);
+            const auto xml = state::unwrap (saved.getData(), (int) saved.getSize());
+            EXPECT_EQ (state::readPatterns (*xml).chosen, 1) << what;
+            EXPECT_EQ (xml->getIntAttribute (state::slotAttribute (slot::patternChoice)), 2) << what;
         }
 }
 
