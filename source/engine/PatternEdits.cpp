@@ -22,6 +22,13 @@ void restHolds (GlitchPattern& p, int from) noexcept
         p.lane[(size_t) i] = restStep;
 }
 
+/** Whether a one-step hit of `engine` at one slice a step plays only its step, live
+    (STUTTER's first slice passes live): such a hit needs two to be heard. */
+bool needsTwoSlices (int engine) noexcept
+{
+    return engine >= 0 && engine < numEngines && engineLetters[(size_t) engine] == 'S';
+}
+
 int tenths (int percent) noexcept
 {
     return std::clamp ((percent + 5) / 10 * 10, 0, 100);
@@ -49,8 +56,7 @@ GlitchPattern withHit (GlitchPattern p, int i, int engine) noexcept
     }
     const auto wasHold = step.engine == PatternStep::hold;
     step = { (std::int8_t) engine, 100 };
-    // A one-step STUTTER hit at one slice a step plays only its step, live: a new one repeats.
-    if (engineLetters[(size_t) engine] == 'S')
+    if (needsTwoSlices (engine)) // a new one repeats
         step.repeat = 2;
     if (wasHold)
         restHolds (p, i + 1);
@@ -137,6 +143,22 @@ GlitchPattern randomized (GlitchPattern p, const RandomLimits& limits, std::uint
         else if (next (100) < std::clamp (limits.densityPercent, 0, 100))
             p.lane[(size_t) i] = { (std::int8_t) allowed[next (count)], (std::uint8_t) ((lo + next (hi - lo + 1)) * 10) };
     }
+    // Then each hit's values, from the same stream (the lane is drawn as before).
+    const auto range = [&next] (int a, int b, int lowest, int highest)
+    {
+        const auto from = std::clamp (std::min (a, b), lowest, highest), to = std::clamp (std::max (a, b), lowest, highest);
+        return from + next (to - from + 1);
+    };
+    for (int i = 0; i < p.steps; ++i)
+        if (auto& s = p.lane[(size_t) i]; s.startsHit())
+        {
+            const auto tens = range (tenths (limits.minIntensity) / 10, tenths (limits.maxIntensity) / 10, 1, 10);
+            s.amount = tens >= 10 ? PatternStep::none : (std::int8_t) (tens * 10);
+            auto repeat = range (limits.minRepeat, limits.maxRepeat, 1, PatternStep::maxRepeat);
+            if (needsTwoSlices (s.engine) && p.hitLength (i) == 1)
+                repeat = std::max (repeat, 2);
+            s.repeat = (std::int8_t) repeat;
+        }
     return p;
 }
 

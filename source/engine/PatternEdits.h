@@ -46,12 +46,15 @@ struct RandomLimits
 {
     unsigned engines = (1u << numEngines) - 1u;
     int densityPercent = 50;
-    int minChance = 100, maxChance = 100; // tenths of 100 %
+    int minChance = 100, maxChance = 100;      // tenths of 100 %
+    int minIntensity = 50, maxIntensity = 100; // percent, drawn in tens (10 % at least: a hit at 0 % is silent)
+    int minRepeat = 1, maxRepeat = 4;          // slices or gate cycles a step
 };
 
 /** A pattern of the same steps, size and swing whose hits are drawn within `limits` from
     `seed`: each step starts a hit with the density's chance (the step after a hit holds it
-    a third of the time). No engine allowed: all rests. */
+    a third of the time), at an intensity and a repeat of its own. Every hit sounds: a
+    one-step STUTTER hit repeats at least twice. No engine allowed: all rests. */
 GlitchPattern randomized (GlitchPattern p, const RandomLimits& limits, std::uint64_t seed) noexcept;
 } // namespace pattern_edits
 

@@ -134,11 +134,12 @@ TEST (PatternEdits, ShiftingAndBackIsThePatternAgain)
 
 TEST (PatternEdits, ARandomizeKeepsToItsLimits)
 {
-    // Over 400 draws of 32 steps: only the engines allowed, chances within the range, and
-    // about the density asked for (the steps that start a hit, of those not held).
+    // Over 400 draws of 32 steps: only the engines allowed, chances, intensities and repeats
+    // within their ranges, and about the density asked for (the steps that start a hit, of
+    // those not held).
     GlitchPattern p;
     p.steps = 32;
-    const edits::RandomLimits limits{ (1u << C) | (1u << X), 30, 40, 70 };
+    const edits::RandomLimits limits{ (1u << C) | (1u << X), 30, 40, 70, 30, 60, 2, 5 };
     int starts = 0, free = 0;
     for (std::uint64_t seed = 0; seed < 400; ++seed)
     {
@@ -155,6 +156,8 @@ TEST (PatternEdits, ARandomizeKeepsToItsLimits)
             EXPECT_TRUE (s.engine == C || s.engine == X) << (int) s.engine;
             EXPECT_GE (s.chance, 40);
             EXPECT_LE (s.chance, 70);
+            EXPECT_TRUE (s.amount >= 30 && s.amount <= 60) << (int) s.amount;
+            EXPECT_TRUE (s.repeat >= 2 && s.repeat <= 5) << (int) s.repeat;
         }
     }
     // Steps after a hit are held a third of the time before the density is drawn.
@@ -163,5 +166,25 @@ TEST (PatternEdits, ARandomizeKeepsToItsLimits)
     EXPECT_TRUE (edits::randomized (p, { 0u, 100, 100, 100 }, 1).isEmpty()); // no engine allowed
     EXPECT_EQ (edits::randomized (p, limits, 5), edits::randomized (p, limits, 5));
     EXPECT_NE (edits::randomized (p, limits, 5), edits::randomized (p, limits, 6));
-    (void) S;
+
+    // At the window's own limits every hit sounds: an intensity of 10 % at least (at 100 %
+    // none is written), and a one-step STUTTER hit repeats its slice at least twice.
+    auto stutters = 0, intensities = 0;
+    for (std::uint64_t seed = 0; seed < 400; ++seed)
+    {
+        const auto r = edits::randomized (p, edits::RandomLimits{ 1u << S, 60 }, seed);
+        for (int i = 0; i < r.steps; ++i)
+            if (const auto& s = r.lane[(size_t) i]; s.startsHit())
+            {
+                EXPECT_NE (s.amount, 0);
+                intensities += s.amount != PatternStep::none ? 1 : 0;
+                if (r.hitLength (i) == 1)
+                {
+                    EXPECT_GE (s.repeat, 2);
+                    ++stutters;
+                }
+            }
+    }
+    EXPECT_GT (stutters, 100);
+    EXPECT_GT (intensities, 100) << "intensities between 50 % and 90 % drawn too";
 }
