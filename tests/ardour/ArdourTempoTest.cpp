@@ -312,6 +312,47 @@ TEST_P (ArdourPattern, PlaysItsValuesSweepsAndLocksAsTheyPlayHereToTheSample)
     EXPECT_GT (moved, 0.05f) << "the hits and locks change the constant";
 }
 
+TEST_P (ArdourPattern, AutomatedPatternChoiceSwitchesAtTheNextBar)
+{
+    // Pattern 1 hits every fourth sixteenth, pattern 2 every second (CRUSH); Ardour's
+    // automation of PATTERN CHOICE steps from 1 to 2 at 1.25 s, and pattern 2 plays from the
+    // next bar on, every hit on its step to the sample.
+    const auto& c = GetParam();
+    if (c.map.first != 120.0)
+        GTEST_SKIP() << "one tempo is enough for the automation";
+    const auto work = juce::File (KORRIN_ARDOUR_WORK_DIR).getChildFile ("choice-" + caseName (c));
+    // Ardour's values for VST3 parameters are normalised (PATTERN CHOICE 1 is 0, 2 is 1/11);
+    // an LV2 property it names by its ID and shows in its own units.
+    const auto at = juce::String ((int) (1.25 * rate));
+    const auto step = juce::String (c.format) == "VST3" ? "Pattern Choice@" + at + "=0," + juce::String (1.0 / 11.0, 6)
+                                                        : "patternchoice@" + at + "=1,2";
+    setenv ("KORRIN_AUTOMATE", step.toRawUTF8(), 1);
+    const auto [audio, constant] = exportWith (c, work,
+                                               [] (const juce::File& sample)
+                                               {
+                                                   const auto p = std::make_unique<VexiloProcessor>();
+                                                   p->setPluginParameter (korrin::slot::smooth, 0.0f);
+                                                   p->setPattern (0, *korrin::readPatternLine ("lane=C...").pattern);
+                                                   p->setPattern (1, *korrin::readPatternLine ("lane=C.C.").pattern);
+                                                   p->choosePattern (0);
+                                                   p->setPluginParameter (korrin::slot::pattern, 1.0f);
+                                                   p->loadSample (sample);
+                                                   juce::MemoryBlock blob;
+                                                   p->getStateInformation (blob);
+                                                   return blob;
+                                               });
+    unsetenv ("KORRIN_AUTOMATE");
+    ASSERT_EQ (audio.getNumSamples(), (int) rate * seconds);
+    const auto sixteenth = (std::int64_t) (rate / 8.0);
+    std::vector<std::int64_t> expected;
+    for (std::int64_t k = 0; (k + 1) * sixteenth <= audio.getNumSamples(); ++k)
+        if (k % (k < 16 ? 4 : 2) == 0)
+            expected.insert (expected.end(), { k * sixteenth, (k + 1) * sixteenth });
+    const auto edges = grid::eventEdges (audio, grid::quietOutput (rate, constant));
+    std::cout << caseName (c) << ": " << edges.size() / 2 << " hits, " << expected.size() / 2 << " expected\n";
+    EXPECT_EQ (edges, expected);
+}
+
 INSTANTIATE_TEST_SUITE_P (Hosts, ArdourPattern, ::testing::ValuesIn (patternCases),
                           [] (const auto& test) { return caseName (test.param); });
 

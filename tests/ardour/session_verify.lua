@@ -5,7 +5,10 @@
 --   env: KORRIN_SESSION_DIR, KORRIN_EXPORT_DIR, KORRIN_EXPORT_PRESET,
 --        KORRIN_EXPORT_NAME ("active", "bypassed" or a preset's export), KORRIN_PRESET
 --        (a factory preset to load through Ardour's preset list first, or empty),
---        KORRIN_EXPORT_SAMPLES (the length to export, from the session's start, or empty)
+--        KORRIN_EXPORT_SAMPLES (the length to export, from the session's start, or empty),
+--        KORRIN_AUTOMATE ("NAME@SAMPLE=FROM,TO": the parameter NAME automated from FROM to TO
+--        at SAMPLE, in the values Ardour shows; NAME is a VST3 parameter's name, or an LV2
+--        property's ID, which Ardour names "property-URI:ID"; or empty)
 dofile (os.getenv ("KORRIN_ARDOUR_SCRIPTS") .. "/common.lua")
 
 use_dummy_backend ("Silence")
@@ -36,6 +39,29 @@ if preset ~= "" then
     ARDOUR.LuaAPI.usleep (500000)
     s:save_state ("", false, false, false, false, false)
     result ("preset", preset)
+end
+
+-- Automation written as a musician draws it: a step from one value to another, played back.
+local automate = os.getenv ("KORRIN_AUTOMATE") or ""
+if automate ~= "" then
+    local param_name, at, from, to = string.match (automate, "^(.-)@(%d+)=([%d.]+),([%d.]+)$")
+    assert (param_name, "KORRIN_AUTOMATE not understood")
+    local a = plugin:to_automatable ()
+    local found = false
+    for param in a:all_automatable_params ():iter () do
+        local ac = a:automation_control (param, false)
+        local shown = ac:name ()
+        if shown == param_name or shown:sub (-#param_name - 1) == ":" .. param_name then
+            local al = ac:alist ()
+            al:add (Temporal.timepos_t (0), tonumber (from), false, false)
+            al:add (Temporal.timepos_t (tonumber (at) - 1), tonumber (from), false, false)
+            al:add (Temporal.timepos_t (tonumber (at)), tonumber (to), false, false)
+            ac:set_automation_state (ARDOUR.AutoState.Play)
+            found = true
+        end
+    end
+    assert (found, "no parameter " .. param_name)
+    result ("automated", param_name)
 end
 
 local name = os.getenv ("KORRIN_EXPORT_NAME")
