@@ -11,8 +11,8 @@ namespace
 {
 namespace edits = korrin::pattern_edits;
 
-const juce::Colour background (0xff140c26), beatBackground (0xff1d1236), lineColour (0xff2e2050), playingLight (0x26ffffff),
-    cursorColour (0xccffffff);
+const juce::Colour background (0xff140c26), beatBackground (0xff1d1236), lineColour (0xff2e2050), barColour (0xff6a55a8),
+    playingLight (0x26ffffff), cursorColour (0xccffffff);
 constexpr float pixelsPerTenth = 6.0f; // a chance drag: 10 % per 6 units up or down
 
 /** A rectangle's outline one unit wide, as four filled rectangles (a drawn rectangle builds
@@ -91,10 +91,15 @@ void PatternGrid::paintStep (juce::Graphics& g, int step) const
 {
     // Integer rectangles only: a step paints without allocating.
     const auto column = columnBounds (step);
-    g.setColour ((step / 4) % 2 == 0 ? background : beatBackground);
+    // Every other beat shaded and every bar's first step lined, whatever the step's size
+    // (where the step falls unswung, in quarter notes from the pattern's start).
+    const auto at = (double) step * pattern.stepPpq();
+    const auto beat = (int) std::floor (at + 1.0e-6);
+    g.setColour (beat % 2 == 0 ? background : beatBackground);
     g.fillRect (column);
-    g.setColour (lineColour);
-    g.fillRect (column.withWidth (1));
+    const auto startsBar = std::abs (at - 4.0 * std::round (at / 4.0)) < 1.0e-6;
+    g.setColour (startsBar ? barColour : lineColour);
+    g.fillRect (column.withWidth (startsBar ? 2 : 1));
     for (int engine = 1; engine < korrin::numEngines; ++engine)
         g.fillRect (cellBounds (step, engine).withHeight (1));
 

@@ -426,3 +426,34 @@ TEST_F (PatternEditorTest, AWindowMadeAgainHasTheEditorAsTheLastOneLeftIt)
     EXPECT_FALSE (window->getPatternEditor().isVisible());
     EXPECT_TRUE (window->getXYPad().isVisible());
 }
+
+TEST (PatternGridShading, EveryOtherBeatIsShadedAndEveryBarLinedWhateverTheStepSize)
+{
+    // Eighths (two steps a beat), triplet sixteenths (six a beat) and quarters (one): a step's
+    // background is the same as its beat's, the next beat's differs, and a bar's first step
+    // has the brighter line.
+    const struct
+    {
+        const char* line;
+        int stepsPerBeat;
+    } cases[] = { { "steps=16 size=1/8 lane=................", 2 },
+                  { "steps=24 size=/16T lane=........................", 6 },
+                  { "steps=8 size=1/4 lane=........", 1 } };
+    for (const auto& c : cases)
+    {
+        PatternGrid grid;
+        const auto pattern = *readPattern (c.line).pattern;
+        grid.setPattern (pattern);
+        grid.setSize (pattern.steps * 16, 6 * 20);
+        const auto image = grid.createComponentSnapshot (grid.getLocalBounds(), true, 1.0f);
+        const auto shade = [&] (int step) { return image.getPixelAt (step * 16 + 8, 10); };
+        const auto line = [&] (int step) { return image.getPixelAt (step * 16, 10); };
+        for (int step = 0; step < pattern.steps; ++step)
+        {
+            const auto beat = step / c.stepsPerBeat;
+            EXPECT_EQ (shade (step), shade ((beat % 2) * c.stepsPerBeat)) << c.line << ", step " << step;
+            EXPECT_EQ (step % (4 * c.stepsPerBeat) == 0, line (step) != line (1)) << c.line << ", step " << step;
+        }
+        EXPECT_NE (shade (0), shade (c.stepsPerBeat)) << c.line;
+    }
+}
