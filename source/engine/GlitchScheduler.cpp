@@ -291,38 +291,33 @@ void GlitchScheduler::gatherLocks (std::int64_t k, std::int64_t until) noexcept
     }
 }
 
+int GlitchScheduler::lockEventIn() const noexcept
+{
+    if (!(locksInPlay || locksSound()))
+        return PatternSteps::none;
+    const auto action = walk.isDone() ? PatternSteps::none : walk.nextSample();
+    const auto next = std::min ({ plan.steps.nextOffset(), plan.switchAt, action });
+    return next == PatternSteps::none ? next : next - blockPosition;
+}
+
+int GlitchScheduler::sweepMoveIn (int from) const noexcept
+{
+    if (!locksSound() || hit.locks.lastPoint < 0)
+        return PatternSteps::none;
+    // On the timeline's grid, whatever the blocks: the same at every block size and from any
+    // start, and where blocks of a power of two fall, no chunk more.
+    const auto in = from + (int) floorMod (-(nextKey() + from), lockGrid);
+    return hitTime() + in <= hit.locks.lastPoint + lockGrid ? in : PatternSteps::none;
+}
+
 int GlitchScheduler::samplesUntilLocksMove() const noexcept
 {
-    const auto inForce = locksSound();
-    auto until = PatternSteps::none;
-    if (locksInPlay || inForce)
-    {
-        const auto action = walk.isDone() ? PatternSteps::none : walk.nextSample();
-        if (const auto next = std::min ({ plan.steps.nextOffset(), plan.switchAt, action }); next != PatternSteps::none)
-            until = next - blockPosition;
-    }
-    if (inForce && hit.locks.lastPoint >= 0)
-    {
-        // On the timeline's grid, whatever the blocks: the same at every block size and from
-        // any start, and where blocks of a power of two fall, no chunk more.
-        const auto toMove = lockGrid - (int) floorMod (nextKey(), lockGrid);
-        if (hitTime() + toMove <= hit.locks.lastPoint + lockGrid)
-            until = std::min (until, toMove);
-    }
-    return until;
+    return std::min (lockEventIn(), sweepMoveIn (1));
 }
 
 bool GlitchScheduler::locksMayMoveAtNextSample() const noexcept
 {
-    const auto inForce = locksSound();
-    if (locksInPlay || inForce)
-    {
-        const auto action = walk.isDone() ? PatternSteps::none : walk.nextSample();
-        if (std::min ({ plan.steps.nextOffset(), plan.switchAt, action }) <= blockPosition)
-            return true;
-    }
-    return inForce && hit.locks.lastPoint >= 0 && floorMod (nextKey(), lockGrid) == 0 &&
-           hitTime() <= hit.locks.lastPoint + lockGrid;
+    return lockEventIn() <= 0 || sweepMoveIn (0) == 0;
 }
 
 void GlitchScheduler::actOnNextSample (const std::atomic<bool>* latch, juce::Random& random) noexcept

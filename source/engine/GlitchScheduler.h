@@ -239,6 +239,12 @@ private:
             own.rate = hit.rate;
         return own;
     }
+    /** Samples from the next one to the next step, switch or action while locks are in play
+        or in force (0: at the next sample), or PatternSteps::none. */
+    int lockEventIn() const noexcept;
+    /** Samples from the next one to the first move of a sweeping lock `from` or more samples
+        on, or PatternSteps::none. */
+    int sweepMoveIn (int from) const noexcept;
     /** The hit at song step k's locks, from the playing pattern's. */
     void gatherLocks (std::int64_t k, std::int64_t until) noexcept;
     PatternHit hit;
