@@ -191,12 +191,15 @@ namespace
     first swept from 50 % to 20 % over its hold), with PATTERN on and `sample` looping in. */
 const char* const patternText = "steps=8 size=/16T swing=66 lane=C-..C.C. amount=52..7.9.";
 
-juce::MemoryBlock patternState (const juce::File& sample)
+/** A state with PATTERN on, `lines` as patterns 1, 2, ... (the first chosen), hard edges and
+    `sample` looping in. */
+juce::MemoryBlock patternsState (const juce::File& sample, std::initializer_list<const char*> lines)
 {
     const auto p = std::make_unique<VexiloProcessor>();
-    p->setPluginParameter (korrin::slot::amount, 0.5f);
     p->setPluginParameter (korrin::slot::smooth, 0.0f);
-    p->setPattern (0, *korrin::readPatternLine (patternText).pattern);
+    auto index = 0;
+    for (const auto* line : lines)
+        p->setPattern (index++, *korrin::readPatternLine (line).pattern);
     p->choosePattern (0);
     p->setPluginParameter (korrin::slot::pattern, 1.0f);
     p->loadSample (sample);
@@ -221,7 +224,8 @@ TEST_P (ArdourPattern, HitsStartAndEndOnTheirSwungSteps)
 {
     const auto& c = GetParam();
     const auto work = juce::File (KORRIN_ARDOUR_WORK_DIR).getChildFile ("pattern-" + caseName (c));
-    const auto [audio, constant] = exportWith (c, work, [] (const juce::File& sample) { return patternState (sample); });
+    const auto [audio, constant] =
+        exportWith (c, work, [] (const juce::File& sample) { return patternsState (sample, { patternText }); });
     ASSERT_EQ (audio.getNumSamples(), (int) rate * seconds);
     const auto pattern = *korrin::readPatternLine (patternText).pattern;
     const auto step = [&] (std::int64_t k) { return std::llround (c.map.sampleOf (pattern.stepStartPpq (k))); };
@@ -243,18 +247,6 @@ namespace
     constant, so every sample the locks and glides set shows. */
 const char* const lockedText = "steps=8 size=/16T swing=66 lane=C-..S-C. amount=5...7.9. repeat=....2... "
                                "lock=1:gain=-6,2:gain=-20,5:pan=0.5,7:crush=0.5,7:gain=3";
-
-juce::MemoryBlock lockedState (const juce::File& sample)
-{
-    const auto p = std::make_unique<VexiloProcessor>();
-    p->setPattern (0, *korrin::readPatternLine (lockedText).pattern);
-    p->choosePattern (0);
-    p->setPluginParameter (korrin::slot::pattern, 1.0f);
-    p->loadSample (sample);
-    juce::MemoryBlock blob;
-    p->getStateInformation (blob);
-    return blob;
-}
 
 /** The same state played in this process on the same timeline: the host at `bpm` from the
     song's start, silence in, the constant looping in, in blocks of 333. */
@@ -292,7 +284,7 @@ TEST_P (ArdourPattern, PlaysItsValuesSweepsAndLocksAsTheyPlayHereToTheSample)
     const auto [audio, constant] = exportWith (c, work,
                                                [&state] (const juce::File& sample)
                                                {
-                                                   state = lockedState (sample);
+                                                   state = patternsState (sample, { lockedText });
                                                    return state;
                                                });
     ASSERT_EQ (audio.getNumSamples(), (int) rate * seconds);
@@ -310,44 +302,44 @@ TEST_P (ArdourPattern, PlaysItsValuesSweepsAndLocksAsTheyPlayHereToTheSample)
     std::cout << caseName (c) << ": largest difference " << worst << " at " << worstAt << "\n";
     EXPECT_LT (worst, 1e-6f) << "at sample " << worstAt;
     EXPECT_GT (moved, 0.05f) << "the hits and locks change the constant";
+    // And the locks are heard in what Ardour played: the same hits without them differ on
+    // a large part of the export.
+    const auto withoutLocks = std::string (lockedText).substr (0, std::string (lockedText).find (" lock="));
+    const auto unlocked =
+        playedHere (patternsState (constant, { withoutLocks.c_str() }), constant, c.map.first, audio.getNumSamples());
+    auto differing = 0;
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        differing += std::abs (audio.getSample (0, i) - unlocked.getSample (0, i)) > 1e-4f ? 1 : 0;
+    EXPECT_GT (differing, audio.getNumSamples() / 10) << "the locks change what Ardour plays";
 }
 
 TEST_P (ArdourPattern, AutomatedPatternChoiceSwitchesAtTheNextBar)
 {
     // Pattern 1 hits every fourth sixteenth, pattern 2 every second (CRUSH); Ardour's
     // automation of PATTERN CHOICE steps from 1 to 2 at 1.25 s, and pattern 2 plays from the
-    // next bar on, every hit on its step to the sample.
+    // next bar on, every hit on its step to the sample, at 120 and 100 BPM.
     const auto& c = GetParam();
-    if (c.map.first != 120.0)
-        GTEST_SKIP() << "one tempo is enough for the automation";
     const auto work = juce::File (KORRIN_ARDOUR_WORK_DIR).getChildFile ("choice-" + caseName (c));
     // Ardour's values for VST3 parameters are normalised (PATTERN CHOICE 1 is 0, 2 is 1/11);
     // an LV2 property it names by its ID and shows in its own units.
     const auto at = juce::String ((int) (1.25 * rate));
-    const auto step = juce::String (c.format) == "VST3" ? "Pattern Choice@" + at + "=0," + juce::String (1.0 / 11.0, 6)
-                                                        : "patternchoice@" + at + "=1,2";
-    setenv ("KORRIN_AUTOMATE", step.toRawUTF8(), 1);
+    const auto automation = juce::String (c.format) == "VST3" ? "Pattern Choice@" + at + "=0," + juce::String (1.0 / 11.0, 6)
+                                                              : "patternchoice@" + at + "=1,2";
+    setenv ("KORRIN_AUTOMATE", automation.toRawUTF8(), 1);
     const auto [audio, constant] = exportWith (c, work,
-                                               [] (const juce::File& sample)
-                                               {
-                                                   const auto p = std::make_unique<VexiloProcessor>();
-                                                   p->setPluginParameter (korrin::slot::smooth, 0.0f);
-                                                   p->setPattern (0, *korrin::readPatternLine ("lane=C...").pattern);
-                                                   p->setPattern (1, *korrin::readPatternLine ("lane=C.C.").pattern);
-                                                   p->choosePattern (0);
-                                                   p->setPluginParameter (korrin::slot::pattern, 1.0f);
-                                                   p->loadSample (sample);
-                                                   juce::MemoryBlock blob;
-                                                   p->getStateInformation (blob);
-                                                   return blob;
+                                               [] (const juce::File& sample) {
+                                                   return patternsState (sample, { "lane=C...", "lane=C.C." });
                                                });
     unsetenv ("KORRIN_AUTOMATE");
     ASSERT_EQ (audio.getNumSamples(), (int) rate * seconds);
-    const auto sixteenth = (std::int64_t) (rate / 8.0);
+    // Bar 2 starts after quarter note 4 at either tempo, and 1.25 s is inside bar 1 at both.
+    const auto step = [&] (std::int64_t k) { return std::llround (c.map.sampleOf ((double) k / 4.0)); };
     std::vector<std::int64_t> expected;
-    for (std::int64_t k = 0; (k + 1) * sixteenth <= audio.getNumSamples(); ++k)
+    for (std::int64_t k = 0; step (k) < audio.getNumSamples(); ++k)
         if (k % (k < 16 ? 4 : 2) == 0)
-            expected.insert (expected.end(), { k * sixteenth, (k + 1) * sixteenth });
+            for (const auto edge : { step (k), step (k + 1) })
+                if (edge < audio.getNumSamples()) // a hit the export's end cuts has no end
+                    expected.push_back (edge);
     const auto edges = grid::eventEdges (audio, grid::quietOutput (rate, constant));
     std::cout << caseName (c) << ": " << edges.size() / 2 << " hits, " << expected.size() / 2 << " expected\n";
     EXPECT_EQ (edges, expected);
