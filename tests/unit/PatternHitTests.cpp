@@ -331,13 +331,14 @@ TEST (PatternHits, AHitDrawnInTheEditorIsHeardAtTheDefaults)
 
 namespace
 {
-/** `line` played on `in` at 120 BPM and 48 kHz in blocks of `block`, with `settings`. */
+/** `line` played on `in` at `bpm` and `rate` (120 BPM and 48 kHz unless said) in blocks of
+    `block`, with `settings`. */
 std::vector<float> playLine (const std::string& line, const std::vector<float>& in, int block,
-                             const std::vector<std::pair<int, float>>& settings = {})
+                             const std::vector<std::pair<int, float>>& settings = {}, double bpm = 120.0, double rate = 48000.0)
 {
     const auto reading = readPatternLine (line);
     EXPECT_TRUE (reading.pattern) << line << ": " << reading.error;
-    return play (reading.pattern.value_or (GlitchPattern{}), in, 120.0, 48000.0, block, 0.0f, false, settings);
+    return play (reading.pattern.value_or (GlitchPattern{}), in, bpm, rate, block, 0.0f, false, settings);
 }
 
 constexpr int kStep = 12000; // a 1/8 step at 120 BPM and 48 kHz
@@ -452,7 +453,6 @@ TEST (PatternLocks, EightSweptLocksOnEveryStepSoundTheSameAtEveryBlockSizeAndSta
                        { "gspray", 0, 1 },
                        { "panrate", 0, 10 },
                        { "pandep", 0, 1 } } };
-    const auto in = test::noise (48000 * 2, 13, 0.5f);
     for (const auto& locks : sets)
     {
         std::string line = "steps=8 size=/16 lane=S----G-- amount=5..9.3.. repeat=1..8.2.. lock=";
@@ -462,14 +462,50 @@ TEST (PatternLocks, EightSweptLocksOnEveryStepSoundTheSameAtEveryBlockSizeAndSta
                 const auto v = locks[l].from + (locks[l].to - locks[l].from) * (float) ((step * 3 + l) % 8) / 7.0f;
                 line += std::to_string (step) + ":" + locks[l].id + "=" + std::to_string (v) + (l == 7 && step == 8 ? "" : ",");
             }
-        SCOPED_TRACE (line);
-        // The grain delay heard throughout, so that its pitch, feedback and spray show.
-        const std::vector<std::pair<int, float>> settings{ { slot::gmix, 0.5f } };
-        const auto reference = playLine (line, in, 4096, settings);
-        for (const int block : { 1, 37, 500 })
-            EXPECT_EQ (playLine (line, in, block, settings), reference) << "blocks of " << block;
-        EXPECT_TRUE (
-            std::all_of (reference.begin(), reference.end(), [] (float x) { return std::isfinite (x) && std::abs (x) < 8.0f; }));
-        EXPECT_NE (reference, playLine (line.substr (0, line.find (" lock=")), in, 4096, settings));
+        // The grain delay heard throughout, so that its pitch, feedback and spray show; at
+        // tempos and rates musicians use.
+        const std::vector<std::pair<int, float>> settings{ { slot::gmix, 1.6f } };
+        for (const auto [bpm, rate] : { std::pair{ 120.0, 48000.0 }, { 174.0, 44100.0 }, { 90.0, 96000.0 } })
+        {
+            SCOPED_TRACE (std::to_string (bpm) + " BPM, " + std::to_string (rate) + " Hz: " + line);
+            const auto in = test::noise ((int) rate * 2, 13, 0.5f);
+            const auto reference = playLine (line, in, 4096, settings, bpm, rate);
+            for (const int block : { 1, 37, 500 })
+                EXPECT_EQ (playLine (line, in, block, settings, bpm, rate), reference) << "blocks of " << block;
+            EXPECT_TRUE (std::all_of (reference.begin(), reference.end(),
+                                      [] (float x) { return std::isfinite (x) && std::abs (x) < 8.0f; }));
+            EXPECT_NE (reference, playLine (line.substr (0, line.find (" lock=")), in, 4096, settings, bpm, rate));
+        }
     }
+}
+
+TEST (PatternLocks, ALocksEdgesGlideAtEveryTempoAndPhase)
+{
+    // One-step STUTTER hits at one slice play their steps live, so only the locks change
+    // them: PITCH, CUTOFF (the filter switched on for the hit) and a swept GAIN, on a 220 Hz
+    // sine. At 97, 133 and 174 BPM and 44.1 and 48 kHz the hits' edges fall at every phase of
+    // it; the largest step anywhere is held against the sine's own, where a jump would be
+    // tens of times it.
+    const struct
+    {
+        const char* lock;
+        float limit;                                      // the sine's own largest step at the lock's highest pitch, and a little
+    } locks[] = { { "lock=1:pitch=7,3:pitch=-5", 1.55f }, // +7 semitones: 1.50 times the frequency
+                  { "lock=1:mfreq=500,3:mfreq=3000", 1.1f },
+                  { "lock=1:gain=-30,3:gain=-12", 1.1f } };
+    for (const auto& l : locks)
+        for (const double bpm : { 97.0, 133.0, 174.0 })
+            for (const double rate : { 44100.0, 48000.0 })
+            {
+                const auto in = test::sine (220.0, rate, (int) (rate * 3.0));
+                const auto out = playLine (std::string ("steps=4 size=/16 lane=S.S. ") + l.lock, in, 512, {}, bpm, rate);
+                auto largest = 0.0f, own = 0.0f;
+                for (size_t i = 1; i < in.size(); ++i)
+                {
+                    largest = std::max (largest, std::abs (out[i] - out[i - 1]));
+                    own = std::max (own, std::abs (in[i] - in[i - 1]));
+                }
+                EXPECT_LE (largest, l.limit * own)
+                    << l.lock << " at " << bpm << " BPM, " << rate << " Hz: " << largest / own << "x";
+            }
 }
