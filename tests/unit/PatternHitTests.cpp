@@ -464,8 +464,8 @@ TEST (PatternLocks, EightSweptLocksOnEveryStepSoundTheSameAtEveryBlockSizeAndSta
             }
         // The grain delay heard throughout, so that its pitch, feedback and spray show; at
         // tempos and rates musicians use.
-        const std::vector<std::pair<int, float>> settings{ { slot::gmix, 1.6f } };
-        for (const auto [bpm, rate] : { std::pair{ 120.0, 48000.0 }, { 174.0, 44100.0 }, { 90.0, 96000.0 } })
+        const std::vector<std::pair<int, float>> settings{ { slot::gmix, 0.5f } };
+        for (const auto& [bpm, rate] : { std::pair{ 120.0, 48000.0 }, { 174.0, 44100.0 }, { 90.0, 96000.0 } })
         {
             SCOPED_TRACE (std::to_string (bpm) + " BPM, " + std::to_string (rate) + " Hz: " + line);
             const auto in = test::noise ((int) rate * 2, 13, 0.5f);
@@ -508,4 +508,23 @@ TEST (PatternLocks, ALocksEdgesGlideAtEveryTempoAndPhase)
                 EXPECT_LE (largest, l.limit * own)
                     << l.lock << " at " << bpm << " BPM, " << rate << " Hz: " << largest / own << "x";
             }
+}
+
+TEST (PatternLocks, ARateSweepMovesAsItsKnobTurns)
+{
+    // RATE swept from 0.1 to 10 over three quarter-note steps of a MODULATOR hit: halfway it
+    // is 1 (the knob's middle: its curve), not 5.05 (a straight line). On a constant the
+    // modulator's carrier, 200 × RATE + 20 Hz, is read from the output's zero crossings.
+    const auto rate = 48000.0;
+    const auto in = std::vector<float> ((size_t) rate * 2, 0.25f);
+    const auto out = playLine ("steps=4 size=1/4 lane=M--- lock=1:rate=0.1,4:rate=10", in, 512);
+    const auto crossingsPerSecond = [&] (double from, double until)
+    {
+        auto crossings = 0;
+        for (auto i = (size_t) (from * rate) + 1; i < (size_t) (until * rate); ++i)
+            crossings += (out[i - 1] < 0.0f) != (out[i] < 0.0f) ? 1 : 0;
+        return crossings / 2.0 / (until - from);
+    };
+    EXPECT_NEAR (crossingsPerSecond (0.7, 0.8), 220.0, 40.0) << "halfway: RATE 1";
+    EXPECT_NEAR (crossingsPerSecond (1.55, 1.95), 2020.0, 60.0) << "the last point holds: RATE 10";
 }
