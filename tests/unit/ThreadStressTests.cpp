@@ -161,8 +161,12 @@ TEST (ThreadStress, StatesRestoredOnAHostsThreadWhileTheWindowAndAudioRun)
     auto& window = dynamic_cast<VexiloEditor&> (*editor);
     window.showPatternEditor (true);
     auto torn = 0;
-    const auto end = juce::Time::getMillisecondCounterHiRes() + 1000.0 * stressSeconds();
-    while (juce::Time::getMillisecondCounterHiRes() < end)
+    // For the stress time, and on a slow machine (a sanitizer's) until the host has restored
+    // enough states to count, within a minute.
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto end = start + 1000.0 * stressSeconds();
+    for (auto now = start; now < end || (restores.load() <= 50 && now < start + 60000.0);
+         now = juce::Time::getMillisecondCounterHiRes())
     {
         window.timerCallback();
         const auto seen = p->getPatterns();
