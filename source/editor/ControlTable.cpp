@@ -97,14 +97,16 @@ void addRightColumn (std::vector<ControlRow>& rows)
     using namespace slot;
     const R padBounds{ 434, 68, 330, 276 };
     rows.push_back (view (View::xyPad, padBounds));
-    rows.push_back (view (View::patternEditor, padBounds));
-    rows.push_back (view (View::patternButton, { 682, 55, 82, 12 }));
     for (int engine = 0; engine < numEngines; ++engine)
     {
         ControlRow row{ K::engineButton, { 434, engineButtonTop + engineButtonPitch * engine, 330, engineButtonHeight } };
         row.index = engine;
         rows.push_back (row);
     }
+    // Open, the pattern editor takes the pad's place and the engine buttons' over them
+    // (its grid picks the engines there).
+    rows.push_back (view (View::patternEditor, padBounds.withHeight (440)));
+    rows.push_back (view (View::patternButton, { 682, 55, 82, 12 }));
     rows.push_back (view (View::scope, { 434, scopeTop, 330, 114 }));
     rows.push_back (toggle (freeze, { 434, 664, 162, 34 }, "FREEZE", 0xff22aaff));
     rows.push_back (toggle (reverse, { 602, 664, 162, 34 }, "REVERSE", 0xff22ff88));

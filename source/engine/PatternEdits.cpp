@@ -60,7 +60,7 @@ GlitchPattern withHit (GlitchPattern p, int i, int engine) noexcept
         step.repeat = 2;
     if (wasHold)
         restHolds (p, i + 1);
-    return p;
+    return tidyLocks (p);
 }
 
 GlitchPattern withoutHit (GlitchPattern p, int i) noexcept
@@ -70,7 +70,7 @@ GlitchPattern withoutHit (GlitchPattern p, int i) noexcept
         return p;
     p.lane[(size_t) start] = restStep;
     restHolds (p, start + 1);
-    return p;
+    return tidyLocks (p);
 }
 
 GlitchPattern withHitLength (GlitchPattern p, int start, int length) noexcept
@@ -80,7 +80,7 @@ GlitchPattern withHitLength (GlitchPattern p, int start, int length) noexcept
     restHolds (p, start + 1);
     for (int i = start + 1; i < std::min (p.steps, start + length) && !p.lane[(size_t) i].startsHit(); ++i)
         p.lane[(size_t) i] = { PatternStep::hold, 100 };
-    return p;
+    return tidyLocks (p);
 }
 
 GlitchPattern withChance (GlitchPattern p, int i, int percent) noexcept
@@ -96,7 +96,7 @@ GlitchPattern withSteps (GlitchPattern p, int steps) noexcept
     for (int i = std::min (p.steps, steps); i < GlitchPattern::maxSteps; ++i)
         p.lane[(size_t) i] = restStep;
     p.steps = steps;
-    return p;
+    return tidyLocks (p);
 }
 
 GlitchPattern shifted (const GlitchPattern& p, int by) noexcept
@@ -111,12 +111,94 @@ GlitchPattern shifted (const GlitchPattern& p, int by) noexcept
         if (&to == &out.lane[0] && from.engine == PatternStep::hold)
             to = p.lane[(size_t) hitStartOf (p, i)]; // the hit's carried-over part starts again
     }
-    return out;
+    out.locks = p.locks; // the locks' values move with their steps
+    for (size_t l = 0; l < p.locks.size(); ++l)
+        for (int i = 0; i < n; ++i)
+            out.locks[l].values[(size_t) floorMod ((std::int64_t) i + by, n)] = p.locks[l].values[(size_t) i];
+    return tidyLocks (out);
 }
 
 GlitchPattern cleared (GlitchPattern p) noexcept
 {
     p.lane.fill (restStep);
+    p.locks.fill (PatternLock{});
+    return p;
+}
+
+GlitchPattern withIntensityPoint (GlitchPattern p, int i, int percent) noexcept
+{
+    const auto start = hitStartOf (p, i);
+    if (start < 0)
+        return p;
+    const auto tens = percent < 0 ? 100 : std::min (tenths (percent), start == i ? 100 : 90);
+    p.lane[(size_t) i].amount = percent < 0 || tens >= 100 ? PatternStep::none : (std::int8_t) tens;
+    return p;
+}
+
+GlitchPattern withRepeatPoint (GlitchPattern p, int i, int repeat) noexcept
+{
+    if (hitStartOf (p, i) >= 0)
+        p.lane[(size_t) i].repeat =
+            repeat < 1 ? PatternStep::none : (std::int8_t) std::min (repeat, (int) PatternStep::maxRepeat);
+    return p;
+}
+
+const PatternLock* lockOn (const GlitchPattern& p, int slot) noexcept
+{
+    for (const auto& lock : p.locks)
+        if (lock.slot >= 0 && lock.slot == slot)
+            return &lock;
+    return nullptr;
+}
+
+namespace
+{
+/** The lock on `slot`, or a new one in the first free row, or null when all are taken. */
+PatternLock* lockToSet (GlitchPattern& p, int slot) noexcept
+{
+    for (auto& lock : p.locks)
+        if (lock.slot == slot)
+            return &lock;
+    for (auto& lock : p.locks)
+        if (lock.slot < 0)
+        {
+            lock = PatternLock{};
+            lock.slot = slot;
+            return &lock;
+        }
+    return nullptr;
+}
+} // namespace
+
+GlitchPattern withLockPoint (GlitchPattern p, int slot, int i, float value) noexcept
+{
+    if (slot < 0 || hitStartOf (p, i) < 0)
+        return p;
+    if (std::isnan (value) && lockOn (p, slot) == nullptr)
+        return p;
+    auto* lock = lockToSet (p, slot);
+    if (lock == nullptr)
+        return p;
+    lock->values[(size_t) i] = value;
+    return tidyLocks (p);
+}
+
+GlitchPattern tidyLocks (GlitchPattern p) noexcept
+{
+    std::array<PatternLock, GlitchPattern::maxLocks> kept{};
+    size_t count = 0;
+    for (auto lock : p.locks)
+    {
+        auto any = false;
+        for (int i = 0; i < GlitchPattern::maxSteps; ++i)
+            if (hitStartOf (p, i) < 0)
+                lock.values[(size_t) i] = PatternLock::none;
+            else
+                any = any || lock.has (i);
+        if (lock.slot >= 0 && any)
+            kept[count++] = lock;
+    }
+    p.locks = kept;
     return p;
 }
 

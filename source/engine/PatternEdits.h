@@ -37,8 +37,29 @@ GlitchPattern withSteps (GlitchPattern p, int steps) noexcept;
     the first step as a hit of its own (a step cannot hold a hit across the pattern's start). */
 GlitchPattern shifted (const GlitchPattern& p, int by) noexcept;
 
-/** Every step a rest; the steps, size and swing kept. */
+/** Every step a rest and no lock; the steps, size and swing kept. */
 GlitchPattern cleared (GlitchPattern p) noexcept;
+
+/** The intensity point on step `i` of a hit: `percent` in tens, or none below 0. On a
+    hit's first step 100 % is the default and is kept as none; on a hold, where a point
+    is a sweep's, the text's highest point is 90 %. A rest takes none. */
+GlitchPattern withIntensityPoint (GlitchPattern p, int i, int percent) noexcept;
+
+/** The repeat point on step `i` of a hit: 1 to 8, or none below 1. A rest takes none. */
+GlitchPattern withRepeatPoint (GlitchPattern p, int i, int repeat) noexcept;
+
+/** The value of the host parameter in `slot` on step `i` of a hit, or none for a NaN: a
+    new lock where the pattern has none on that slot and fewer than eight; unchanged when
+    all eight are taken or `i` is a rest. A lock left with no value goes. */
+GlitchPattern withLockPoint (GlitchPattern p, int slot, int i, float value) noexcept;
+
+/** The lock on `slot`, or null. */
+const PatternLock* lockOn (const GlitchPattern& p, int slot) noexcept;
+
+/** Locks' values only on hits' steps, every lock with a value, the locks in use first in
+    their order: what the text writes and reads back. Every edit that moves or removes a
+    hit ends with it. */
+GlitchPattern tidyLocks (GlitchPattern p) noexcept;
 
 /** What a randomize may write: which engines (a bit each), how many steps start a hit, and
     the range its chances are drawn from. */

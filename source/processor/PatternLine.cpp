@@ -109,7 +109,7 @@ std::string readLock (std::string_view item, GlitchPattern& p)
     if (slot == slot::amount)
         return quoted (id) + " cannot be locked: a hit's intensity is its AMOUNT (amount=)";
     if (!isLockable (slot))
-        return quoted (id) + " cannot be locked (MODE, FREEZE and REVERSE are the pattern's own)";
+        return quoted (id) + " cannot be locked (MODE, FREEZE, REVERSE, PATTERN and its choice are the pattern's own)";
     if (valueText.empty())
         return quoted (id) + " on step " + std::to_string (i + 1) + " has no value";
     const auto value = strictNumber (valueText);
@@ -178,7 +178,8 @@ bool readLocks (std::string_view value, GlitchPattern& p, std::string& error)
 bool isLockable (int slot) noexcept
 {
     return slot >= 0 && slot < kNumSlots && parameterTable()[(std::size_t) slot].hostPosition >= 0 && slot != slot::mode &&
-           slot != slot::freeze && slot != slot::reverse && slot != slot::amount;
+           slot != slot::freeze && slot != slot::reverse && slot != slot::amount && slot != slot::pattern &&
+           slot != slot::patternChoice;
 }
 
 bool readPatternValues (std::string_view words, GlitchPattern& p, std::string& error)

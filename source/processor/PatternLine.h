@@ -15,8 +15,8 @@ namespace korrin
     - `repeat=`: one character a step, a digit 1 to 8 (slices or gate cycles a step), any
       non-digit none (a first step without one: 1); 0 and 9 are refused;
     - `lock=STEP:ID=VALUE,...`: a host parameter's value on a hit's step (STEP from 1, ID as
-      `--set` takes it, VALUE in its units), up to eight parameters; MODE, FREEZE and REVERSE
-      cannot be locked, nor AMOUNT (a hit's intensity is its AMOUNT).
+      `--set` takes it, VALUE in its units), up to eight parameters; MODE, FREEZE, REVERSE,
+      PATTERN and PATTERN CHOICE cannot be locked, nor AMOUNT (a hit's intensity is its AMOUNT).
     A value on a hold step is a point of a sweep. A digit on a rest is not read. */
 PatternReading readPatternLine (std::string_view text);
 
@@ -32,8 +32,8 @@ std::string patternValuesText (const GlitchPattern& pattern);
     what and where when they do not read. */
 bool readPatternValues (std::string_view words, GlitchPattern& pattern, std::string& error);
 
-/** Whether a host parameter's slot may be locked by a pattern (not MODE, FREEZE, REVERSE or
-    AMOUNT). */
+/** Whether a host parameter's slot may be locked by a pattern (not MODE, FREEZE, REVERSE,
+    AMOUNT, PATTERN or PATTERN CHOICE). */
 bool isLockable (int slot) noexcept;
 
 } // namespace korrin

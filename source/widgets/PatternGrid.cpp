@@ -26,6 +26,17 @@ void outline (juce::Graphics& g, juce::Rectangle<int> r)
 }
 } // namespace
 
+void paintStepColumn (juce::Graphics& g, const korrin::GlitchPattern& p, int step, juce::Rectangle<int> column)
+{
+    const auto at = (double) step * p.stepPpq();
+    const auto beat = (int) std::floor (at + 1.0e-6);
+    g.setColour (beat % 2 == 0 ? background : beatBackground);
+    g.fillRect (column);
+    const auto startsBar = std::abs (at - 4.0 * std::round (at / 4.0)) < 1.0e-6;
+    g.setColour (startsBar ? barColour : lineColour);
+    g.fillRect (column.withWidth (startsBar ? 2 : 1));
+}
+
 PatternGrid::PatternGrid()
 {
     setOpaque (true);
@@ -38,6 +49,10 @@ void PatternGrid::setPattern (const korrin::GlitchPattern& p)
         return;
     pattern = p;
     cursor.step = std::min (cursor.step, pattern.steps - 1);
+    const auto page = pages.page;
+    pages.setSteps (pattern.steps);
+    if (pages.page != page && onPageChange != nullptr)
+        onPageChange (pages.page);
     repaint();
 }
 
@@ -45,16 +60,37 @@ void PatternGrid::setPlayingStep (int step)
 {
     if (step == playing)
         return;
-    if (playing >= 0)
+    if (pages.shows (playing))
         repaint (columnBounds (playing));
     playing = step;
-    if (playing >= 0)
+    if (pages.shows (playing))
         repaint (columnBounds (playing));
+}
+
+void PatternGrid::setPage (int page)
+{
+    page = std::clamp (page, 0, pages.count() - 1);
+    if (page == pages.page)
+        return;
+    endGesture(); // a drag's steps were on the page before
+    pages.page = page;
+    if (!pages.shows (cursor.step))
+        cursor.step = pages.first();
+    repaint();
+    if (onPageChange != nullptr)
+        onPageChange (page);
+}
+
+juce::String PatternGrid::getTooltip()
+{
+    const auto row = hoveredRow;
+    const auto tip = SettableTooltipClient::getTooltip();
+    return row < 0 ? tip : juce::String (korrin::engineNames[(size_t) row]) + " row. " + tip;
 }
 
 juce::Rectangle<int> PatternGrid::columnBounds (int step) const noexcept
 {
-    const auto x0 = step * getWidth() / pattern.steps, x1 = (step + 1) * getWidth() / pattern.steps;
+    const auto x0 = pages.left (step, getWidth()), x1 = pages.right (step, getWidth());
     return { x0, 0, x1 - x0, getHeight() };
 }
 
@@ -67,14 +103,14 @@ juce::Rectangle<int> PatternGrid::cellBounds (int step, int engine) const noexce
 
 int PatternGrid::stepAtX (float x) const noexcept
 {
-    return (int) std::floor (x * (float) pattern.steps / (float) std::max (1, getWidth()));
+    return pages.stepAt (x, getWidth());
 }
 
 PatternGrid::Cell PatternGrid::cellAt (juce::Point<float> position) const noexcept
 {
     if (!getLocalBounds().toFloat().contains (position))
         return {};
-    const auto step = std::clamp (stepAtX (position.x), 0, pattern.steps - 1);
+    const auto step = stepAtX (position.x);
     const auto engine = (int) std::floor (position.y * (float) korrin::numEngines / (float) std::max (1, getHeight()));
     return { step, std::clamp (engine, 0, korrin::numEngines - 1) };
 }
@@ -82,7 +118,7 @@ PatternGrid::Cell PatternGrid::cellAt (juce::Point<float> position) const noexce
 void PatternGrid::paint (juce::Graphics& g)
 {
     const auto clip = g.getClipBounds();
-    for (int step = 0; step < pattern.steps; ++step)
+    for (int step = pages.first(); step < pages.first() + pages.shown(); ++step)
         if (columnBounds (step).intersects (clip))
             paintStep (g, step);
 }
@@ -91,15 +127,8 @@ void PatternGrid::paintStep (juce::Graphics& g, int step) const
 {
     // Integer rectangles only: a step paints without allocating.
     const auto column = columnBounds (step);
-    // Every other beat shaded and every bar's first step lined, whatever the step's size
-    // (where the step falls unswung, in quarter notes from the pattern's start).
-    const auto at = (double) step * pattern.stepPpq();
-    const auto beat = (int) std::floor (at + 1.0e-6);
-    g.setColour (beat % 2 == 0 ? background : beatBackground);
-    g.fillRect (column);
-    const auto startsBar = std::abs (at - 4.0 * std::round (at / 4.0)) < 1.0e-6;
-    g.setColour (startsBar ? barColour : lineColour);
-    g.fillRect (column.withWidth (startsBar ? 2 : 1));
+    paintStepColumn (g, pattern, step, column);
+    g.setColour (lineColour);
     for (int engine = 1; engine < korrin::numEngines; ++engine)
         g.fillRect (cellBounds (step, engine).withHeight (1));
 
@@ -154,6 +183,16 @@ void PatternGrid::endGesture() noexcept
     clearsOnUp = false;
 }
 
+void PatternGrid::mouseMove (const juce::MouseEvent& e)
+{
+    hoveredRow = cellAt (e.position).engine;
+}
+
+void PatternGrid::mouseExit (const juce::MouseEvent&)
+{
+    hoveredRow = -1;
+}
+
 void PatternGrid::mouseDown (const juce::MouseEvent& e)
 {
     drag = Drag::none;
@@ -196,7 +235,7 @@ void PatternGrid::mouseDrag (const juce::MouseEvent& e)
 {
     if (drag == Drag::length)
     {
-        const auto column = std::clamp (stepAtX (e.position.x), 0, pattern.steps - 1);
+        const auto column = stepAtX (e.position.x);
         if (column == lastColumn)
             return;
         lastColumn = column;
@@ -235,6 +274,9 @@ bool PatternGrid::moveCursor (int steps, int engines)
 {
     cursor = { std::clamp (cursor.step + steps, 0, pattern.steps - 1),
                std::clamp (cursor.engine + engines, 0, korrin::numEngines - 1) };
+    const auto at = cursor.step;
+    setPage (StepPages::pageOf (at)); // the page follows the cursor
+    cursor.step = at;
     repaint();
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GlitchPattern.h"
+#include "StepPages.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -11,7 +12,8 @@
     row sets how many steps it holds, Shift and a vertical drag or the wheel set its chance,
     which fills the step from below. The keys do the same at a cursor: the arrows move it,
     Space sets or clears, Shift+Left and Shift+Right shorten and lengthen, + and - change the
-    chance, Delete clears. The playing step is lit; moving it repaints two columns only. */
+    chance, Delete clears. The playing step is lit; moving it repaints two columns only.
+    Past 16 steps it shows a page of 16 at a time; the cursor's moves turn the page. */
 class PatternGrid : public juce::Component, public juce::SettableTooltipClient
 {
 public:
@@ -24,6 +26,16 @@ public:
     /** The lit step, -1 for none. */
     void setPlayingStep (int step);
     int getPlayingStep() const noexcept { return playing; }
+
+    /** The page of steps shown (of StepPages' count); the one shown stays where the
+        pattern still has it. A new page ends a drag under way. */
+    void setPage (int page);
+    const StepPages& getPages() const noexcept { return pages; }
+    /** The shown page changed (the cursor moved off it, or the pattern lost its steps). */
+    std::function<void (int page)> onPageChange;
+
+    /** The row's engine named before the grid's own tooltip. */
+    juce::String getTooltip() override;
 
     /** An edit: the pattern it was made on, the pattern after it, what it did, and whether it
         continues the edit before it (the moves of one drag, which undo takes back as one).
@@ -47,6 +59,8 @@ public:
     Cell getCursor() const noexcept { return cursor; }
 
     void paint (juce::Graphics&) override;
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
@@ -70,7 +84,9 @@ private:
     bool moveCursor (int steps, int engines);
 
     korrin::GlitchPattern pattern;
+    StepPages pages;
     int playing = -1;
+    int hoveredRow = -1; // the row the tooltip names
     Cell cursor{ 0, 0 };
 
     // The gesture under way.

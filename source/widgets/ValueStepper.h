@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <functional>
 
 /** A whole number from a range shown as text between two arrows: a click on the left half
@@ -19,6 +20,12 @@ public:
     /** The value shown; repaints only on a change. */
     void setValue (int v);
     int getValue() const noexcept { return value; }
+    /** A new range for the user's steps (the value shown is the owner's to set). */
+    void setRange (int lowest, int highest) noexcept
+    {
+        minimum = lowest;
+        maximum = std::max (lowest, highest);
+    }
 
     void paint (juce::Graphics&) override;
     void mouseDown (const juce::MouseEvent&) override;

@@ -67,9 +67,9 @@ TEST_F (Editor, ChildrenStackInCreationOrderAtTheirDesignRectangles)
     EXPECT_EQ (children[20], &knob ("MASTER"));
     EXPECT_EQ (children[21], editor->getValueLabels()[0].get());
     EXPECT_EQ (children[40], &editor->getXYPad());
-    EXPECT_EQ (children[41], &editor->getPatternEditor()); // over the pad, which it replaces while open
-    EXPECT_EQ (children[42], &editor->getPatternButton());
-    EXPECT_EQ (children[43], &editor->getModeButton (0));
+    EXPECT_EQ (children[41], &editor->getModeButton (0));
+    EXPECT_EQ (children[47], &editor->getPatternEditor()); // over the pad and the engine buttons while open
+    EXPECT_EQ (children[48], &editor->getPatternButton());
     EXPECT_EQ (children[49], &editor->getScope());
     EXPECT_EQ (children[50], &editor->getLatchButton (0));
     EXPECT_EQ (children[52], &editor->getRandomizeButton());
@@ -92,7 +92,7 @@ TEST_F (Editor, ChildrenStackInCreationOrderAtTheirDesignRectangles)
         { &editor->getFilterButton(), { 318, 631, 80, 28 } },
         { &knob ("MASTER"), { 619, 748, 80, 80 } },
         { &editor->getXYPad(), { 434, 68, 330, 276 } },
-        { &editor->getPatternEditor(), { 434, 68, 330, 276 } },
+        { &editor->getPatternEditor(), { 434, 68, 330, 440 } },
         { &editor->getPatternButton(), { 682, 55, 82, 12 } },
         { &editor->getModeButton (5), { 434, 487, 330, 23 } },
         { &editor->getScope(), { 434, 530, 330, 114 } },

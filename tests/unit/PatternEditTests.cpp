@@ -2,6 +2,7 @@
 // the line after; and every edit, at any step of any pattern, leaves a line the text reads
 // back as the same pattern.
 #include "PatternEdits.h"
+#include "ParameterTable.h"
 #include "PatternLine.h"
 
 #include <gtest/gtest.h>
@@ -91,8 +92,22 @@ TEST (PatternEdits, AnyEditAnywhereLeavesALineThatReadsBack)
     for (int i = 0; i < 20000; ++i)
     {
         const auto step = any (-2, 34);
-        switch (any (0, 7))
+        const int lockable[] = { slot::pitch, slot::gain, slot::mfreq, slot::rate,  slot::pan,
+                                 slot::crush, slot::gmix, slot::gtime, slot::drywet }; // nine: one more than a pattern may lock
+        switch (any (0, 10))
         {
+            case 8: p = edits::withIntensityPoint (p, step, any (-20, 130)); break;
+            case 9: p = edits::withRepeatPoint (p, step, any (-1, 10)); break;
+            case 10:
+            {
+                const auto slot = lockable[any (0, 8)];
+                const auto& entry = parameterTable()[(size_t) slot];
+                p = edits::withLockPoint (p, slot, step,
+                                          any (0, 3) == 0
+                                              ? PatternLock::none
+                                              : entry.minimum + (float) any (0, 4) * (entry.maximum - entry.minimum) / 4.0f);
+                break;
+            }
             case 0: p = edits::withHit (p, step, any (-1, numEngines)); break;
             case 1: p = edits::withoutHit (p, step); break;
             case 2: p = edits::withHitLength (p, step, any (-3, 40)); break;
@@ -111,6 +126,51 @@ TEST (PatternEdits, AnyEditAnywhereLeavesALineThatReadsBack)
         ASSERT_EQ (*back.pattern, p) << "edit " << i << ": " << text;
         for (int k = p.steps; k < GlitchPattern::maxSteps; ++k)
             ASSERT_EQ (p.lane[(size_t) k], PatternStep{}) << "edit " << i << ": step " << k << " past the end";
+    }
+}
+
+TEST (PatternEdits, ValuesAndLocksFollowTheirHits)
+{
+    // Each case: a whole line, an edit, and the whole line after it.
+    using Edit = std::function<GlitchPattern (const GlitchPattern&)>;
+    const struct
+    {
+        const char* before;
+        const char* what;
+        Edit edit;
+        const char* after;
+    } cases[] = {
+        { "lane=S-.C", "an intensity point on a hold", [] (auto& p) { return edits::withIntensityPoint (p, 1, 44); },
+          "lane=S-.C amount=.4.." },
+        { "lane=S-.C", "a hold's highest point is 90 %", [] (auto& p) { return edits::withIntensityPoint (p, 1, 100); },
+          "lane=S-.C amount=.9.." },
+        { "lane=S-.C amount=5...", "100 % on a first step is its default",
+          [] (auto& p) { return edits::withIntensityPoint (p, 0, 100); }, "lane=S-.C" },
+        { "lane=S-.C", "no point on a rest", [] (auto& p) { return edits::withIntensityPoint (p, 2, 50); }, "lane=S-.C" },
+        { "lane=S-.C", "a repeat of at most 8", [] (auto& p) { return edits::withRepeatPoint (p, 3, 12); },
+          "lane=S-.C repeat=...8" },
+        { "lane=S-.C repeat=.3..", "a repeat point cleared", [] (auto& p) { return edits::withRepeatPoint (p, 1, 0); },
+          "lane=S-.C" },
+        { "lane=S-.C", "a lock made", [] (auto& p) { return edits::withLockPoint (p, slot::pitch, 1, 7.0f); },
+          "lane=S-.C lock=2:pitch=7" },
+        { "lane=S-.C lock=2:pitch=7,4:gain=3", "a lock's last value cleared: the lock goes, the next moves up",
+          [] (auto& p) { return edits::withLockPoint (p, slot::pitch, 1, PatternLock::none); }, "lane=S-.C lock=4:gain=3" },
+        { "lane=S-.C lock=2:pitch=7,4:pitch=5", "a hit cleared takes its locks",
+          [] (auto& p) { return edits::withoutHit (p, 0); }, "lane=...C lock=4:pitch=5" },
+        { "lane=S--C lock=3:pitch=7", "a hit cut short drops its values past its end",
+          [] (auto& p) { return edits::withHitLength (p, 0, 2); }, "lane=S-.C" },
+        { "lane=S-.C lock=2:pitch=7 amount=.4..", "shifted: the values move with the steps",
+          [] (auto& p) { return edits::shifted (p, 1); }, "lane=CS-. amount=..4. lock=3:pitch=7" },
+        { "lane=S-.C lock=2:pitch=7", "cleared: no lock stays", [] (auto& p) { return edits::cleared (p); }, "lane=...." },
+    };
+    for (const auto& c : cases)
+    {
+        const auto before = readPatternLine (c.before);
+        ASSERT_TRUE (before.pattern) << c.before << ": " << before.error;
+        const auto after = c.edit (*before.pattern);
+        const auto line = patternLine (after);
+        EXPECT_EQ (line.substr (line.find ("lane=")), c.after) << c.what;
+        EXPECT_EQ (*readPatternLine (line).pattern, after) << c.what;
     }
 }
 

@@ -358,27 +358,41 @@ TEST_F (PatternEditorTest, ClicksAndDragsOutsideTheGridAndAStateLoadedUnderADrag
     EXPECT_EQ (grid.getPattern(), processor->getPattern (3));
 }
 
-TEST_F (PatternEditorTest, OneAndThirtyTwoStepsReadAtHalfSize)
+TEST_F (PatternEditorTest, OneAndThirtyTwoStepsReadAtHalfSizeAPageOfSixteenAtATime)
 {
-    // At 0.5x each of 32 steps is a column of its own in the window's pixels, in its hit's
-    // colour where there is one; one step fills the grid.
+    // At 0.5x each step of a page is a column of its own in the window's pixels, in its hit's
+    // colour where there is one; one step fills the grid; 32 steps show as two pages, turned
+    // by the page buttons.
     for (const auto* lane : { "lane=SCMGTXSCMGTXSCMGTXSCMGTXSCMGTX", "lane=......X.......G.......C......S", "lane=T" })
     {
         processor->setPattern (0, *readPattern (lane).pattern);
         window->setSize (400, 495);
         window->timerCallback();
-        const auto picture = window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f);
         const auto p = processor->getPattern (0);
-        for (int step = 0; step < p.steps; ++step)
-            for (int engine = 0; engine < numEngines; ++engine)
-            {
-                const auto centreInWindow = window->getLocalPoint (&grid, centre (step, engine)).roundToInt();
-                const auto pixel = picture.getPixelAt (centreInWindow.x, centreInWindow.y);
-                const auto hit = p.lane[(size_t) step].startsHit() && p.lane[(size_t) step].engine == engine;
-                const auto colour = theme::engineColour (engine);
-                EXPECT_EQ (test::near (pixel, colour, 40), hit)
-                    << lane << ": step " << step << ", row " << engine << ": " << pixel.toString();
-            }
+        EXPECT_EQ (editor.getPageButton (1).isVisible(), p.steps > 16) << lane;
+        for (int engine = 0; engine < numEngines; ++engine) // every row's tooltip names its engine
+        {
+            const auto at = centre (0, engine);
+            grid.mouseMove (test::mouseAt (grid, at.x, at.y));
+            EXPECT_TRUE (grid.getTooltip().startsWith (juce::String (engineNames[(size_t) engine]) + " row.")) << engine;
+        }
+        for (int page = 0; page * 16 < p.steps; ++page)
+        {
+            editor.getPageButton (page).onClick();
+            ASSERT_EQ (grid.getPages().page, page);
+            const auto picture = window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f);
+            for (int step = page * 16; step < std::min (p.steps, page * 16 + 16); ++step)
+                for (int engine = 0; engine < numEngines; ++engine)
+                {
+                    const auto centreInWindow = window->getLocalPoint (&grid, centre (step, engine)).roundToInt();
+                    const auto pixel = picture.getPixelAt (centreInWindow.x, centreInWindow.y);
+                    const auto hit = p.lane[(size_t) step].startsHit() && p.lane[(size_t) step].engine == engine;
+                    EXPECT_EQ (test::near (pixel, theme::engineColour (engine), 40), hit)
+                        << lane << ": step " << step << ", row " << engine << ": " << pixel.toString();
+                    EXPECT_GE (grid.cellBounds (step, engine).getWidth(), 8); // 16 at 1x
+                }
+        }
+        editor.getPageButton (0).onClick();
     }
 }
 
@@ -444,10 +458,15 @@ TEST (PatternGridShading, EveryOtherBeatIsShadedAndEveryBarLinedWhateverTheStepS
         PatternGrid grid;
         const auto pattern = *readPattern (c.line).pattern;
         grid.setPattern (pattern);
-        grid.setSize (pattern.steps * 16, 6 * 20);
-        const auto image = grid.createComponentSnapshot (grid.getLocalBounds(), true, 1.0f);
-        const auto shade = [&] (int step) { return image.getPixelAt (step * 16 + 8, 10); };
-        const auto line = [&] (int step) { return image.getPixelAt (step * 16, 10); };
+        grid.setSize (std::min (pattern.steps, 16) * 16, 6 * 20);
+        std::vector<juce::Image> pages; // past 16 steps, a page of 16 at a time
+        for (int page = 0; page * 16 < pattern.steps; ++page)
+        {
+            grid.setPage (page);
+            pages.push_back (grid.createComponentSnapshot (grid.getLocalBounds(), true, 1.0f));
+        }
+        const auto shade = [&] (int step) { return pages[(size_t) step / 16].getPixelAt (step % 16 * 16 + 8, 10); };
+        const auto line = [&] (int step) { return pages[(size_t) step / 16].getPixelAt (step % 16 * 16, 10); };
         for (int step = 0; step < pattern.steps; ++step)
         {
             const auto beat = step / c.stepsPerBeat;
@@ -456,4 +475,262 @@ TEST (PatternGridShading, EveryOtherBeatIsShadedAndEveryBarLinedWhateverTheStepS
         }
         EXPECT_NE (shade (0), shade (c.stepsPerBeat)) << c.line;
     }
+}
+
+namespace
+{
+/** The editor's value lane driven by the mouse: a point at a step's centre and a height. */
+struct ValueLaneTest : PatternEditorTest
+{
+    PatternValueLane& lane = editor.getLane();
+
+    std::string line() const { return patternLine (processor->getPattern (processor->getChosenPattern())); }
+    juce::Point<float> at (int step, float height) const
+    {
+        const auto column = lane.columnBounds (step).toFloat();
+        return { column.getCentreX(), (float) lane.getHeight() - 3.0f - height * (float) (lane.getHeight() - 6) };
+    }
+    void pressLane (juce::Point<float> p, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+    {
+        lane.mouseDown (test::mouseAt (lane, p.x, p.y, mods));
+    }
+    void dragLane (juce::Point<float> p) { lane.mouseDrag (test::mouseAt (lane, p.x, p.y)); }
+    void releaseLane() { lane.mouseUp (test::mouseAt (lane, 0.0f, 0.0f)); }
+    void drawLane (int step, float height, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+    {
+        pressLane (at (step, height), mods);
+        releaseLane();
+    }
+    /** The lane's choice as its list offers it: the menu item's id, as a pick of it returns. */
+    void chooseLane (const juce::String& name)
+    {
+        auto& chooser = editor.getLaneChooser();
+        for (juce::PopupMenu::MenuItemIterator it (chooser.makeMenu()); it.next();)
+            if (it.getItem().text == name)
+            {
+                chooser.onChange (it.getItem().itemID - 1);
+                return;
+            }
+        FAIL() << "no choice " << name;
+    }
+    bool ticked (const juce::String& name)
+    {
+        for (juce::PopupMenu::MenuItemIterator it (editor.getLaneChooser().makeMenu()); it.next();)
+            if (it.getItem().text == name)
+                return it.getItem().isTicked;
+        return false;
+    }
+};
+
+const std::string laneHead = "steps=8 size=/16 swing=50 lane=S---..C-";
+} // namespace
+
+TEST_F (ValueLaneTest, IntensityRepeatAndALockDrawnWithTheMouseAreEachOneUndoStepInTheTextForm)
+{
+    processor->setPattern (0, *readPattern ("lane=S---..C-").pattern);
+    window->timerCallback();
+    const juce::ModifierKeys right (juce::ModifierKeys::rightButtonModifier);
+    const std::vector<std::pair<std::function<void()>, std::string>> steps = {
+        { [&] { drawLane (0, 0.6f); }, laneHead + " amount=6......." },
+        { [&] // one drag across the holds: each step it crosses at the pointer's height then
+          {
+              pressLane (at (1, 0.3f));
+              dragLane (at (3, 0.5f));
+              dragLane (at (3, 1.0f)); // a hold's highest point is 90 %
+              releaseLane();
+          },
+          laneHead + " amount=6559...." },
+        { [&] { drawLane (2, 0.5f, right); }, laneHead + " amount=65.9...." }, // a right click clears a point
+        { [&] { drawLane (0, 1.0f); }, laneHead + " amount=.5.9...." },        // 100 % is a first step's default
+        { [&]
+          {
+              auto& chooser = editor.getLaneChooser(); // its right arrow: the next choice
+              chooser.mouseDown (test::mouseAt (chooser, (float) chooser.getWidth() - 2.0f, 4.0f));
+              drawLane (6, 1.0f);
+          },
+          laneHead + " amount=.5.9.... repeat=......8." },
+        { [&] { drawLane (7, 0.0f); }, laneHead + " amount=.5.9.... repeat=......81" },
+        { [&]
+          {
+              chooseLane ("Pitch");
+              drawLane (0, 1.0f);
+          },
+          laneHead + " amount=.5.9.... repeat=......81 lock=1:pitch=12" },
+        { [&] { drawLane (3, 0.25f); }, laneHead + " amount=.5.9.... repeat=......81 lock=1:pitch=12,4:pitch=-6" },
+        { [&]
+          {
+              chooseLane ("Filter Cutoff");
+              drawLane (6, 0.5f);
+          },
+          laneHead + " amount=.5.9.... repeat=......81 lock=1:pitch=12,4:pitch=-6,7:mfreq=10000" },
+        { [&]
+          {
+              chooseLane ("Rate");
+              drawLane (6, 0.5f); // halfway along its knob's turn
+          },
+          laneHead + " amount=.5.9.... repeat=......81 lock=1:pitch=12,4:pitch=-6,7:mfreq=10000,7:rate=1" },
+    };
+    std::vector<std::string> lines{ line() };
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+        steps[i].first();
+        window->timerCallback();
+        EXPECT_EQ (line(), steps[i].second) << "edit " << i;
+        EXPECT_EQ (lane.getValue().pointOf != nullptr, true);
+        lines.push_back (line());
+    }
+    EXPECT_TRUE (ticked ("Pitch"));
+    EXPECT_FALSE (ticked ("Gain"));
+    auto& undo = processor->getUndoManager();
+    for (size_t i = lines.size() - 1; i > 0; --i)
+    {
+        ASSERT_TRUE (undo.undo()) << i;
+        window->timerCallback();
+        EXPECT_EQ (line(), lines[i - 1]) << "undo of edit " << i - 1;
+    }
+    EXPECT_FALSE (ticked ("Pitch"));
+    for (size_t i = 1; i < lines.size(); ++i)
+    {
+        ASSERT_TRUE (undo.redo()) << i;
+        EXPECT_EQ (line(), lines[i]) << "redo of edit " << i - 1;
+    }
+}
+
+TEST_F (ValueLaneTest, ASweepShowsAsARampFromThePointBefore)
+{
+    // A STUTTER hit of eight steps from 20 % to 80 % at step 5: the lane's line climbs from
+    // the first step's top to step 5's, then stays level.
+    processor->setPattern (0, *readPatternLine ("lane=S------- amount=2...8...").pattern);
+    window->timerCallback();
+    const auto picture = test::paintOf (lane);
+    const auto colour = theme::engineColour (S).brighter (0.4f);
+    const auto lineAt = [&] (int x)
+    {
+        for (int y = 0; y < picture.getHeight(); ++y)
+            if (test::near (picture.getPixelAt (x, y), colour, 30))
+                return y;
+        return -1;
+    };
+    const auto y20 = juce::roundToInt (at (0, 0.2f).y), y80 = juce::roundToInt (at (0, 0.8f).y);
+    const auto x = [&] (int step) { return lane.columnBounds (step).getX(); };
+    EXPECT_NEAR (lineAt (x (2)), (y20 + y80) / 2, 3); // halfway up at step 3 of the ramp's five
+    EXPECT_NEAR (lineAt (x (6) + 5), y80, 2);         // level after the last point
+    EXPECT_GT (lineAt (x (1)), lineAt (x (3)));       // climbing
+}
+
+TEST_F (ValueLaneTest, DragsOutsideOrPastTheStepsAPageAwayAndALockRemovedUnderItsLaneLoseNothing)
+{
+    processor->setPattern (0, *readPattern ("lane=S---..C-").pattern);
+    window->timerCallback();
+    // A press outside the lane draws nothing; a drag past the last step draws up to it.
+    pressLane ({ -20.0f, 10.0f });
+    dragLane (at (2, 0.5f));
+    releaseLane();
+    EXPECT_EQ (line(), laneHead);
+    pressLane (at (6, 0.5f));
+    dragLane ({ 100000.0f, -50.0f }); // above the top: the highest value, on both steps crossed
+    releaseLane();
+    EXPECT_EQ (line(), laneHead + " amount=.......9");
+
+    // 32 steps: the lane's page is the grid's, and its first column is step 17.
+    processor->setPattern (0, *readPattern ("lane=................S-..............").pattern);
+    window->timerCallback();
+    editor.getPageButton (1).onClick();
+    EXPECT_EQ (lane.getPages().page, 1);
+    drawLane (16, 0.3f);
+    EXPECT_EQ (lane.stepAt (1.0f), 16);
+    EXPECT_EQ (processor->getPattern (0).lane[16].amount, 30);
+
+    // A lock pasted away while its lane is shown: the lane shows none, its tick goes, and a
+    // draw makes the lock again.
+    processor->setPattern (0, *readPatternLine ("lane=S-.. lock=1:gain=6,2:gain=-6").pattern);
+    window->timerCallback();
+    chooseLane ("Gain");
+    EXPECT_TRUE (ticked ("Gain"));
+    clipboard = "lane=S-..";
+    editor.paste();
+    window->timerCallback();
+    EXPECT_FALSE (ticked ("Gain"));
+    EXPECT_TRUE (std::isnan (lane.getValue().pointOf (processor->getPattern (0), 0)));
+    drawLane (1, 0.75f);
+    EXPECT_EQ (line(), "steps=4 size=/16 swing=50 lane=S-.. lock=2:gain=20");
+
+    // A ninth parameter draws nothing and says why.
+    std::string eight = "lane=S... lock=";
+    for (const auto* id : { "gain", "pitch", "crush", "gpitch", "gspray", "drywet", "pan", "gmix" })
+        eight += std::string (eight.back() == '=' ? "" : ",") + "1:" + id + "=0";
+    ASSERT_TRUE (readPatternLine (eight).pattern) << readPatternLine (eight).error;
+    processor->setPattern (0, *readPatternLine (eight).pattern);
+    window->timerCallback();
+    const auto before = line();
+    chooseLane ("Grain Time");
+    drawLane (0, 0.5f);
+    EXPECT_EQ (line(), before);
+    EXPECT_TRUE (editor.getMessage().contains ("at most 8")) << editor.getMessage();
+}
+
+TEST_F (PatternEditorTest, PastSixteenStepsThePageFollowsTheCursorAndThePlayheadAndStaysWherePicked)
+{
+    // 32 sixteenths at 120 BPM: each page lasts a bar (2 s).
+    processor->setPattern (0, *readPattern ("lane=S...............C...............").pattern);
+    processor->setPluginParameter (slot::pattern, 1.0f);
+    window->timerCallback();
+    using K = juce::KeyPress;
+    for (int i = 0; i < 16; ++i)
+        key (K::rightKey);
+    EXPECT_EQ (grid.getCursor().step, 16);
+    EXPECT_EQ (grid.getPages().page, 1); // the cursor turned it
+    EXPECT_EQ (editor.getLane().getPages().page, 1);
+    key (K::leftKey);
+    EXPECT_EQ (grid.getPages().page, 0);
+
+    test::HostTimeline host;
+    processor->setPlayHead (&host);
+    juce::AudioBuffer<float> buffer (2, 480);
+    juce::MidiBuffer midi;
+    for (host.sample = 0; host.sample < 48000 * 7; host.sample += 480)
+    {
+        processor->processBlock (buffer, midi);
+        window->timerCallback();
+        const auto t = host.sample;
+        if (t == 48000 * 5 / 2)
+            editor.getPageButton (0).onClick(); // picked by hand: it stays until the playhead turns the page
+        const auto expected = t < 96000 ? 0 : t < 48000 * 5 / 2 ? 1 : t < 48000 * 6 ? 0 : 1;
+        ASSERT_EQ (grid.getPages().page, expected) << t;
+        ASSERT_EQ (editor.getLane().getPages().page, expected) << t;
+        EXPECT_EQ (editor.getPageButton (1).getToggleState(), expected == 1) << t;
+    }
+}
+
+TEST_F (PatternEditorTest, RandomDrawsWithinTheLimitsSetInTheWindow)
+{
+    // Intensities from 30 to 50 % and repeats of 3 to 5, set with the steppers' own clicks.
+    for (int i = 0; i < 2; ++i)
+        stepper (editor.getRandomLimit (3), false); // INTENSITY 50 -> 30
+    for (int i = 0; i < 5; ++i)
+        stepper (editor.getRandomLimit (4), false); // TO 100 -> 50
+    for (int i = 0; i < 2; ++i)
+        stepper (editor.getRandomLimit (5), true); // REPEAT 1 -> 3
+    stepper (editor.getRandomLimit (6), true);     // TO 4 -> 5
+    EXPECT_EQ (editor.getRandomLimits().minIntensity, 30);
+    EXPECT_EQ (editor.getRandomLimits().maxIntensity, 50);
+    EXPECT_EQ (editor.getRandomLimits().minRepeat, 3);
+    EXPECT_EQ (editor.getRandomLimits().maxRepeat, 5);
+    int hits = 0;
+    for (int round = 0; round < 20; ++round)
+    {
+        editor.randomize();
+        const auto p = processor->getPattern (0);
+        EXPECT_FALSE (p.hasLocks());
+        for (int i = 0; i < p.steps; ++i)
+            if (const auto& s = p.lane[(size_t) i]; s.startsHit())
+            {
+                ++hits;
+                EXPECT_GE (s.amount, 30);
+                EXPECT_LE (s.amount, 50);
+                EXPECT_GE (s.repeat, 3);
+                EXPECT_LE (s.repeat, 5);
+            }
+    }
+    EXPECT_GT (hits, 50);
 }

@@ -59,6 +59,7 @@ TEST (PatternLine, AWrongLineIsRefusedWithWhatAndWhere)
         { "lane=S-.. lock=1:mode=3", "\"mode\" cannot be locked" },
         { "lane=S-.. lock=2:freeze=1", "\"freeze\" cannot be locked" },
         { "lane=S-.. lock=1:reverse=1", "\"reverse\" cannot be locked" },
+        { "lane=S-.. lock=1:patternchoice=3", "\"patternchoice\" cannot be locked" },
         { "lane=S-.. lock=1:amount=0.5", "\"amount\" cannot be locked: a hit's intensity is its AMOUNT" },
         { "lane=S-.. lock=5:pitch=1", "step \"5\" is not a step of the pattern's 4" },
         { "lane=S-.. lock=0:pitch=1", "step \"0\" is not a step of the pattern's 4" },

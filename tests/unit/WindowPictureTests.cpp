@@ -2,6 +2,7 @@
 // data: a change of how the window is built must not move a pixel. To remake the pictures
 // after a change that means to move them, run the test with KORRIN_WRITE_WINDOW_PICTURES=1
 // and look at them before committing.
+#include "PatternLine.h"
 #include "VexiloEditor.h"
 #include "VexiloProcessor.h"
 #include "support/HostTimeline.h"
@@ -81,11 +82,16 @@ TEST (WindowPictures, EveryScaleKeepsItsPixels)
 
 TEST (WindowPictures, ThePatternEditorOpenWithAPatternPlaying)
 {
-    // At 1x and 2x: a pattern of every engine, with holds, swing and two chances, playing at
-    // 120 BPM, 4.5 s (nine beats) in: its step 4 lit; pattern 4 has hits too.
+    // At 1x and 2x: a pattern of 32 steps of every engine, with holds, swing, two chances,
+    // intensities and sweeps (in the lane), repeats and a lock, playing at 120 BPM, 4.5 s
+    // (nine beats) in: its first page shown and its step 4 lit; pattern 4 has hits too.
     auto processor = korrin::test::makePrepared();
-    processor->setPattern (
-        0, *korrin::readPattern ("steps=16 size=/16 swing=58 lane=S--.C.G-X.S-T--. chance=......5...7.....").pattern);
+    const auto line = "steps=32 size=/16 swing=58 lane=S--.C.G-X.S-T--.G...S-S-C--.X... chance=......5...7....."
+                      "................ amount=3.9.6.52..8.973.4...5.7.2.9..... repeat=2.........4.....2...2.2........."
+                      " lock=9:pitch=7,11:pitch=-5";
+    const auto reading = korrin::readPatternLine (line);
+    ASSERT_TRUE (reading.pattern) << reading.error;
+    processor->setPattern (0, *reading.pattern);
     processor->setPattern (3, *korrin::readPattern ("lane=C.C.").pattern);
     processor->setPluginParameter (korrin::slot::pattern, 1.0f);
     korrin::test::HostTimeline host;
