@@ -335,6 +335,8 @@ void PatternEditor::paint (juce::Graphics& g)
     {
         const auto cell = grid.cellBounds (grid.getPages().first(), e).translated (grid.getX(), grid.getY());
         juce::Rectangle<int> name (6, cell.getY(), namesWidth - 6, cell.getHeight());
+        if (!g.clipRegionIntersects (name)) // the playhead's repaints lie beside the names: no text to lay out
+            continue;
         g.setColour (korrin::theme::engineColour (e));
         g.setFont (korrin::theme::boldFont (10.0f));
         g.drawText (letterOf (e), name.removeFromLeft (10), juce::Justification::centredLeft, false);
@@ -342,7 +344,8 @@ void PatternEditor::paint (juce::Graphics& g)
         g.drawText (korrin::engineNames[(size_t) e], name, juce::Justification::centredLeft, false);
     }
     // The lane's scale: its value at the top and the bottom.
-    if (const auto& value = lane.getValue(); value.text != nullptr && value.valueAt != nullptr)
+    if (const auto& value = lane.getValue(); value.text != nullptr && value.valueAt != nullptr &&
+                                             g.clipRegionIntersects ({ 6, lane.getY(), namesWidth - 10, lane.getHeight() }))
     {
         g.setFont (korrin::theme::plainFont (8.5f));
         g.setColour (juce::Colour (0xffaa88cc));

@@ -135,6 +135,8 @@ void VexiloEditor::showPatternEditor (bool open)
     processor.patternEditorOpen.store (open);
     patternButton->setToggleState (open, juce::dontSendNotification);
     xyPad->setVisible (!open);
+    for (auto& b : modeButtons) // under the open editor: nothing to paint behind it
+        b->setVisible (!open);
     patternEditor->setVisible (open);
     if (open)
     {
