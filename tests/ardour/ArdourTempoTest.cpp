@@ -345,6 +345,86 @@ TEST_P (ArdourPattern, AutomatedPatternChoiceSwitchesAtTheNextBar)
     EXPECT_EQ (edges, expected);
 }
 
+namespace
+{
+/** Hits of pattern 1 (every fourth sixteenth) to the next bar after `switchFrom` sixteenths
+    in, then of pattern 2 (every second), on a host at 120 BPM: each hit's two edges. */
+std::vector<std::int64_t> choiceEdges (std::int64_t switchFrom, int length)
+{
+    const auto step = [] (std::int64_t k) { return k * (std::int64_t) rate / 8; }; // a sixteenth at 120 BPM
+    std::vector<std::int64_t> expected;
+    for (std::int64_t k = 0; step (k) < length; ++k)
+        if (k % (k < switchFrom ? 4 : 2) == 0)
+            for (const auto edge : { step (k), step (k + 1) })
+                if (edge < length)
+                    expected.push_back (edge);
+    return expected;
+}
+
+/** The value a run's log shows for KORRIN_SHOW, or NaN. */
+double shownIn (const juce::File& log)
+{
+    for (const auto& line : juce::StringArray::fromLines (log.loadFileAsString()))
+        if (line.startsWith ("KORRIN shown "))
+            return line.fromFirstOccurrenceOf ("KORRIN shown ", false, false).getDoubleValue();
+    return std::nan ("");
+}
+
+const Case pickCases[] = {
+    { "VST3", KORRIN_VST3_BUNDLE, "midi", { 120.0 } },
+    { "LV2", KORRIN_LV2_BUNDLE, "midi", { 120.0 } },
+};
+
+class ArdourPatternPick : public ::testing::TestWithParam<Case>
+{
+};
+} // namespace
+
+TEST_P (ArdourPatternPick, ANotesPickShowsInTheHostAndTheSavedProjectPlaysIt)
+{
+    // On a MIDI track, a note (C#3, pattern 2) at 1.25 s from a script before the plug-in:
+    // pattern 2 plays from the next bar, to the sample, and Ardour's PATTERN CHOICE shows 2
+    // after the export. The session saved then and reloaded, with the note script silent,
+    // plays pattern 2 from its start.
+    const auto& c = GetParam();
+    const auto work = juce::File (KORRIN_ARDOUR_WORK_DIR).getChildFile ("pick-" + caseName (c));
+    const auto vst3 = juce::String (c.format) == "VST3";
+    setenv ("KORRIN_NOTE", (juce::String (korrin::kFirstPatternNote + 1) + "@" + juce::String ((int) (1.25 * rate))).toRawUTF8(),
+            1);
+    setenv ("KORRIN_SHOW", vst3 ? "Pattern Choice" : "patternchoice", 1);
+    setenv ("KORRIN_SAVE_AFTER", "1", 1);
+    const auto [audio, constant] = exportWith (c, work,
+                                               [] (const juce::File& sample) {
+                                                   return patternsState (sample, { "lane=C...", "lane=C.C." });
+                                               });
+    unsetenv ("KORRIN_SHOW");
+    unsetenv ("KORRIN_SAVE_AFTER");
+    ASSERT_EQ (audio.getNumSamples(), (int) rate * seconds);
+    const auto quiet = grid::quietOutput (rate, constant);
+    EXPECT_EQ (grid::eventEdges (audio, quiet), choiceEdges (16, audio.getNumSamples()));
+    // Ardour's values for VST3 parameters are normalised (2 is 1/11). Ardour 7.3 keeps an
+    // LV2 property's control at the last value it set itself: a plug-in's patch:Set reaches
+    // only its own table of the plug-in's properties (JUCE's LV2 hosting shows the plug-in
+    // sends it), so there the shown value is only reported.
+    const auto shown = shownIn (work.getChildFile ("tempo.log"));
+    if (vst3)
+        EXPECT_NEAR (shown, 1.0 / 11.0, 1e-6);
+    else
+        std::cout << caseName (c) << ": Ardour's PATTERN CHOICE control shows " << shown << "\n";
+
+    setenv ("KORRIN_NO_NOTE", "1", 1);
+    const auto reloaded = runPhase ("export", c, work);
+    unsetenv ("KORRIN_NO_NOTE");
+    unsetenv ("KORRIN_NOTE");
+    ASSERT_EQ (reloaded, 0);
+    const auto again = korrin::test::readExport (work.getChildFile ("export/tempo"));
+    ASSERT_EQ (again.getNumSamples(), (int) rate * seconds);
+    EXPECT_EQ (grid::eventEdges (again, quiet), choiceEdges (0, again.getNumSamples()));
+}
+
+INSTANTIATE_TEST_SUITE_P (Hosts, ArdourPatternPick, ::testing::ValuesIn (pickCases),
+                          [] (const auto& test) { return caseName (test.param); });
+
 INSTANTIATE_TEST_SUITE_P (Hosts, ArdourPattern, ::testing::ValuesIn (patternCases),
                           [] (const auto& test) { return caseName (test.param); });
 

@@ -11,6 +11,13 @@ fi
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" \
   XDG_DATA_HOME="$work/home/.local/share"
 cp "$here/korrin-test.format" "$here/korrin-test.preset" "$XDG_CONFIG_HOME/ardour7/export/"
+# A note for the plug-in at a song sample (KORRIN_NOTE="NOTE@SAMPLE"), from a script
+# processor before it; Ardour finds it among the user's scripts.
+if [ -n "${KORRIN_NOTE:-}" ]; then
+  mkdir -p "$XDG_CONFIG_HOME/ardour7/scripts"
+  sed -e "s/@NOTE@/${KORRIN_NOTE%@*}/" -e "s/@AT@/${KORRIN_NOTE#*@}/" "$here/note_at.lua" \
+    >"$XDG_CONFIG_HOME/ardour7/scripts/korrin_note_at.lua"
+fi
 export KORRIN_ARDOUR_SCRIPTS="$here" KORRIN_SESSION_DIR="$work/session" KORRIN_EXPORT_DIR="$work/export" \
   KORRIN_EXPORT_PRESET="2f9c7e1a-5b3d-4c8e-a6f0-1d2e3b4c5a69"
 

@@ -8,7 +8,9 @@
 --        KORRIN_EXPORT_SAMPLES (the length to export, from the session's start, or empty),
 --        KORRIN_AUTOMATE ("NAME@SAMPLE=FROM,TO": the parameter NAME automated from FROM to TO
 --        at SAMPLE, in the values Ardour shows; NAME is a VST3 parameter's name, or an LV2
---        property's ID, which Ardour names "property-URI:ID"; or empty)
+--        property's ID, which Ardour names "property-URI:ID"; or empty),
+--        KORRIN_NO_NOTE ("1": the test's note script deactivated), KORRIN_SHOW, KORRIN_SAVE_AFTER
+--        (see below)
 dofile (os.getenv ("KORRIN_ARDOUR_SCRIPTS") .. "/common.lua")
 
 use_dummy_backend ("Silence")
@@ -17,8 +19,15 @@ assert (s, "session did not load")
 
 local track = s:route_by_name ("Tone")
 assert (not track:isnil (), "no track")
-local plugin = track:nth_plugin (0)
-assert (not plugin:isnil (), "no plug-in after reload")
+-- Korrin Drift, wherever it stands among the track's plug-ins (a test's note script may
+-- come before it).
+local plugin, note
+for i = 0, 3 do
+    local p = track:nth_plugin (i)
+    if p:isnil () then break end
+    if p:to_insert ():plugin (0):name () == "Korrin Test Note" then note = p else plugin = p end
+end
+assert (plugin and not plugin:isnil (), "no plug-in after reload")
 result ("reloaded", plugin:to_insert ():plugin (0):name ())
 
 do
@@ -66,8 +75,27 @@ end
 
 local name = os.getenv ("KORRIN_EXPORT_NAME")
 if name == "bypassed" then plugin:deactivate () end
+-- The note script silent: the reloaded plug-in plays what its saved state chose.
+if note and os.getenv ("KORRIN_NO_NOTE") == "1" then note:deactivate () end
 -- A session without regions has no range of its own: the test gives its length.
 export_session (s, name, tonumber (os.getenv ("KORRIN_EXPORT_SAMPLES") or ""))
 
-track, plugin = nil, nil
+-- What the host shows of a parameter after the export (KORRIN_SHOW: its name, or an LV2
+-- property's ID), and the session saved as it stands (KORRIN_SAVE_AFTER=1).
+local show = os.getenv ("KORRIN_SHOW") or ""
+if show ~= "" then
+    ARDOUR.LuaAPI.usleep (200000)
+    local a = plugin:to_automatable ()
+    for param in a:all_automatable_params ():iter () do
+        local ac = a:automation_control (param, false)
+        local shown = ac:name ()
+        if shown == show or shown:sub (-#show - 1) == ":" .. show then result ("shown", ac:get_value ()) end
+    end
+end
+if os.getenv ("KORRIN_SAVE_AFTER") == "1" then
+    s:save_state ("", false, false, false, false, false)
+    result ("saved", 1)
+end
+
+track, plugin, note = nil, nil, nil
 close_and_quit ()

@@ -3,7 +3,8 @@
 -- the plug-in's full state into the saved session and exports it (session_verify.lua).
 --   env: KORRIN_SESSION_DIR, KORRIN_PLUGIN_ID, KORRIN_PLUGIN_TYPE,
 --        KORRIN_TRACK ("audio" or "midi"),
---        KORRIN_TEMPO_MAP ("BPM" or "BPM,QUARTERS,BPM": a change of tempo at that quarter note)
+--        KORRIN_TEMPO_MAP ("BPM" or "BPM,QUARTERS,BPM": a change of tempo at that quarter note),
+--        KORRIN_NOTE ("NOTE@SAMPLE": a note sent to the plug-in there, or empty)
 dofile (os.getenv ("KORRIN_ARDOUR_SCRIPTS") .. "/common.lua")
 
 use_dummy_backend ("Silence")
@@ -36,6 +37,15 @@ end
 result ("track", os.getenv ("KORRIN_TRACK"))
 
 local plugin = insert_korrin (s, track)
+
+-- A note to the plug-in from a script processor before it (see note_at.lua).
+if (os.getenv ("KORRIN_NOTE") or "") ~= "" then
+    local note = ARDOUR.LuaAPI.new_luaproc (s, "Korrin Test Note")
+    assert (not note:isnil (), "no note script")
+    assert (track:add_processor_by_index (note, 0, nil, true) == 0, "note script not inserted")
+    result ("note", os.getenv ("KORRIN_NOTE"))
+    note = nil
+end
 
 s:save_state ("", false, false, false, false, false)
 result ("saved", 1)

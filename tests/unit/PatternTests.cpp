@@ -5,6 +5,7 @@
 #include "GlitchPattern.h"
 #include "PatternSteps.h"
 #include "StateFormat.h"
+#include "PatternLine.h"
 #include "VexiloProcessor.h"
 #include "support/HostTimeline.h"
 #include "support/Signals.h"
@@ -440,7 +441,7 @@ namespace
 /** A processor playing PATTERN on a host at 120 BPM from the song's start, on a constant: the
     samples its events hold (CRUSH changes every one), with `midi` at its song samples. */
 std::vector<bool> playedThrough (VexiloProcessor& p, int length, const std::vector<std::pair<int, juce::MidiMessage>>& midi,
-                                 const std::function<void (int)>& beforeBlock = {})
+                                 const std::function<void (int)>& beforeBlock = {}, bool* allFinite = nullptr)
 {
     test::HostTimeline head;
     p.setPlayHead (&head);
@@ -461,6 +462,10 @@ std::vector<bool> playedThrough (VexiloProcessor& p, int length, const std::vect
         p.processBlock (block, events);
         for (int i = 0; i < 512 && start + i < length; ++i)
             held[(size_t) (start + i)] = block.getSample (0, i) != constant;
+        if (allFinite != nullptr)
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    *allFinite = *allFinite && std::isfinite (block.getSample (ch, i));
     }
     p.setPlayHead (nullptr);
     return held;
@@ -585,4 +590,57 @@ TEST (PatternNotes, OtherNotesStillTriggerAndPickingEveryBlockLeavesNothingStuck
     const auto heldCount = std::count (held.begin(), held.begin() + 400 * 512, true);
     EXPECT_GT (heldCount, 0);
     EXPECT_LT (heldCount, 400 * 512);
+}
+
+TEST (PatternNotes, AChoiceEveryBlockProgramsNotesAndPatternOffMidSweepLeaveNothingStuckOrLost)
+{
+    // Twelve patterns of swept CRUSH hits. For 300 blocks the host's PATTERN CHOICE moves
+    // every block, a program change comes every block and a note every third, in the same
+    // block as the choice: the output stays finite and the patterns are as they were. Then
+    // in one block the host moves to 4 and a note picks 10: the note's pick, the later of
+    // the two, plays from the next bar and the host shows it. PATTERN off in the middle of
+    // a swept hit ends the hit at once.
+    auto p = std::make_unique<VexiloProcessor>();
+    p->setPluginParameter (slot::amount, 0.5f);
+    for (int i = 0; i < 12; ++i)
+        p->setPattern (i, *readPatternLine (i % 2 == 0 ? "lane=C--- amount=1..9" : "lane=.C-- amount=.8.2").pattern);
+    const auto before = p->getPatterns();
+    p->setPluginParameter (slot::pattern, 1.0f);
+    constexpr int chaos = 300 * 512, pickAt = chaos + 9;
+    std::vector<std::pair<int, juce::MidiMessage>> midi;
+    for (int block = 0; block < 300; ++block)
+    {
+        midi.push_back ({ block * 512 + 5, juce::MidiMessage::programChange (1, (block * 7) % 16) });
+        if (block % 3 == 0)
+            midi.push_back (
+                { block * 512 + 9, juce::MidiMessage::noteOn (1, kFirstPatternNote + (block * 5) % 12, (juce::uint8) 90) });
+    }
+    midi.push_back ({ pickAt, juce::MidiMessage::noteOn (1, kFirstPatternNote + 9, (juce::uint8) 90) });
+    const auto automate = [&] (int start)
+    {
+        if (start <= chaos)
+            test::setHost (*p, slot::patternChoice, start == chaos ? 4.0f : (float) (1 + (start / 512 * 11) % 12));
+    };
+    auto finite = true;
+    playedThrough (*p, chaos + 2 * 96000, midi, automate, &finite);
+    EXPECT_TRUE (finite);
+    EXPECT_TRUE (p->getPatterns().patterns == before.patterns);
+    p->pushControllerMoves();
+    const auto* choice = p->getHostParameter (slot::patternChoice);
+    EXPECT_EQ (p->getChosenPattern(), 9);
+    EXPECT_EQ (choice->convertFrom0to1 (choice->getValue()), 10.0f);
+
+    // PATTERN off 100 samples into a swept hit of four sixteenths: the next samples are the input.
+    auto q = std::make_unique<VexiloProcessor>();
+    q->setPluginParameter (slot::amount, 0.5f);
+    q->setPattern (0, *readPatternLine ("lane=C--- amount=1..9").pattern);
+    q->setPluginParameter (slot::pattern, 1.0f);
+    const auto held = playedThrough (*q, 48000, {},
+                                     [&] (int start)
+                                     {
+                                         if (start == 6144) // a block inside the first hit (0 to 24000)
+                                             q->setPluginParameter (slot::pattern, 0.0f);
+                                     });
+    EXPECT_TRUE (held[6000]);
+    EXPECT_EQ (std::count (held.begin() + 6144 + 1024, held.end(), true), 0) << "the hit ended with PATTERN";
 }
