@@ -366,7 +366,8 @@ TEST_F (Vst3Window, PatternEditsMarkTheProjectChangedAndTouchNoParameter)
     hosted.plugin->addListener (&changes);
     perform (pointer, origin + juce::Point<int> (723, 61), Action::click); // PATTERNS
     waitUntilQuiet (pointer, log);
-    perform (pointer, origin + juce::Point<int> (500, 157), Action::click); // the grid: step 3, CRUSH
+    // The grid: its third step (16 units a step from x 504), CRUSH's row (28 units a row from y 132).
+    perform (pointer, origin + juce::Point<int> (504 + 2 * 16 + 8, 132 + 28 + 14), Action::click);
     waitUntilQuiet (pointer, log);
     hosted.plugin->removeListener (&changes);
     EXPECT_GT (changes.changes, 0) << "the host heard of no change";
