@@ -505,7 +505,8 @@ struct ValueLaneTest : PatternEditorTest
     void chooseLane (const juce::String& name)
     {
         auto& chooser = editor.getLaneChooser();
-        for (juce::PopupMenu::MenuItemIterator it (chooser.makeMenu()); it.next();)
+        const auto menu = chooser.makeMenu(); // the iterator keeps a reference to it
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
             if (it.getItem().text == name)
             {
                 chooser.onChange (it.getItem().itemID - 1);
@@ -515,7 +516,8 @@ struct ValueLaneTest : PatternEditorTest
     }
     bool ticked (const juce::String& name)
     {
-        for (juce::PopupMenu::MenuItemIterator it (editor.getLaneChooser().makeMenu()); it.next();)
+        const auto menu = editor.getLaneChooser().makeMenu();
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
             if (it.getItem().text == name)
                 return it.getItem().isTicked;
         return false;
