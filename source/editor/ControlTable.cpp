@@ -132,6 +132,7 @@ void addBottomRowAndPanels (std::vector<ControlRow>& rows)
         rows.push_back (knob (s, { x, 872, 80, 100 }));
     rows.push_back (toggle (autoTrigger, { 318, 164, 80, 16 }, "AUTO", 0xffff44aa));
     rows.push_back (view (View::settings, { 318, 668, 80, 162 }));
+    rows.push_back (toggle (clean, { 648, 14, 56, 17 }, "CLEAN", 0xff44ddcc)); // the whole sound's quality, by the presets
     rows.push_back (view (View::presetBar, { 340, 12, 300, 21 }));
     rows.push_back (view (View::notice, { 330, 34, 370, 12 }));
     rows.push_back (view (View::about, { 0, 0, 800, 990 }));

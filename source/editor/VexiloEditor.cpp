@@ -421,7 +421,7 @@ void VexiloEditor::refreshPresetBar()
     // The part the preset set, against the project now (the sample and apiKey are no
     // preset's); before any preset, a fresh instance's part.
     const auto current = processor.currentProject();
-    auto preset = presetProject.value_or (korrin::ProjectState::defaults());
+    auto preset = presetProject.value_or (korrin::ProjectState::freshInstance());
     preset.sample = current.sample;
     preset.apiKey = current.apiKey;
     if (!presetProject)

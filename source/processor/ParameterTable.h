@@ -91,14 +91,29 @@ enum : int
     filterOn = 33,
     autoTrigger = 34,
     menv = 35,
-    smooth = 36,       // crossfade length of every glitch edge, ms
-    exact = 37,        // notes start events at their own samples
-    keys = 38,         // notes 36 to 41 play the engines while held
-    grid = 39,         // events, slices and the gate follow the host's beat grid
-    repeat = 40,       // every draw keyed to the song's position and the seed: the same on every pass
-    pattern = 41,      // the chosen pattern's hits play on their steps while the host plays
-    patternChoice = 42 // the pattern PATTERN plays, 1 to 12
+    smooth = 36,        // crossfade length of every glitch edge, ms
+    exact = 37,         // notes start events at their own samples
+    keys = 38,          // notes 36 to 41 play the engines while held
+    grid = 39,          // events, slices and the gate follow the host's beat grid
+    repeat = 40,        // every draw keyed to the song's position and the seed: the same on every pass
+    pattern = 41,       // the chosen pattern's hits play on their steps while the host plays
+    patternChoice = 42, // the pattern PATTERN plays, 1 to 12
+    clean = 43          // band-limited reads and click-free loops and starts; 0 plays as before it
 };
+}
+
+/** Optional slots that every state saved from now on names, whatever their value: a state
+    without one is from before it and plays its table default (CLEAN: CLASSIC). */
+constexpr bool alwaysSaved (int slot) noexcept
+{
+    return slot < kFirstOptionalSlot || slot == slot::clean;
+}
+
+/** What a new instance starts at: the table's default, but CLEAN on (the default is what a
+    state without the setting plays). */
+constexpr float freshValue (const ParameterEntry& entry) noexcept
+{
+    return entry.slot == slot::clean ? 1.0f : entry.defaultValue;
 }
 
 /** Names of a switch's two states. */
@@ -157,6 +172,7 @@ inline constexpr ParameterEntry all[] = {
     { 40, -1, "repeat", "", K::None, 0.0f, 1.0f, 0.0f, onOff, "REPEAT", T::Plain, "The same glitches on every pass: every random choice follows the song's position and the project's seed, from any start." },
     { 41, 31, "pattern", "Pattern", K::Bool, 0.0f, 1.0f, 0.0f, onOff, "PATTERN", T::Plain, "While the host plays, the chosen pattern's hits play on their steps of its grid." },
     { 42, 32, "patternchoice", "Pattern Choice", K::Int, 1.0f, 12.0f, 1.0f, nullptr, nullptr, T::Plain, "The pattern PATTERN plays; a new choice takes over at the next bar or at the pattern's end." },
+    { 43, -1, "clean", "", K::None, 0.0f, 1.0f, 0.0f, onOff, "CLEAN", T::Plain, "CLEAN: pitch, grain and tape reads without aliasing, STRETCHER's loop without a click at its wrap, and FREEZE on STRETCHER records when nothing is there. Off, CLASSIC plays as earlier builds did." },
 };
 // clang-format on
 } // namespace rows

@@ -13,6 +13,14 @@ ProjectState ProjectState::defaults()
     return project;
 }
 
+ProjectState ProjectState::freshInstance()
+{
+    auto project = defaults();
+    for (const auto& entry : parameterTable())
+        project.slots[(size_t) entry.slot] = freshValue (entry);
+    return project;
+}
+
 bool sameSlotValue (int slot, float a, float b) noexcept
 {
     if (a == b)

@@ -30,6 +30,8 @@ struct ProjectState
 
     /** Every slot at its default, no division, no seed, empty patterns, no sample. */
     static ProjectState defaults();
+    /** What a new instance holds: the defaults, but CLEAN on. */
+    static ProjectState freshInstance();
 
     /** Equal as a musician hears it: slots equal to a part in a million of their range (a
         host parameter rounds what it is given), the rest exactly. */

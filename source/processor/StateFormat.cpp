@@ -166,7 +166,7 @@ std::unique_ptr<juce::XmlElement> makeElement (const std::vector<std::pair<int, 
 {
     auto element = std::make_unique<juce::XmlElement> (tagName);
     for (auto [slot, value] : values)
-        if (slot < kFirstOptionalSlot || value != parameterTable()[(size_t) slot].defaultValue)
+        if (alwaysSaved (slot) || value != parameterTable()[(size_t) slot].defaultValue)
             element->setAttribute (slotAttribute (slot), (double) value);
     return element;
 }

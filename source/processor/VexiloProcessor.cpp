@@ -24,7 +24,7 @@ VexiloProcessor::VexiloProcessor (EditorFactory makeEditor)
     formatManager.registerFormat (new juce::MP3AudioFormat(), false);
 
     for (const auto& entry : korrin::parameterTable())
-        setSlot (entry.slot, entry.defaultValue);
+        setSlot (entry.slot, korrin::freshValue (entry));
     createParameters();
     // Controllers' moves reach the host from the message thread; tools without one push
     // them themselves.

@@ -12,11 +12,11 @@
 namespace korrin
 {
 // Host parameter ID of each slot, by slot number ("" where the slot has none).
-inline const std::array<const char*, 43> slotIds{
-    { "amount", "rate", "crush",  "pitch",  "sfreq1", "sfreq2",  "sfreq3",       "sfreq4", "swid1",  "swid2",   "swid3", "swid4",
-      "mfreq",  "mres", "mlfo",   "mdepth", "mtype",  "gain",    "mode",         "drywet", "freeze", "reverse", "",      "gmix",
-      "gtime",  "gfb",  "gpitch", "gspray", "pan",    "panrate", "pandep",       "",       "",       "",        "",      "menv",
-      "",       "",     "",       "",       "",       "pattern", "patternchoice" }
+inline const std::array<const char*, 44> slotIds{
+    { "amount", "rate", "crush",  "pitch",  "sfreq1", "sfreq2",  "sfreq3",        "sfreq4", "swid1",  "swid2",   "swid3", "swid4",
+      "mfreq",  "mres", "mlfo",   "mdepth", "mtype",  "gain",    "mode",          "drywet", "freeze", "reverse", "",      "gmix",
+      "gtime",  "gfb",  "gpitch", "gspray", "pan",    "panrate", "pandep",        "",       "",       "",        "",      "menv",
+      "",       "",     "",       "",       "",       "pattern", "patternchoice", "" }
 };
 
 struct PresetExpectation

@@ -56,7 +56,7 @@ struct Editor : ::testing::Test
 TEST_F (Editor, ChildrenStackInCreationOrderAtTheirDesignRectangles)
 {
     const auto& children = editor->getChildren();
-    ASSERT_EQ (children.size(), 69);
+    ASSERT_EQ (children.size(), 70);
 
     // A few landmarks of the stacking order, bottom to top.
     EXPECT_EQ (children[0], &editor->getSpectrum());
@@ -79,10 +79,10 @@ TEST_F (Editor, ChildrenStackInCreationOrderAtTheirDesignRectangles)
     EXPECT_EQ (children[62], &knob ("AUTO DEPTH"));
     EXPECT_EQ (children[63], &editor->getAutoTriggerButton());
     EXPECT_EQ (children[64], &editor->getSettingsPanel());
-    EXPECT_EQ (children[65], &editor->getPresetBar());
-    EXPECT_EQ (children[66], &editor->getNoticeLabel());
-    EXPECT_EQ (children[67], &editor->getAboutOverlay());
-    EXPECT_NE (dynamic_cast<juce::ResizableCornerComponent*> (children[68]), nullptr);
+    EXPECT_EQ (children[66], &editor->getPresetBar()); // CLEAN's switch before it
+    EXPECT_EQ (children[67], &editor->getNoticeLabel());
+    EXPECT_EQ (children[68], &editor->getAboutOverlay());
+    EXPECT_NE (dynamic_cast<juce::ResizableCornerComponent*> (children[69]), nullptr);
 
     const std::pair<juce::Component*, juce::Rectangle<int>> bounds[] = {
         { &editor->getSpectrum(), { 24, 72, 384, 78 } },

@@ -42,9 +42,10 @@ TEST (Parameters, FreshMirrorHoldsTheDefaults)
 {
     VexiloProcessor p;
     for (const auto& entry : parameterTable())
-        EXPECT_FLOAT_EQ (p.getPluginParameter (entry.slot), entry.defaultValue) << entry.slot;
+        EXPECT_FLOAT_EQ (p.getPluginParameter (entry.slot), freshValue (entry)) << entry.slot;
     EXPECT_FLOAT_EQ (p.getPluginParameter (31), 60.0f);
     EXPECT_FLOAT_EQ (p.getPluginParameter (13), 0.707f);
+    EXPECT_FLOAT_EQ (p.getPluginParameter (slot::clean), 1.0f); // a new instance plays CLEAN
 }
 
 namespace
@@ -80,7 +81,7 @@ TEST (SetPluginParameter, IgnoresIndicesOutsideTheTable)
         p->setPluginParameter (index, 1.0f);
     EXPECT_TRUE (host.changed.empty());
     for (const auto& entry : parameterTable())
-        EXPECT_FLOAT_EQ (p->getPluginParameter (entry.slot), entry.defaultValue);
+        EXPECT_FLOAT_EQ (p->getPluginParameter (entry.slot), freshValue (entry));
     p->removeListener (&host);
 }
 
@@ -97,7 +98,7 @@ TEST (SetPluginParameter, IgnoresValuesThatAreNotFinite)
     EXPECT_TRUE (host.changed.empty());
     EXPECT_FALSE (p->sideEQDesignPending());
     for (const auto& entry : parameterTable())
-        EXPECT_FLOAT_EQ (p->getPluginParameter (entry.slot), entry.defaultValue) << entry.slot;
+        EXPECT_FLOAT_EQ (p->getPluginParameter (entry.slot), freshValue (entry)) << entry.slot;
     p->removeListener (&host);
 }
 

@@ -79,19 +79,43 @@ TEST (State, BlobLayoutOfAFreshInstance)
     const auto xml = juce::parseXML (text);
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "VexiloState");
-    ASSERT_EQ (xml->getNumAttributes(), 38);
+    ASSERT_EQ (xml->getNumAttributes(), 39);
     for (int i = 0; i < kFirstOptionalSlot; ++i)
     {
         EXPECT_EQ (xml->getAttributeName (i), "p" + juce::String (i));
         EXPECT_EQ ((float) xml->getAttributeValue (i).getDoubleValue(), parameterTable()[(size_t) i].defaultValue);
     }
-    EXPECT_EQ (xml->getAttributeName (36), "apiKey");
-    EXPECT_EQ (xml->getAttributeValue (36), "");
-    EXPECT_EQ (xml->getAttributeName (37), "seed");
+    EXPECT_EQ (xml->getAttributeName (36), "p43"); // CLEAN, named by every state from now on
+    EXPECT_EQ (xml->getDoubleAttribute ("p43"), 1.0);
+    EXPECT_EQ (xml->getAttributeName (37), "apiKey");
+    EXPECT_EQ (xml->getAttributeValue (37), "");
+    EXPECT_EQ (xml->getAttributeName (38), "seed");
     EXPECT_EQ (state::readSeed (*xml), p.getSeed());
     EXPECT_EQ (xml->getDoubleAttribute ("p13"), (double) 0.707f);
     EXPECT_EQ (xml->getDoubleAttribute ("p31"), 60.0);
     EXPECT_EQ (xml->getNumChildElements(), 0);
+}
+
+TEST (State, AStateWithoutCleanPlaysClassicAndOneThatDoesNotReadFallsBackToIt)
+{
+    // Every state saved before the setting, and one whose value does not read, plays CLASSIC
+    // (the table's default); a value past the range is limited to it.
+    const struct
+    {
+        const char* attribute; // nullptr: none
+        float clean;
+    } cases[] = { { nullptr, 0.0f }, { "1", 1.0f }, { "0", 0.0f }, { "7", 1.0f }, { "-3", 0.0f }, { "nan", 0.0f },
+                  { "inf", 0.0f }, { "clean", 0.0f } };
+    for (const auto& c : cases)
+    {
+        auto xml = juce::parseXML ("<VexiloState p0=\"0.25\"/>");
+        if (c.attribute != nullptr)
+            xml->setAttribute ("p43", c.attribute);
+        VexiloProcessor p;
+        restore (p, state::wrap (*xml));
+        EXPECT_EQ (p.getPluginParameter (slot::clean), c.clean) << (c.attribute != nullptr ? c.attribute : "none");
+        EXPECT_FLOAT_EQ (p.getPluginParameter (slot::amount), 0.25f);
+    }
 }
 
 TEST (State, RoundTripIntoASecondInstance)
@@ -125,7 +149,8 @@ TEST (State, TimingSettingsAreSavedOnlyAwayFromTheirDefaults)
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getAttributeName (36), "p36");
     EXPECT_EQ (xml->getAttributeName (37), "p38");
-    EXPECT_EQ (xml->getAttributeName (38), "apiKey");
+    EXPECT_EQ (xml->getAttributeName (38), "p43");
+    EXPECT_EQ (xml->getAttributeName (39), "apiKey");
     EXPECT_DOUBLE_EQ (xml->getDoubleAttribute ("p36"), 5.0);
     EXPECT_FALSE (xml->hasAttribute ("p37") || xml->hasAttribute ("p39"));
 

@@ -219,7 +219,9 @@ const Option options[] = {
                            "(mode also takes STUTTER, CRUSH, MODULATOR, GATER, STRETCHER, SCATTER;\n"
                            "\"filter=1\" switches the FILTER button on, \"autotrigger=1\" lets amount and\n"
                            "rate start events on their own; smooth=MS (0 to 20), exact=1, keys=1,\n"
-                           "grid=1 and repeat=1 are the tight-glitch settings)", readSet },
+                           "grid=1 and repeat=1 are the tight-glitch settings; clean=0 plays CLASSIC,\n"
+                           "as states saved before CLEAN do, clean=1 CLEAN, as a new instance does)",
+      readSet },
     { "--at", "T:ID=VALUE", "set a parameter from T seconds on, e.g. --at 2:mode=GATER", readAt },
     { "--preset", "NAME", "start from a factory preset, e.g. --preset \"Beat Loop\"\n"
                           "(--set and --at apply on top of it)",
