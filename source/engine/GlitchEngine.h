@@ -21,6 +21,7 @@ struct EngineSetup
     double gridSpacing = 0.0; // samples between the host's grid lines; 0 when it runs free
     double timeScale = 1.0;   // the rate over 48 kHz, at least 1: lengths kept in seconds
     bool mayRun = true;       // false when the engine cannot run this block (costly setup may wait)
+    bool clean = false;       // CLEAN: band-limited reads, loops crossfaded at their wraps
 };
 
 /** A value swept through points in time: each takes effect at its time, the value moves in

@@ -47,6 +47,7 @@ public:
         bool autoTriggerSuppressed = false; // slot 22
         int engine = stutterEngine;
         float smoothMs = 0.0f; // SMOOTH: every edge a crossfade this long; 0 keeps hard edges
+        bool clean = false;    // CLEAN: band-limited reads, loops crossfaded at their wraps
     };
 
     /** Sizes the history and the engines' recordings for the rate (allocates), history

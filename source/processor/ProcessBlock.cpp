@@ -189,6 +189,7 @@ korrin::ChainValues VexiloProcessor::chainValues() const noexcept
     // Limited as a float first: an editor write may have left any finite value in the slot.
     v.glitch.engine = (int) juce::jlimit (0.0f, (float) (korrin::numEngines - 1), slotValue (mode));
     v.glitch.smoothMs = slotValue (smooth);
+    v.glitch.clean = slotValue (clean) > 0.5f;
     v.sideEQ = sideEQDesigns();
     v.filterOn = slotValue (filterOn) > 0.5f;
     v.latched = &engineLatched;

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+namespace korrin
+{
+
+/** A band-limited read between samples: a Kaiser-windowed sinc of 24 taps whose cutoff is
+    half the sample rate, passing up to 0.73 of it and stopping from 1.27 of it by more than
+    95 dB, so that a read at any fraction leaves no image of a tone up to 15 kHz above
+    -95 dBc at 44.1 kHz and more. Its 512 phases are interpolated in a straight line. A read
+    at a whole sample is that sample. */
+class SincKernel
+{
+public:
+    static constexpr int taps = 24;
+    /** Samples a read at i + f uses before i (and taps - before - 1 after it). */
+    static constexpr int before = taps / 2 - 1;
+    static constexpr int after = taps - before - 1;
+    static constexpr int phases = 512;
+
+    using Weights = std::array<float, taps>;
+
+    /** The one table, built at first use (outside the audio thread: the chain asks for it
+        when it is made). */
+    static const SincKernel& get();
+
+    /** The weights of samples i - before .. i + after for a read at i + fraction (0 <= f < 1). */
+    void weights (float fraction, Weights& out) const noexcept
+    {
+        const auto at = fraction * (float) phases;
+        auto p = (int) at;
+        p = p < 0 ? 0 : (p >= phases ? phases - 1 : p);
+        const auto t = at - (float) p;
+        const auto* a = &table[(std::size_t) p * taps];
+        const auto* b = a + taps;
+        for (int k = 0; k < taps; ++k)
+            out[(std::size_t) k] = a[k] + t * (b[k] - a[k]);
+    }
+
+    /** Sum of `samples[k] * weights[k]`, the samples contiguous from i - before. */
+    static float apply (const float* samples, const Weights& w) noexcept
+    {
+        auto sum = 0.0f;
+        for (int k = 0; k < taps; ++k)
+            sum += samples[k] * w[(std::size_t) k];
+        return sum;
+    }
+
+private:
+    SincKernel();
+    std::array<float, (phases + 1) * taps> table{};
+};
+
+} // namespace korrin
