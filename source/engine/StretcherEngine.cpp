@@ -1,6 +1,7 @@
 #include "StretcherEngine.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace korrin
 {
@@ -19,11 +20,12 @@ void StretcherEngine::allocate (double sampleRate)
     recordingDone = false;
 }
 
-void StretcherEngine::startHit (const EngineSetup& setup, HitShape shape, const HistoryRing&) noexcept
+void StretcherEngine::startHit (const EngineSetup& setup, HitShape shape, const HistoryRing& history) noexcept
 {
     tapeLength = std::max (1.0, std::min ((double) shape.hitSamples, (double) (longestTapeStop * setup.sampleRate)));
     tapePosition = 0;
     recordingDone = false;
+    history.copyLast (SincKernel::taps, preRollL.data(), preRollR.data());
 }
 
 void StretcherEngine::processTapeStop (float& left, float& right) noexcept
@@ -42,6 +44,27 @@ void StretcherEngine::processTapeStop (float& left, float& right) noexcept
         return;
     }
     ++tapePosition;
+    if (clean)
+    {
+        // Band-limited, a kernel's reach behind the classic read, so that every sample it
+        // takes is written (those before the stop come from the input just before it).
+        const auto read = std::min (t - t * t / (2.0 * tapeLength), (double) recordingL.size() - 2.0) - SincKernel::after;
+        const auto i = (int) std::floor (read);
+        SincKernel::Weights w;
+        SincKernel::get().weights ((float) (read - i), w);
+        std::array<float, SincKernel::taps> l{}, r{};
+        for (int k = 0; k < SincKernel::taps; ++k)
+        {
+            const auto j = i - SincKernel::before + k;
+            l[(size_t) k] =
+                j >= 0 ? recordingL[(size_t) j] : preRollL[(size_t) (SincKernel::taps + std::max (j, -SincKernel::taps))];
+            r[(size_t) k] =
+                j >= 0 ? recordingR[(size_t) j] : preRollR[(size_t) (SincKernel::taps + std::max (j, -SincKernel::taps))];
+        }
+        left = SincKernel::apply (l.data(), w);
+        right = SincKernel::apply (r.data(), w);
+        return;
+    }
     const auto read = std::min (t - t * t / (2.0 * tapeLength), (double) recordingL.size() - 2.0);
     const auto i = (size_t) read;
     const auto frac = (float) (read - (double) i);
@@ -52,11 +75,18 @@ void StretcherEngine::processTapeStop (float& left, float& right) noexcept
 
 void StretcherEngine::start (const EngineSetup& setup) noexcept
 {
+    rateOfBlock = setup.sampleRate;
+    beginRecording();
+}
+
+void StretcherEngine::beginRecording() noexcept
+{
     tapeLength = 0.0;
-    recordingLength = std::clamp ((int) (1.2f * setup.sampleRate), 64, longestRecording);
+    recordingLength = std::clamp ((int) (1.2f * rateOfBlock), 64, longestRecording);
     recorded = 0;
     recordingDone = false;
     readPosition = 0.0;
+    wrapped = false;
 }
 
 void StretcherEngine::process (float& left, float& right, EngineContext&) noexcept
@@ -67,6 +97,8 @@ void StretcherEngine::process (float& left, float& right, EngineContext&) noexce
         processTapeStop (left, right);
         return;
     }
+    if (clean && !recordingDone && recordingLength == 0)
+        beginRecording(); // asked to play with nothing recorded: it records first, as an event does
     outputJumped = recordingDone && readPosition == 0.0;
     if (!recordingDone)
     {
@@ -85,6 +117,11 @@ void StretcherEngine::process (float& left, float& right, EngineContext&) noexce
 
     if (recordingLength <= 0)
         return;
+    if (clean)
+    {
+        playClean (left, right);
+        return;
+    }
 
     const auto i = (size_t) (((int) readPosition) % recordingLength);
     left = recordingL[i];
@@ -94,6 +131,59 @@ void StretcherEngine::process (float& left, float& right, EngineContext&) noexce
     readPosition += (double) speed;
     if (readPosition >= (double) recordingLength)
         readPosition -= (double) recordingLength;
+}
+
+void StretcherEngine::readLoop (double position, float& left, float& right) const noexcept
+{
+    const auto length = recordingLength;
+    const auto i = (int) std::floor (position);
+    SincKernel::Weights w;
+    SincKernel::get().weights ((float) (position - i), w);
+    const auto first = i - SincKernel::before;
+    if (first >= 0 && first + SincKernel::taps <= length)
+    {
+        left = SincKernel::apply (&recordingL[(size_t) first], w);
+        right = SincKernel::apply (&recordingR[(size_t) first], w);
+        return;
+    }
+    // Round the loop, but before the first wrap, where nothing plays before the recording's
+    // start, its first sample stands for what came before (the end would be a step).
+    std::array<float, SincKernel::taps> l{}, r{};
+    for (int k = 0; k < SincKernel::taps; ++k)
+    {
+        const auto index = wrapped ? first + k : std::max (first + k, 0);
+        const auto j = (size_t) ((index % length + length) % length);
+        l[(size_t) k] = recordingL[j];
+        r[(size_t) k] = recordingR[j];
+    }
+    left = SincKernel::apply (l.data(), w);
+    right = SincKernel::apply (r.data(), w);
+}
+
+void StretcherEngine::playClean (float& left, float& right) noexcept
+{
+    // The loop's wrap crossfades over SMOOTH: over its last `span` recorded samples the
+    // start of the recording fades in, and the loop goes on from there, so that the wrap
+    // joins two stretches of the recording that follow on.
+    const auto length = (double) recordingLength;
+    const auto span = std::min ((double) fadeLength * (double) speed, length * 0.5);
+    readLoop (readPosition, left, right);
+    if (span > 0.0 && readPosition > length - span)
+    {
+        const auto into = readPosition - (length - span);
+        const auto angle = (float) (into / span) * 1.5707963f;
+        float l = 0.0f, r = 0.0f;
+        readLoop (into, l, r);
+        const auto out = std::cos (angle), in = std::sin (angle);
+        left = left * out + l * in;
+        right = right * out + r * in;
+    }
+    readPosition += (double) speed;
+    if (readPosition >= length)
+    {
+        readPosition = readPosition - length + span;
+        wrapped = true;
+    }
 }
 
 void StretcherEngine::processBlock (float* left, float* right, int numSamples, EngineContext& context) noexcept

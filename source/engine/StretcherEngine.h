@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GlitchEngine.h"
+#include "SincReader.h"
 
 #include <vector>
 
@@ -29,14 +30,26 @@ struct StretcherEngine : GlitchEngineDefaults
         read behind the write point, nothing recorded first. */
     void startHit (const EngineSetup& setup, HitShape shape, const HistoryRing&) noexcept;
 
-    /** Playback speed for this block: 0.0595 of normal at rate 0.1, 1.0 at rate 10. */
-    void setBlock (const EngineSetup& setup) noexcept { speed = 0.05f + 0.095f * setup.rate; }
+    /** Playback speed for this block: 0.0595 of normal at rate 0.1, 1.0 at rate 10. CLEAN
+        reads the recording band-limited, crossfades the loop's wrap over SMOOTH, and records
+        when it is asked to play with nothing recorded (freeze, a change of mode mid-event). */
+    void setBlock (const EngineSetup& setup) noexcept
+    {
+        speed = 0.05f + 0.095f * setup.rate;
+        clean = setup.clean;
+        fadeLength = setup.fadeLength;
+        rateOfBlock = setup.sampleRate;
+    }
 
     void process (float& left, float& right, EngineContext&) noexcept;
     void processBlock (float* left, float* right, int numSamples, EngineContext&) noexcept;
 
     /** A latched event's next period plays the recording again from its start. */
-    void renewHold() noexcept { readPosition = 0.0; }
+    void renewHold() noexcept
+    {
+        readPosition = 0.0;
+        wrapped = false;
+    }
     /** The next event records afresh, unless it starts without a start (freeze, a change of
         mode mid-event): then it plays what is there. */
     void eventEnded() noexcept
@@ -65,6 +78,16 @@ private:
     bool outputJumped = false; // this output is the first of the playback
 
     float speed = 0.145f;
+    bool clean = false;
+    bool wrapped = false; // CLEAN's playback has been round the loop since it started
+    int fadeLength = 0;
+    float rateOfBlock = 48000.0f; // the sample rate setBlock was given
+    void beginRecording() noexcept;
+    void playClean (float& left, float& right) noexcept;
+    /** The recording read band-limited at `position`, its indices round the loop. */
+    void readLoop (double position, float& left, float& right) const noexcept;
+    // The input just before a tape stop, for its first band-limited reads.
+    std::array<float, SincKernel::taps> preRollL{}, preRollR{};
 
     // A pattern's hit: the tape stop's length in samples (0 when none plays) and how far it is.
     double tapeLength = 0.0;

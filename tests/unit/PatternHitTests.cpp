@@ -29,12 +29,13 @@ struct Render
 
 /** The left channel of `pattern` played by PATTERN from the song's start at `bpm`, in blocks
     of `block`, on `in` (and other noise on the right), at the default settings but for
-    `smoothMs`, REVERSE and `settings`. */
+    `smoothMs`, REVERSE and `settings`, CLASSIC unless `settings` says CLEAN. */
 std::vector<float> play (const GlitchPattern& pattern, const std::vector<float>& in, double bpm, double rate, int block,
                          float smoothMs, bool reverse, const std::vector<std::pair<int, float>>& settings = {})
 {
     const auto length = (int) in.size();
     auto p = test::makePrepared (rate);
+    p->setPluginParameter (slot::clean, 0.0f); // the classic reads these tests pin, sample for sample
     for (const auto& [slot, value] : settings)
         p->setPluginParameter (slot, value);
     p->setPattern (0, pattern);

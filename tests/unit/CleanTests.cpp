@@ -1,0 +1,163 @@
+// CLEAN by signal, through the processor as a host plays it: STRETCHER's playback and its
+// tape stop band-limited (no image above -90 dBc for tones of 1 to 15 kHz), its loop's
+// wrap crossfaded over SMOOTH, FREEZE on STRETCHER recording when nothing is there.
+#include "FactoryPresets.h"
+#include "GlitchPattern.h"
+#include "PatternLine.h"
+#include "VexiloProcessor.h"
+#include "support/HostTimeline.h"
+#include "support/Signals.h"
+#include "support/Spectrum.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iostream>
+
+using namespace korrin;
+
+namespace
+{
+/** The left output of `p` on a `tone` Hz sine at -6 dBFS in both channels, `seconds` long. */
+std::vector<float> played (VexiloProcessor& p, double rate, double tone, double seconds, int block = 512)
+{
+    const auto in = test::sine (tone, rate, (int) (seconds * rate), 0.5f);
+    return test::process (p, { in, in }, block)[0];
+}
+
+std::vector<float> slice (const std::vector<float>& x, double rate, double from, double until)
+{
+    return { x.begin() + (std::ptrdiff_t) (from * rate), x.begin() + (std::ptrdiff_t) (until * rate) };
+}
+} // namespace
+
+TEST (CleanStretcher, PlaysBackWithNoImageAboveMinus90dBcAtEveryRate)
+{
+    // A latched STRETCHER event records 1.2 s, then plays it at 0.0595 (RATE 0.1) to 1 (RATE
+    // 10) of its speed; measured over its steady playback, before the loop wraps.
+    auto worst = -300.0;
+    for (const double rate : { 44100.0, 48000.0 })
+        for (const float knob : { 0.1f, 1.0f, 4.7f, 10.0f })
+            for (const double tone : { 1000.0, 5000.0, 9000.0, 15000.0 })
+            {
+                auto p = test::makePrepared (rate);
+                p->setPluginParameter (slot::mode, 4.0f);
+                p->setPluginParameter (slot::rate, knob);
+                p->engineLatched = true;
+                p->triggerRequest = true;
+                const auto speed = 0.05 + 0.095 * knob;
+                const auto until = 1.2 + std::min (1.2 / speed, 8.0) - 0.05;
+                const auto out = played (*p, rate, tone, until + 0.1);
+                const auto s = test::Spectrum::welch (slice (out, rate, 1.25, until), rate, 15);
+                double at = 0.0;
+                const auto dbc = test::worstSpurDbc (s, rate, tone * speed, 0.0, &at);
+                worst = std::max (worst, dbc);
+                EXPECT_LE (dbc, -90.0) << tone << " Hz at RATE " << knob << ", " << rate << " Hz: " << at << " Hz";
+            }
+    std::cout << "worst image: " << worst << " dBc\n";
+}
+
+TEST (CleanStretcher, ClassicStillHoldsItsSamples)
+{
+    // CLASSIC plays as before: at RATE 1 each output sample is one of the recording's, and
+    // the measure above finds their images (a 15 kHz tone: -7 dBc).
+    auto p = test::makePrepared();
+    p->setPluginParameter (slot::clean, 0.0f);
+    p->setPluginParameter (slot::mode, 4.0f);
+    p->engineLatched = true;
+    p->triggerRequest = true;
+    const auto in = test::sine (15000.0, 48000.0, 48000 * 3, 0.5f);
+    const auto out = test::process (*p, { in, in })[0];
+    for (int n = 57600; n < 57600 + 4800; ++n)
+        ASSERT_EQ (out[(size_t) n], in[(size_t) ((int) ((n - 57600) * (double) 0.145f))]) << n;
+    const auto s = test::Spectrum::welch (slice (out, 48000.0, 1.25, 2.9), 48000.0, 15);
+    EXPECT_GT (test::worstSpurDbc (s, 48000.0, 15000.0 * 0.145f, 0.0), -20.0);
+}
+
+TEST (CleanStretcher, ATapeStopReadsTheInputBetweenSamplesAsAnIdealReadWould)
+{
+    // A STRETCHER hit of four sixteenths at 120 BPM on a 15 kHz sine: from a kernel's reach
+    // on, each sample is the sine at the tape's read point (t - t^2 / 2L behind the hit's
+    // start, 12 samples further back) to -90 dB of the tone.
+    for (const double rate : { 44100.0, 48000.0 })
+    {
+        auto p = test::makePrepared (rate);
+        p->setPattern (0, *readPattern ("steps=4 size=/16 lane=T---").pattern);
+        p->setPluginParameter (slot::pattern, 1.0f);
+        test::HostTimeline host;
+        host.rate = rate;
+        p->setPlayHead (&host);
+        const auto omega = 2.0 * 3.14159265358979323846 * 15000.0 / rate;
+        const auto length = (int) (rate / 2.0); // four sixteenths at 120 BPM: half a second
+        std::vector<float> out;
+        juce::MidiBuffer midi;
+        for (host.sample = 0; host.sample < length + 512; host.sample += 512)
+        {
+            juce::AudioBuffer<float> buffer (2, 512);
+            for (int i = 0; i < 512; ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                    buffer.setSample (ch, i, (float) (0.5 * std::sin (omega * (double) (host.sample + i))));
+            p->processBlock (buffer, midi);
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 512);
+        }
+        p->setPlayHead (nullptr);
+        auto worst = 0.0;
+        for (int t = 24; t < length - 1; ++t)
+        {
+            const auto read = t - (double) t * t / (2.0 * length) - 12.0;
+            worst = std::max (worst, std::abs ((double) out[(size_t) t] - 0.5 * std::sin (omega * read)));
+        }
+        EXPECT_LT (20.0 * std::log10 (worst / 0.5), -90.0) << rate;
+    }
+}
+
+TEST (CleanStretcher, ItsLoopWrapsWithoutAStepAboveTwiceTheSinesOwn)
+{
+    // Half-Speed Tape and Slow Motion, each button held, SMOOTH 5 ms, on a 221 Hz sine for
+    // 20 s: recording, its playback's start, every wrap and the hold's renewals. CLASSIC's
+    // wraps step far above the sine's own (its figures are printed).
+    juce::String error;
+    const auto presets = presets::factoryPresets (error);
+    for (const auto* name : { "Half-Speed Tape", "Slow Motion" })
+        for (const bool clean : { true, false })
+        {
+            const auto* preset = presets::findPreset (presets, name);
+            ASSERT_NE (preset, nullptr) << name;
+            auto p = test::makePrepared();
+            const auto blob = preset->stateBlob();
+            p->setStateInformation (blob.getData(), (int) blob.getSize());
+            p->setPluginParameter (slot::smooth, 5.0f);
+            p->setPluginParameter (slot::clean, clean ? 1.0f : 0.0f);
+            p->engineLatched = true;
+            p->triggerRequest = true;
+            const auto out = played (*p, 48000.0, 221.0, 20.0);
+            const auto sineStep = 0.5 * 2.0 * 3.14159265358979323846 * 221.0 / 48000.0;
+            auto largest = 0.0;
+            size_t where = 0;
+            for (size_t n = 1; n < out.size(); ++n)
+                if (const auto step = (double) std::abs (out[n] - out[n - 1]); step > largest)
+                    largest = step, where = n;
+            std::cout << name << (clean ? ", CLEAN" : ", CLASSIC") << ": largest step " << largest / sineStep
+                      << " times the sine's, at " << (double) where / 48000.0 << " s\n";
+            if (clean)
+            {
+                EXPECT_LE (largest / sineStep, 2.0) << name;
+            }
+        }
+}
+
+TEST (CleanStretcher, FreezeWithNothingRecordedRecordsThenStretches)
+{
+    // FREEZE on STRETCHER in a fresh instance, on a 1 kHz sine: CLEAN records 1.2 s (the
+    // input passes) and then plays it at RATE 1's 0.145; CLASSIC passes the input on.
+    for (const bool clean : { true, false })
+    {
+        auto p = test::makePrepared();
+        p->setPluginParameter (slot::clean, clean ? 1.0f : 0.0f);
+        p->setPluginParameter (slot::mode, 4.0f);
+        test::setHost (*p, slot::freeze, 1.0f);
+        const auto out = played (*p, 48000.0, 1000.0, 3.0);
+        EXPECT_NEAR (test::zeroCrossingFrequency (out, 48000.0, 4800, 48000), 1000.0, 2.0) << "recording, " << clean;
+        EXPECT_NEAR (test::zeroCrossingFrequency (out, 48000.0, 60000, 72000), clean ? 145.0 : 1000.0, 2.0) << clean;
+    }
+}
