@@ -18,7 +18,7 @@ EffectChain::BlockConstants::BlockConstants (const ChainValues& v) noexcept
       grainDelay (std::clamp (v.grainTimeMs * 0.001f * v.glitch.sampleRate, 1.0f, 524284.0f)),
       grainFeedback (std::clamp (v.grainFeedback, 0.0f, 0.95f)),
       grainSpray (std::clamp (v.grainSpray, 0.0f, 1.0f) * 0.05f * v.glitch.sampleRate), wetOnly (v.dryWet >= 0.999f),
-      dryWet (v.dryWet), gainFactor (v.gainDb > -100.0f ? std::pow (10.0f, v.gainDb / 20.0f) : 0.0f)
+      dryWet (v.dryWet), gainFactor (v.gainDb > -100.0f ? std::pow (10.0f, v.gainDb / 20.0f) : 0.0f), clean (v.glitch.clean)
 {
 }
 
@@ -360,7 +360,17 @@ void EffectChain::processPitch (float* yL, float* yR, int numSamples) noexcept
         std::copy (yL, yL + numSamples, dryL);
         std::copy (yR, yR + numSamples, dryR);
     }
-    PitchShifter::processPair (pitchShifterL, pitchShifterR, yL, yR, numSamples, pitchRatio.current, perSample);
+    if (constants.clean != pitchReadsClean)
+    {
+        // The other heads stood still: they start again from the input as it is now.
+        pitchReadsClean = constants.clean;
+        pitchShifterL.restart (pitchRatio.current);
+        pitchShifterR.restart (pitchRatio.current);
+    }
+    if (constants.clean)
+        PitchShifter::processPairClean (pitchShifterL, pitchShifterR, yL, yR, numSamples, pitchRatio.current, perSample);
+    else
+        PitchShifter::processPair (pitchShifterL, pitchShifterR, yL, yR, numSamples, pitchRatio.current, perSample);
     if (!fading)
         return;
     float shares[chunkSize];

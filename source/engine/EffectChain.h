@@ -155,6 +155,7 @@ private:
     MetaFilter metaFilter;
     SideEQBands sideEQ;
     PitchShifter pitchShifterL, pitchShifterR;
+    bool pitchReadsClean = false; // which heads the shifters moved last
     GrainDelay grainDelayL, grainDelayR;
     AutoPanner panner;
     SampleSlot sampleSlot;
@@ -178,6 +179,7 @@ private:
         bool wetOnly = true;
         float dryWet = 1.0f;
         float gainFactor = 1.0f;
+        bool clean = false; // CLEAN: band-limited pitch reads
 
         BlockConstants() = default;
         explicit BlockConstants (const ChainValues& v) noexcept;

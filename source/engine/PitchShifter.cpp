@@ -1,5 +1,6 @@
 #include "PitchShifter.h"
 
+#include "SincReader.h"
 #include "TimeScale.h"
 
 #include <algorithm>
@@ -10,6 +11,9 @@ namespace korrin
 PitchShifter::PitchShifter() : buffer ((size_t) baseRingSize)
 {
     window.build (windowLength);
+    buildCleanGains();
+    SincKernel::get(); // built here, not on the audio thread
+    placeCleanHeads (1.0f);
 }
 
 int PitchShifter::windowLengthFor (double sampleRate) noexcept
@@ -21,6 +25,7 @@ void PitchShifter::prepare (double sampleRate)
 {
     windowLength = windowLengthFor (sampleRate);
     window.build (windowLength);
+    buildCleanGains();
     ringSize = powerOfTwoAtLeast (scaledLength (baseRingSize, timeScaleFor (sampleRate)));
     buffer.resize ((size_t) ringSize);
     clear();
@@ -35,6 +40,49 @@ void PitchShifter::clear() noexcept
     readPosB = (double) (windowLength / 2);
     ageB = (float) (windowLength / 2);
     untouched = true;
+    placeCleanHeads (1.0f);
+    decimator.reset();
+}
+
+void PitchShifter::buildCleanGains()
+{
+    const auto length = 2 * windowLength;
+    if ((int) cleanGains.size() == length)
+        return;
+    cleanGains.resize ((size_t) length);
+    for (int i = 0; i < length; ++i)
+    {
+        const auto h = hannGain ((float) i, length);
+        cleanGains[(size_t) i] = h * h * (3.0f - 2.0f * h);
+    }
+}
+
+void PitchShifter::placeCleanHeads (float ratio) noexcept
+{
+    // As restart() places the classic heads, a kernel's reach further back, so that a head
+    // at twice the speed ends its grain with every sample it reads written.
+    const auto ring = (double) ringSize;
+    const auto wrap = [ring] (double p) { return p - ring * std::floor (p / ring); };
+    const auto half = windowLength / 2;
+    const auto behind = (double) (windowLength + SincKernel::after);
+    cleanA = { wrap ((double) writePos - behind), 0 };
+    cleanB = { wrap ((double) (writePos - half) - behind + (double) half * (double) ratio), windowLength };
+}
+
+float PitchShifter::readClean (double position) const noexcept
+{
+    const auto mask = ringSize - 1;
+    const auto i = (int) position;
+    SincKernel::Weights w;
+    SincKernel::get().weights ((float) (position - (double) i), w);
+    const auto first = i - SincKernel::before;
+    if (first >= 0 && first + SincKernel::taps <= ringSize)
+        return SincKernel::apply (&buffer[(size_t) first], w);
+    float gathered[SincKernel::taps];
+    for (int k = 0; k < SincKernel::taps; ++k)
+        gathered[k] = buffer[(size_t) ((first + k) & mask)];
+    SincKernel::Weights copy = w;
+    return SincKernel::apply (gathered, copy);
 }
 
 void PitchShifter::feed (const float* samples, int numSamples) noexcept
@@ -62,6 +110,8 @@ void PitchShifter::restart (float ratio) noexcept
     ageA = 0.0f;
     readPosB = wrap ((double) (writePos - windowLength - half) + (double) half * (double) ratio);
     ageB = (float) half;
+    placeCleanHeads (ratio);
+    decimator.reset(); // it would play on what it held when the shifter was last heard
 }
 
 void PitchShifter::advanceHead (double& readPos, float& age, float ratio, double restart, int& index, float& fraction,
@@ -142,6 +192,48 @@ void PitchShifter::processPair (PitchShifter& left, PitchShifter& right, float* 
     right.readPosB = heads.readPosB;
     right.ageA = heads.ageA;
     right.ageB = heads.ageB;
+}
+
+void PitchShifter::processPairClean (PitchShifter& left, PitchShifter& right, float* leftSamples, float* rightSamples,
+                                     int numSamples, float ratio, const float* ratios) noexcept
+{
+    auto& heads = left; // both shifters' heads are where the left one's are
+    const auto mask = heads.ringSize - 1;
+    const auto ring = (double) heads.ringSize;
+    const auto grain = 2 * heads.windowLength; // half steps
+    const auto behind = (double) (heads.windowLength + SincKernel::after);
+    left.untouched = right.untouched = left.untouched && numSamples == 0;
+    for (int n = 0; n < numSamples; ++n)
+    {
+        const auto step = (double) (ratios != nullptr ? ratios[n] : ratio) * 0.5;
+        const auto w = heads.writePos;
+        left.buffer[(size_t) w] = leftSamples[n];
+        right.buffer[(size_t) w] = rightSamples[n];
+        float outL[2] = {}, outR[2] = {};
+        for (int half = 0; half < 2; ++half)
+        {
+            for (auto* head : { &heads.cleanA, &heads.cleanB })
+            {
+                const auto gain = heads.cleanGains[(size_t) head->age];
+                outL[half] += gain * left.readClean (head->position);
+                outR[half] += gain * right.readClean (head->position);
+                auto next = head->position + step;
+                if (++head->age >= grain)
+                {
+                    // A new grain, a window behind the write point at the next half step.
+                    head->age = 0;
+                    next = (double) w + 0.5 * (double) (half + 1) - behind;
+                }
+                head->position = next - ring * std::floor (next / ring);
+            }
+        }
+        heads.writePos = (w + 1) & mask;
+        leftSamples[n] = left.decimator.process (outL[0], outL[1]);
+        rightSamples[n] = right.decimator.process (outR[0], outR[1]);
+    }
+    right.writePos = heads.writePos;
+    right.cleanA = heads.cleanA;
+    right.cleanB = heads.cleanB;
 }
 
 } // namespace korrin

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HalfbandDecimator.h"
 #include "HannWindow.h"
 
 #include <vector>
@@ -45,6 +46,12 @@ public:
     static void processPair (PitchShifter& left, PitchShifter& right, float* leftSamples, float* rightSamples, int numSamples,
                              float ratio, const float* ratios = nullptr) noexcept;
 
+    /** processPair() for CLEAN: the heads read band-limited at twice the rate (their own
+        head state, kept a kernel's reach further behind the write point), and the pair of
+        reads each sample decimated, so that what an up-shift would fold past Nyquist is gone. */
+    static void processPairClean (PitchShifter& left, PitchShifter& right, float* leftSamples, float* rightSamples,
+                                  int numSamples, float ratio, const float* ratios = nullptr) noexcept;
+
     static int windowLengthFor (double sampleRate) noexcept;
 
     std::vector<float> buffer;
@@ -58,6 +65,16 @@ public:
     int windowLength = 1024;
     bool untouched = true; // nothing written since clear()
 
+    // CLEAN's heads, in steps of half a sample: their read positions and ages (a grain lasts
+    // two window lengths of them).
+    struct HalfStepHead
+    {
+        double position = 0.0;
+        int age = 0;
+    };
+    HalfStepHead cleanA, cleanB;
+    HalfbandDecimator decimator;
+
 private:
     /** Moves a head one sample on; gives the index and fraction to read and the gain. */
     void advanceHead (double& readPos, float& age, float ratio, double restart, int& index, float& fraction,
@@ -65,6 +82,13 @@ private:
     float readAt (int index, float fraction) const noexcept;
 
     HannTable window;
+    // CLEAN's grain gains, two window lengths of half steps: a smoothstep of the Hann gain,
+    // which two heads half a grain apart still sum to one, but whose comb of lines falls
+    // away from the tone far faster (below -100 dB 500 Hz out, where Hann's is near -86).
+    std::vector<float> cleanGains;
+    void buildCleanGains();
+    void placeCleanHeads (float ratio) noexcept;
+    float readClean (double position) const noexcept;
 };
 
 } // namespace korrin

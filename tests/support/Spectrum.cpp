@@ -99,9 +99,9 @@ double Spectrum::strongestAwayFrom (double hz, double awayHz, double* at) const
     return best;
 }
 
-double worstSpurDbc (const Spectrum& s, double rate, double wantedHz, double referencePower, double* at)
+double worstSpurDbc (const Spectrum& s, double rate, double wantedHz, double referencePower, double* at, double wantedWidthHz)
 {
-    const auto reference = wantedHz < rate / 2.0 ? s.peakNear (wantedHz) : referencePower;
+    const auto reference = wantedHz < rate / 2.0 ? s.peakNear (wantedHz, wantedWidthHz) : referencePower;
     return 10.0 * std::log10 (std::max (s.strongestAwayFrom (wantedHz, 500.0, at), 1.0e-300) / reference);
 }
 

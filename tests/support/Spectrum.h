@@ -21,9 +21,11 @@ struct Spectrum
     double strongestAwayFrom (double hz, double awayHz, double* at = nullptr) const;
 };
 
-/** The largest component more than 500 Hz from the wanted tone `wantedHz`, in dB against it;
-    where the wanted tone lies above Nyquist, against `referencePower` (the input tone's
-    peak) instead. */
-double worstSpurDbc (const Spectrum& s, double rate, double wantedHz, double referencePower, double* at = nullptr);
+/** The largest component more than 500 Hz from the wanted tone `wantedHz`, in dB against it
+    (its strongest bin within `wantedWidthHz`: a granular shifter's tone is a comb of lines
+    whose strongest lie either side of it); where the wanted tone lies above Nyquist, against
+    `referencePower` (the input tone's peak) instead. */
+double worstSpurDbc (const Spectrum& s, double rate, double wantedHz, double referencePower, double* at = nullptr,
+                     double wantedWidthHz = 20.0);
 
 } // namespace korrin::test

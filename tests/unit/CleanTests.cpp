@@ -161,3 +161,36 @@ TEST (CleanStretcher, FreezeWithNothingRecordedRecordsThenStretches)
         EXPECT_NEAR (test::zeroCrossingFrequency (out, 48000.0, 60000, 72000), clean ? 145.0 : 1000.0, 2.0) << clean;
     }
 }
+
+TEST (CleanPitch, TheShifterLeavesNoAliasOrImageAboveMinus90dBc)
+{
+    // PITCH at -12 to +12 semitones on tones of 1 to 15 kHz: the largest component more than
+    // 500 Hz from the shifted tone, against it, or against the input tone where it would lie
+    // above Nyquist. Its grains (two heads, a 40 ms window each) make the shifted tone a comb
+    // of lines 50 Hz apart, the strongest either side of it: the wanted tone is the strongest
+    // within 60 Hz, the comb within 500 Hz is the shifter's character. CLASSIC's worst is
+    // printed beside.
+    double worst[2] = { -300.0, -300.0 };
+    for (const double rate : { 44100.0, 48000.0 })
+        for (const float semitones : { -12.0f, -7.0f, -5.0f, 5.0f, 7.0f, 12.0f })
+            for (const double tone : { 1000.0, 5000.0, 9000.0, 15000.0 })
+                for (const bool clean : { true, false })
+                {
+                    auto p = test::makePrepared (rate);
+                    p->setPluginParameter (slot::clean, clean ? 1.0f : 0.0f);
+                    p->setPluginParameter (slot::pitch, semitones);
+                    const auto out = played (*p, rate, tone, 3.5);
+                    const auto s = test::Spectrum::welch (slice (out, rate, 0.5, 3.5), rate, 16);
+                    const auto input = test::Spectrum::welch (test::sine (tone, rate, (int) (3.0 * rate), 0.5f), rate, 16);
+                    double at = 0.0;
+                    const auto wanted = tone * std::exp2 (semitones / 12.0);
+                    const auto dbc = test::worstSpurDbc (s, rate, wanted, input.peakNear (tone), &at, 60.0);
+                    worst[clean ? 0 : 1] = std::max (worst[clean ? 0 : 1], dbc);
+                    if (clean)
+                    {
+                        EXPECT_LE (dbc, -90.0)
+                            << tone << " Hz at " << semitones << " st, " << rate << " Hz: " << dbc << " dBc at " << at << " Hz";
+                    }
+                }
+    std::cout << "worst alias or image: CLEAN " << worst[0] << " dBc, CLASSIC " << worst[1] << " dBc\n";
+}
