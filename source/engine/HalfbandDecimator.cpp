@@ -20,17 +20,6 @@ void transitionParameters (double transition, double& k, double& q)
     q = e * (1.0 + e4 * (2.0 + e4 * (15.0 + 150.0 * e4)));
 }
 
-/** The odd order that reaches `attenuation` dB with nome q. */
-int orderFor (double attenuation, double q)
-{
-    const auto power = std::pow (10.0, -attenuation / 10.0);
-    const auto a = power / (1.0 - power);
-    auto order = (int) std::ceil (std::log (a * a / 16.0) / std::log (q));
-    if (order % 2 == 0)
-        ++order;
-    return order < 3 ? 3 : order;
-}
-
 /** Section `index`'s coefficient, from the theta series of the elliptic functions. */
 double coefficientOf (int index, double k, double q, int order)
 {
@@ -58,40 +47,58 @@ double coefficientOf (int index, double k, double q, int order)
 }
 } // namespace
 
-const HalfbandDecimator::Design& HalfbandDecimator::design()
+const std::array<double, HalfbandDecimator::coefficientCount>& HalfbandDecimator::coefficients()
 {
-    static const Design built = []
+    static const std::array<double, coefficientCount> built = []
     {
-        // A transition of 0.03 of the lower rate's Nyquist: 0.0075 of the higher rate.
-        constexpr double transition = 0.0075, attenuation = 105.0;
+        // A transition of 0.03 of the lower rate's Nyquist, 0.0075 of the higher rate; 14
+        // coefficients reach past 100 dB there (13 would just do).
+        constexpr double transition = 0.0075;
         double k = 0.0, q = 0.0;
         transitionParameters (transition, k, q);
-        Design d;
-        const auto order = orderFor (attenuation, q);
-        d.count = std::min ((order - 1) / 2, maxSections);
-        for (int i = 0; i < d.count; ++i)
-            d.coefficients[(size_t) i] = coefficientOf (i, k, q, d.count * 2 + 1);
-        return d;
+        std::array<double, coefficientCount> c{};
+        for (int i = 0; i < coefficientCount; ++i)
+            c[(size_t) i] = coefficientOf (i, k, q, coefficientCount * 2 + 1);
+        return c;
     }();
     return built;
 }
 
-float HalfbandDecimator::process (float earlier, float later) noexcept
+namespace
 {
-    // Each section: y = a (x - y[-1]) + x[-1], the later sample through the even
-    // coefficients, the earlier through the odd ones; the output is their mean.
-    const auto& d = design();
-    float paths[2] = { later, earlier };
-    for (int i = 0; i < d.count; ++i)
+/** Each section's coefficient for the four chains side by side, built when the program
+    loads: the audio thread never waits on a first use. */
+const auto gains = []
+{
+    std::array<std::array<float, 4>, HalfbandDecimator::sectionsPerChain> g{};
+    const auto& c = HalfbandDecimator::coefficients();
+    for (size_t s = 0; s < g.size(); ++s)
+        g[s] = { (float) c[2 * s], (float) c[2 * s + 1], (float) c[2 * s], (float) c[2 * s + 1] };
+    return g;
+}();
+} // namespace
+
+void HalfbandDecimator::process (float leftEarlier, float leftLater, float rightEarlier, float rightLater, float& left,
+                                 float& right) noexcept
+{
+    // Each section: y = a (x - y[-1]) + x[-1]; the later samples through the even
+    // coefficients, the earlier through the odd; each output the mean of its two chains.
+    float x[4] = { leftLater, leftEarlier, rightLater, rightEarlier };
+    for (int s = 0; s < sectionsPerChain; ++s)
     {
-        auto& x = paths[i & 1];
-        const auto a = (float) d.coefficients[(size_t) i];
-        const auto y = a * (x - stateOut[(size_t) i]) + stateIn[(size_t) i];
-        stateIn[(size_t) i] = x;
-        stateOut[(size_t) i] = y;
-        x = y;
+        auto& xs = in[(size_t) s];
+        auto& ys = out[(size_t) s];
+        const auto& a = gains[(size_t) s];
+        for (int j = 0; j < 4; ++j)
+        {
+            const auto y = a[(size_t) j] * (x[j] - ys[(size_t) j]) + xs[(size_t) j];
+            xs[(size_t) j] = x[j];
+            ys[(size_t) j] = y;
+            x[j] = y;
+        }
     }
-    return 0.5f * (paths[0] + paths[1]);
+    left = 0.5f * (x[0] + x[1]);
+    right = 0.5f * (x[2] + x[3]);
 }
 
 } // namespace korrin

@@ -69,20 +69,29 @@ void PitchShifter::placeCleanHeads (float ratio) noexcept
     cleanB = { wrap ((double) (writePos - half) - behind + (double) half * (double) ratio), windowLength };
 }
 
-float PitchShifter::readClean (double position) const noexcept
+void PitchShifter::readCleanPair (const PitchShifter& left, const PitchShifter& right, double position, float& l,
+                                  float& r) noexcept
 {
-    const auto mask = ringSize - 1;
+    const auto size = left.ringSize;
     const auto i = (int) position;
     SincKernel::Weights w;
     SincKernel::get().weights ((float) (position - (double) i), w);
     const auto first = i - SincKernel::before;
-    if (first >= 0 && first + SincKernel::taps <= ringSize)
-        return SincKernel::apply (&buffer[(size_t) first], w);
-    float gathered[SincKernel::taps];
+    if (first >= 0 && first + SincKernel::taps <= size)
+    {
+        l = SincKernel::apply (&left.buffer[(size_t) first], w);
+        r = SincKernel::apply (&right.buffer[(size_t) first], w);
+        return;
+    }
+    float gatheredL[SincKernel::taps], gatheredR[SincKernel::taps];
     for (int k = 0; k < SincKernel::taps; ++k)
-        gathered[k] = buffer[(size_t) ((first + k) & mask)];
-    SincKernel::Weights copy = w;
-    return SincKernel::apply (gathered, copy);
+    {
+        const auto at = (size_t) ((first + k) & (size - 1));
+        gatheredL[k] = left.buffer[at];
+        gatheredR[k] = right.buffer[at];
+    }
+    l = SincKernel::apply (gatheredL, w);
+    r = SincKernel::apply (gatheredR, w);
 }
 
 void PitchShifter::feed (const float* samples, int numSamples) noexcept
@@ -215,8 +224,10 @@ void PitchShifter::processPairClean (PitchShifter& left, PitchShifter& right, fl
             for (auto* head : { &heads.cleanA, &heads.cleanB })
             {
                 const auto gain = heads.cleanGains[(size_t) head->age];
-                outL[half] += gain * left.readClean (head->position);
-                outR[half] += gain * right.readClean (head->position);
+                float l = 0.0f, r = 0.0f;
+                readCleanPair (left, right, head->position, l, r);
+                outL[half] += gain * l;
+                outR[half] += gain * r;
                 auto next = head->position + step;
                 if (++head->age >= grain)
                 {
@@ -228,8 +239,7 @@ void PitchShifter::processPairClean (PitchShifter& left, PitchShifter& right, fl
             }
         }
         heads.writePos = (w + 1) & mask;
-        leftSamples[n] = left.decimator.process (outL[0], outL[1]);
-        rightSamples[n] = right.decimator.process (outR[0], outR[1]);
+        heads.decimator.process (outL[0], outL[1], outR[0], outR[1], leftSamples[n], rightSamples[n]);
     }
     right.writePos = heads.writePos;
     right.cleanA = heads.cleanA;

@@ -73,7 +73,7 @@ public:
         int age = 0;
     };
     HalfStepHead cleanA, cleanB;
-    HalfbandDecimator decimator;
+    HalfbandDecimator decimator; // a pair's, in the left shifter
 
 private:
     /** Moves a head one sample on; gives the index and fraction to read and the gain. */
@@ -88,7 +88,8 @@ private:
     std::vector<float> cleanGains;
     void buildCleanGains();
     void placeCleanHeads (float ratio) noexcept;
-    float readClean (double position) const noexcept;
+    /** The left and right rings read band-limited at one position (the weights once). */
+    static void readCleanPair (const PitchShifter& left, const PitchShifter& right, double position, float& l, float& r) noexcept;
 };
 
 } // namespace korrin

@@ -19,6 +19,7 @@ public:
     static constexpr int before = taps / 2 - 1;
     static constexpr int after = taps - before - 1;
     static constexpr int phases = 512;
+    static constexpr int lanes = 8;
 
     using Weights = std::array<float, taps>;
 
@@ -39,13 +40,17 @@ public:
             out[(std::size_t) k] = a[k] + t * (b[k] - a[k]);
     }
 
-    /** Sum of `samples[k] * weights[k]`, the samples contiguous from i - before. */
+    /** Sum of `samples[k] * weights[k]`, the samples contiguous from i - before: in eight
+        running sums added in a fixed order, which the compiler keeps in vector registers (a
+        single running sum it may not reorder) and every build adds alike. */
     static float apply (const float* samples, const Weights& w) noexcept
     {
-        auto sum = 0.0f;
-        for (int k = 0; k < taps; ++k)
-            sum += samples[k] * w[(std::size_t) k];
-        return sum;
+        static_assert (taps % lanes == 0);
+        float sums[lanes] = {};
+        for (int k = 0; k < taps; k += lanes)
+            for (int j = 0; j < lanes; ++j)
+                sums[j] += samples[k + j] * w[(std::size_t) (k + j)];
+        return ((sums[0] + sums[4]) + (sums[1] + sums[5])) + ((sums[2] + sums[6]) + (sums[3] + sums[7]));
     }
 
 private:

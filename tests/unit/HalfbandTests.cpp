@@ -19,7 +19,9 @@ double levelOf (double share)
     double power = 0.0;
     for (int n = 0; n < 60000; ++n)
     {
-        const auto y = d.process ((float) std::sin (omega * 2 * n), (float) std::sin (omega * (2 * n + 1)));
+        float y = 0.0f, right = 0.0f; // the right channel a cosine: its own chains
+        d.process ((float) std::sin (omega * 2 * n), (float) std::sin (omega * (2 * n + 1)), (float) std::cos (omega * 2 * n),
+                   (float) std::cos (omega * (2 * n + 1)), y, right);
         if (n >= 20000)
             power += (double) y * y;
     }
@@ -30,7 +32,6 @@ double levelOf (double share)
 
 TEST (HalfbandDecimator, PassesUpTo0985OfNyquistAndStopsFrom1015)
 {
-    std::cout << HalfbandDecimator::design().count << " sections\n";
     for (const double share : { 0.01, 0.3, 0.6, 0.9, 0.95, 0.985 })
         EXPECT_NEAR (levelOf (share), 0.0, 0.001) << share;
     for (const double share : { 1.015, 1.05, 1.2, 1.5, 1.9, 1.99 })
