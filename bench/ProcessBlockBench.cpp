@@ -25,6 +25,8 @@ struct Setup
 
     Setup()
     {
+        // CLASSIC, whose figures these are from before CLEAN; BM_CleanAgainstClassic times CLEAN.
+        processor->setPluginParameter (korrin::slot::clean, 0.0f);
         processor->seedRandom (1);
         processor->prepareToPlay (sampleRate, blockSize);
         juce::Random r (2);
@@ -214,6 +216,34 @@ void BM_PatternAgainstOff (benchmark::State& state)
     timePair (state, on, off, "pattern", "off");
 }
 
+/** CLEAN against CLASSIC (a new instance's quality against that of states saved before
+    it), with every tone stage on: PITCH at +7 and GRAIN PITCH at +5 (range 0), or at -7 and
+    -5 (1), and STRETCHER held at RATE 1 (2). */
+void BM_CleanAgainstClassic (benchmark::State& state)
+{
+    Setup clean, classic;
+    for (auto* s : { &clean, &classic })
+    {
+        allToneStages (*s);
+        s->set (korrin::slot::gpitch, 5.0f);
+        if (state.range (0) == 1)
+        {
+            s->set (korrin::slot::pitch, -7.0f);
+            s->set (korrin::slot::gpitch, -5.0f);
+        }
+        if (state.range (0) == 2)
+        {
+            s->set (korrin::slot::mode, 4.0f);
+            s->processor->engineLatched = true;
+            s->processor->triggerRequest = true;
+        }
+    }
+    clean.set (korrin::slot::clean, 1.0f);
+    const char* labels[] = { "pitches up", "pitches down", "pitches up, STRETCHER held" };
+    state.SetLabel (labels[state.range (0)]);
+    timePair (state, clean, classic, "clean", "classic");
+}
+
 /** A pattern of every engine's hits held over four /16 steps, with an intensity and a repeat
     on every step (each hold a sweep's point):
     - range (0) 0: against the same hits without them, at default settings;
@@ -386,6 +416,7 @@ KORRIN_BENCH (BM_DefaultSettingsPatternOfRests);
 KORRIN_BENCH (BM_DefaultSettingsPattern);
 KORRIN_BENCH (BM_AllToneStagesPattern);
 KORRIN_BENCH (BM_PatternAgainstOff)->DenseRange (0, 1);
+KORRIN_BENCH (BM_CleanAgainstClassic)->DenseRange (0, 2);
 KORRIN_BENCH (BM_PatternValuesAgainstNone)->DenseRange (0, 2);
 KORRIN_BENCH (BM_FrozenEngine)->ArgsProduct ({ benchmark::CreateDenseRange (0, korrin::numEngines - 1, 1), { 0, 1, 2 } });
 KORRIN_BENCH (BM_StutterCaptureWorstBlock);
