@@ -403,8 +403,18 @@ void EffectChain::processGrains (float* yL, float* yR, int numSamples, const Blo
         grainStepLeft -= grainStepLeft > 0 ? n : 0;
         const SprayDraws sprayL{ &grainRandomL, keyed, DrawStream::sprayLeft, firstKey + start };
         const SprayDraws sprayR{ &grainRandomR, keyed, DrawStream::sprayRight, firstKey + start };
-        grainDelayL.processBlock (yL + start, n, k.grainDelay, k.grainFeedback, ratio, k.grainSpray, mixes + start, sprayL);
-        grainDelayR.processBlock (yR + start, n, k.grainDelay, k.grainFeedback, ratio, k.grainSpray, mixes + start, sprayR);
+        if (k.clean)
+        {
+            grainDelayL.processBlockClean (yL + start, n, k.grainDelay, k.grainFeedback, ratio, k.grainSpray, mixes + start,
+                                           sprayL);
+            grainDelayR.processBlockClean (yR + start, n, k.grainDelay, k.grainFeedback, ratio, k.grainSpray, mixes + start,
+                                           sprayR);
+        }
+        else
+        {
+            grainDelayL.processBlock (yL + start, n, k.grainDelay, k.grainFeedback, ratio, k.grainSpray, mixes + start, sprayL);
+            grainDelayR.processBlock (yR + start, n, k.grainDelay, k.grainFeedback, ratio, k.grainSpray, mixes + start, sprayR);
+        }
     }
     grainStage.stopIfFadedOut();
 }

@@ -1,6 +1,7 @@
 #include "GrainDelay.h"
 
 #include "FloorDivision.h"
+#include "SincReader.h"
 #include "TimeScale.h"
 
 #include <algorithm>
@@ -16,6 +17,20 @@ constexpr int mask = GrainDelay::lineSize - 1;
 GrainDelay::GrainDelay()
 {
     window.build (grainLength);
+    buildCleanGains();
+}
+
+void GrainDelay::buildCleanGains()
+{
+    const auto length = 2 * grainLength;
+    if ((int) cleanGains.size() == length)
+        return;
+    cleanGains.resize ((size_t) length);
+    for (int i = 0; i < length; ++i)
+    {
+        const auto h = hannGain ((float) i, length);
+        cleanGains[(size_t) i] = h * h * (3.0f - 2.0f * h);
+    }
 }
 
 int GrainDelay::grainLengthFor (double rate) noexcept
@@ -28,6 +43,7 @@ void GrainDelay::prepare (double rate)
     sampleRate = rate;
     grainLength = grainLengthFor (rate);
     window.build (grainLength);
+    buildCleanGains();
     clear();
 }
 
@@ -41,6 +57,7 @@ void GrainDelay::clear() noexcept
     written = 0;
     fresh = lineSize;
     spawnCountdown = 0;
+    decimator.reset();
 }
 
 void GrainDelay::restart() noexcept
@@ -49,6 +66,7 @@ void GrainDelay::restart() noexcept
         return; // silent since the last clear: nothing old to keep out
     grains = {};
     fresh = 0;
+    decimator.reset(); // it would play on what it held when the delay was last heard
 }
 
 float GrainDelay::process (float input, float delaySamples, float feedback, float ratio, float spraySamples,
@@ -81,14 +99,73 @@ float GrainDelay::step (float input, float delaySamples, float feedback, float r
     }
 
     buffer[writePos] = input + feedback * sum;
+    finishStep (delaySamples, spraySamples, spray, offset);
+    return sum;
+}
 
+void GrainDelay::finishStep (float delaySamples, float spraySamples, const SprayDraws& spray, int offset) noexcept
+{
     if (spawnCountdown-- < 2)
         spawn (delaySamples, spraySamples, spray.at (offset));
 
     writePos = (writePos + 1) & mask;
     written += written < lineSize ? 1 : 0;
     fresh += fresh < lineSize ? 1 : 0;
+}
+
+float GrainDelay::readClean (double position) const noexcept
+{
+    const auto i = (int) position;
+    SincKernel::Weights w;
+    SincKernel::get().weights ((float) (position - (double) i), w);
+    const auto first = i - SincKernel::before;
+    if (first >= 0 && first + SincKernel::taps <= lineSize)
+        return SincKernel::apply (&buffer[first], w);
+    float gathered[SincKernel::taps];
+    for (int k = 0; k < SincKernel::taps; ++k)
+        gathered[k] = buffer[(first + k) & mask];
+    return SincKernel::apply (gathered, w);
+}
+
+float GrainDelay::stepClean (float input, float delaySamples, float feedback, float ratio, float spraySamples,
+                             const SprayDraws& spray, int offset) noexcept
+{
+    const auto length = (float) grainLength;
+    const auto halfStep = (double) ratio * 0.5;
+    float halves[2] = {};
+    for (auto& grain : grains)
+    {
+        if (!grain.active)
+            continue;
+        const auto age = 2 * (int) grain.age;
+        for (int h = 0; h < 2; ++h)
+            halves[h] += readClean (grain.position + h * halfStep) * cleanGains[(size_t) (age + h)];
+        grain.position += (double) ratio;
+        grain.age += 1.0f;
+        if (grain.age >= length)
+            grain.active = false;
+    }
+    float sum = 0.0f, unused = 0.0f;
+    decimator.process (halves[0], halves[1], 0.0f, 0.0f, sum, unused);
+    buffer[writePos] = input + feedback * sum;
+    finishStep (delaySamples, spraySamples, spray, offset);
     return sum;
+}
+
+void GrainDelay::processBlockClean (float* samples, int numSamples, float delaySamples, float feedback, float ratio,
+                                    float spraySamples, const float* mixes, const SprayDraws& spray) noexcept
+{
+    spawnsClean = true;
+    if (spray.keyed != nullptr)
+    {
+        const auto half = std::max (grainLength / 2, 1);
+        spawnCountdown = (int) floorMod (-spray.firstKey, half) + 1;
+    }
+    for (int n = 0; n < numSamples; ++n)
+    {
+        const auto sum = stepClean (samples[n], delaySamples, feedback, ratio, spraySamples, spray, n);
+        samples[n] = samples[n] * (1.0f - mixes[n]) + sum * mixes[n];
+    }
 }
 
 void GrainDelay::spawn (float delaySamples, float spraySamples, float u) noexcept
@@ -98,7 +175,7 @@ void GrainDelay::spawn (float delaySamples, float spraySamples, float u) noexcep
     if (slot != grains.end())
     {
         const auto jitter = spraySamples * (2.0f * u - 1.0f);
-        const auto back = (int) delaySamples + grainLength - (int) jitter;
+        const auto back = (int) delaySamples + grainLength - (int) jitter + (spawnsClean ? SincKernel::after : 0);
         // A grain that starts on fresh audio stays on it (it falls back at most one sample a
         // sample while the fresh stretch grows by one); one that would start on older audio
         // does not start.
@@ -114,6 +191,7 @@ void GrainDelay::spawn (float delaySamples, float spraySamples, float u) noexcep
 void GrainDelay::processBlock (float* samples, int numSamples, float delaySamples, float feedback, float ratio,
                                float spraySamples, const float* mixes, const SprayDraws& spray) noexcept
 {
+    spawnsClean = false;
     if (spray.keyed != nullptr)
     {
         // Grains start where the key is a multiple of half a grain (the spawn period).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HalfbandDecimator.h"
 #include "HannWindow.h"
 #include "KeyedDraws.h"
 
@@ -68,6 +69,12 @@ public:
     void processBlock (float* samples, int numSamples, float delaySamples, float feedback, float ratio, float spraySamples,
                        const float* mixes, const SprayDraws& spray) noexcept;
 
+    /** processBlock() for CLEAN: each grain read band-limited at twice the rate (starting a
+        kernel's reach further back), its gains a smoothstep of Hann, the pair of reads of the
+        grains' sum decimated before it is heard and fed back; sample by sample. */
+    void processBlockClean (float* samples, int numSamples, float delaySamples, float feedback, float ratio, float spraySamples,
+                            const float* mixes, const SprayDraws& spray) noexcept;
+
     static int grainLengthFor (double sampleRate) noexcept;
 
     float buffer[lineSize]{};
@@ -84,12 +91,22 @@ private:
 
     float step (float input, float delaySamples, float feedback, float ratio, float spraySamples, const SprayDraws& spray,
                 int offset) noexcept;
+    float stepClean (float input, float delaySamples, float feedback, float ratio, float spraySamples, const SprayDraws& spray,
+                     int offset) noexcept;
+    void finishStep (float delaySamples, float spraySamples, const SprayDraws& spray, int offset) noexcept;
+    float readClean (double position) const noexcept;
+    void buildCleanGains();
     void spawn (float delaySamples, float spraySamples, float u) noexcept;
     int processSegment (const float* input, float* wet, int numSamples, float feedback, float ratio) noexcept;
     bool readsWhatItWrites (const Grain& grain, int numSamples, float ratio) const noexcept;
     template <int G> void sumGrains (Grain* const* active, float* wet, int numSamples, float ratio) const noexcept;
 
     HannTable window;
+    // CLEAN: the grains' gains at half steps (two grain lengths of them), its decimator (the
+    // left lane; this delay is one channel's), and whether grains start a kernel further back.
+    std::vector<float> cleanGains;
+    HalfbandDecimator decimator;
+    bool spawnsClean = false;
 };
 
 } // namespace korrin

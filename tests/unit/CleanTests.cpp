@@ -194,3 +194,36 @@ TEST (CleanPitch, TheShifterLeavesNoAliasOrImageAboveMinus90dBc)
                 }
     std::cout << "worst alias or image: CLEAN " << worst[0] << " dBc, CLASSIC " << worst[1] << " dBc\n";
 }
+
+TEST (CleanPitch, TheGrainDelaysPitchLeavesNoAliasOrImageAboveMinus90dBc)
+{
+    // GRAIN PITCH at -12 to +12 semitones, the delay all wet, no feedback and no spray (its
+    // grains, 60 ms each, make the tone a comb of lines 33 Hz apart: the strongest within
+    // 60 Hz is the wanted tone); measured as the shifter is.
+    double worst[2] = { -300.0, -300.0 };
+    for (const double rate : { 44100.0, 48000.0 })
+        for (const float semitones : { -12.0f, -7.0f, -5.0f, 5.0f, 7.0f, 12.0f })
+            for (const double tone : { 1000.0, 5000.0, 9000.0, 15000.0 })
+                for (const bool clean : { true, false })
+                {
+                    auto p = test::makePrepared (rate);
+                    p->setPluginParameter (slot::clean, clean ? 1.0f : 0.0f);
+                    p->setPluginParameter (slot::gmix, 1.0f);
+                    p->setPluginParameter (slot::gfb, 0.0f);
+                    p->setPluginParameter (slot::gspray, 0.0f);
+                    p->setPluginParameter (slot::gpitch, semitones);
+                    const auto out = played (*p, rate, tone, 3.5);
+                    const auto s = test::Spectrum::welch (slice (out, rate, 0.5, 3.5), rate, 16);
+                    const auto input = test::Spectrum::welch (test::sine (tone, rate, (int) (3.0 * rate), 0.5f), rate, 16);
+                    double at = 0.0;
+                    const auto wanted = tone * std::exp2 (semitones / 12.0);
+                    const auto dbc = test::worstSpurDbc (s, rate, wanted, input.peakNear (tone), &at, 60.0);
+                    worst[clean ? 0 : 1] = std::max (worst[clean ? 0 : 1], dbc);
+                    if (clean)
+                    {
+                        EXPECT_LE (dbc, -90.0)
+                            << tone << " Hz at " << semitones << " st, " << rate << " Hz: " << dbc << " dBc at " << at << " Hz";
+                    }
+                }
+    std::cout << "worst alias or image: CLEAN " << worst[0] << " dBc, CLASSIC " << worst[1] << " dBc\n";
+}

@@ -305,6 +305,7 @@ TEST (TonePath, PitchAndGrainDelayThroughTheProcessor)
     EXPECT_NEAR (test::zeroCrossingFrequency (y, 48000.0, 8000, 38000), 880.0 + 12.5, 13.0);
 
     auto q = test::makePrepared();
+    q->setPluginParameter (slot::clean, 0.0f); // CLASSIC's grains, whose timing this pins to the sample
     test::setHost (*q, slot::gmix, 1.0f);
     test::setHost (*q, slot::gtime, 100.0f);
     test::setHost (*q, slot::gfb, 0.0f);
