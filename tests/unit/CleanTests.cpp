@@ -227,3 +227,48 @@ TEST (CleanPitch, TheGrainDelaysPitchLeavesNoAliasOrImageAboveMinus90dBc)
                 }
     std::cout << "worst alias or image: CLEAN " << worst[0] << " dBc, CLASSIC " << worst[1] << " dBc\n";
 }
+
+TEST (CleanBadInput, SwitchedEveryBlockAtTheRangesEndsAndRatesWithBurstsStaysFinite)
+{
+    // Every read at the ends of its range (PITCH and GRAIN PITCH at -12 and +12, STRETCHER at
+    // RATE 0.1 and 10), at 8, 44.1 and 192 kHz, CLEAN switched every block, NaN and infinite
+    // bursts in the input: finite output throughout, and sound after the bursts.
+    for (const double rate : { 8000.0, 44100.0, 192000.0 })
+        for (const float end : { -12.0f, 12.0f })
+        {
+            auto p = test::makePrepared (rate);
+            p->setPluginParameter (slot::pitch, end);
+            p->setPluginParameter (slot::gpitch, -end);
+            p->setPluginParameter (slot::gmix, 0.5f);
+            p->setPluginParameter (slot::gfb, 0.9f);
+            p->setPluginParameter (slot::mode, 4.0f);
+            p->setPluginParameter (slot::rate, end > 0.0f ? 10.0f : 0.1f);
+            p->engineLatched = true;
+            p->triggerRequest = true;
+            auto in = test::sine (3000.0, rate, (int) (rate * 3.0), 0.5f);
+            for (int b = 0; b < 5; ++b)
+                for (int i = 0; i < 64; ++i)
+                    in[(size_t) ((int) (rate * (0.3 + 0.4 * b)) + i)] =
+                        i % 2 == 0 ? std::numeric_limits<float>::quiet_NaN() : std::numeric_limits<float>::infinity();
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer midi;
+            auto finite = true;
+            float late = 0.0f;
+            for (int start = 0, block = 0; start + 256 <= (int) in.size(); start += 256, ++block)
+            {
+                p->setPluginParameter (slot::clean, (float) (block % 2));
+                for (int ch = 0; ch < 2; ++ch)
+                    buffer.copyFrom (ch, 0, in.data() + start, 256);
+                p->processBlock (buffer, midi);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 256; ++i)
+                    {
+                        finite = finite && std::isfinite (buffer.getSample (ch, i));
+                        if (start > (int) (rate * 2.5))
+                            late = std::max (late, std::abs (buffer.getSample (ch, i)));
+                    }
+            }
+            EXPECT_TRUE (finite) << rate << " Hz, " << end;
+            EXPECT_GT (late, 0.01f) << rate << " Hz, " << end;
+        }
+}
