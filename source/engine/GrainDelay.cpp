@@ -116,6 +116,8 @@ void GrainDelay::finishStep (float delaySamples, float spraySamples, const Spray
 float GrainDelay::readClean (double position) const noexcept
 {
     const auto i = (int) position;
+    if ((double) i == position)
+        return buffer[i & mask]; // the kernel at a whole sample is that sample (GRAIN PITCH 0's every other read)
     SincKernel::Weights w;
     SincKernel::get().weights ((float) (position - (double) i), w);
     const auto first = i - SincKernel::before;

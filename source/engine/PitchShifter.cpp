@@ -74,6 +74,12 @@ void PitchShifter::readCleanPair (const PitchShifter& left, const PitchShifter& 
 {
     const auto size = left.ringSize;
     const auto i = (int) position;
+    if ((double) i == position) // the kernel at a whole sample is that sample
+    {
+        l = left.buffer[(size_t) (i & (size - 1))];
+        r = right.buffer[(size_t) (i & (size - 1))];
+        return;
+    }
     SincKernel::Weights w;
     SincKernel::get().weights ((float) (position - (double) i), w);
     const auto first = i - SincKernel::before;
