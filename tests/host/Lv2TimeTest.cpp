@@ -403,8 +403,11 @@ TEST (Lv2Time, PositionsWithoutSoundTimeLeaveFreeTimingAndFiniteOutput)
 
     for (size_t i = 0; i < bad.size(); ++i)
     {
-        Transport t{ std::vector<int> (800, 512), { { 0, { bad[i] } } } };
-        // The auto-trigger runs free: events still come, at its own rate, off the grid.
+        // The auto-trigger runs free: events still come, at its own rate, off the grid. Its
+        // draws follow a generator seeded afresh with each instance: 26 s of it (about 15
+        // events expected at each position) leave one without any in about a million runs;
+        // 8.5 s left one in about twenty.
+        Transport t{ std::vector<int> (2400, 512), { { 0, { bad[i] } } } };
         EXPECT_GE (eventEdges (t).size(), 2u) << "position " << i;
     }
 
