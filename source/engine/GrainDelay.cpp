@@ -17,20 +17,7 @@ constexpr int mask = GrainDelay::lineSize - 1;
 GrainDelay::GrainDelay()
 {
     window.build (grainLength);
-    buildCleanGains();
-}
-
-void GrainDelay::buildCleanGains()
-{
-    const auto length = 2 * grainLength;
-    if ((int) cleanGains.size() == length)
-        return;
-    cleanGains.resize ((size_t) length);
-    for (int i = 0; i < length; ++i)
-    {
-        const auto h = hannGain ((float) i, length);
-        cleanGains[(size_t) i] = h * h * (3.0f - 2.0f * h);
-    }
+    buildSmoothGrainGains (cleanGains, 2 * grainLength);
 }
 
 int GrainDelay::grainLengthFor (double rate) noexcept
@@ -43,7 +30,7 @@ void GrainDelay::prepare (double rate)
     sampleRate = rate;
     grainLength = grainLengthFor (rate);
     window.build (grainLength);
-    buildCleanGains();
+    buildSmoothGrainGains (cleanGains, 2 * grainLength);
     clear();
 }
 
@@ -154,15 +141,20 @@ float GrainDelay::stepClean (float input, float delaySamples, float feedback, fl
     return sum;
 }
 
+void GrainDelay::keySpawns (const SprayDraws& spray) noexcept
+{
+    if (spray.keyed == nullptr)
+        return;
+    // Grains start where the key is a multiple of half a grain (the spawn period).
+    const auto half = std::max (grainLength / 2, 1);
+    spawnCountdown = (int) floorMod (-spray.firstKey, half) + 1;
+}
+
 void GrainDelay::processBlockClean (float* samples, int numSamples, float delaySamples, float feedback, float ratio,
                                     float spraySamples, const float* mixes, const SprayDraws& spray) noexcept
 {
     spawnsClean = true;
-    if (spray.keyed != nullptr)
-    {
-        const auto half = std::max (grainLength / 2, 1);
-        spawnCountdown = (int) floorMod (-spray.firstKey, half) + 1;
-    }
+    keySpawns (spray);
     for (int n = 0; n < numSamples; ++n)
     {
         const auto sum = stepClean (samples[n], delaySamples, feedback, ratio, spraySamples, spray, n);
@@ -194,12 +186,7 @@ void GrainDelay::processBlock (float* samples, int numSamples, float delaySample
                                float spraySamples, const float* mixes, const SprayDraws& spray) noexcept
 {
     spawnsClean = false;
-    if (spray.keyed != nullptr)
-    {
-        // Grains start where the key is a multiple of half a grain (the spawn period).
-        const auto half = std::max (grainLength / 2, 1);
-        spawnCountdown = (int) floorMod (-spray.firstKey, half) + 1;
-    }
+    keySpawns (spray);
     float wet[maxSegment];
     for (int start = 0; start < numSamples;)
     {

@@ -94,8 +94,9 @@ private:
     float stepClean (float input, float delaySamples, float feedback, float ratio, float spraySamples, const SprayDraws& spray,
                      int offset) noexcept;
     void finishStep (float delaySamples, float spraySamples, const SprayDraws& spray, int offset) noexcept;
+    /** With keyed draws (REPEAT), the next spawn where the song's key falls on the spawn grid. */
+    void keySpawns (const SprayDraws& spray) noexcept;
     float readClean (double position) const noexcept;
-    void buildCleanGains();
     void spawn (float delaySamples, float spraySamples, float u) noexcept;
     int processSegment (const float* input, float* wet, int numSamples, float feedback, float ratio) noexcept;
     bool readsWhatItWrites (const Grain& grain, int numSamples, float ratio) const noexcept;

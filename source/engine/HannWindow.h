@@ -18,6 +18,22 @@ inline float hannGain (float position, int length) noexcept
     return 0.5f * (1.0f - cosine);
 }
 
+/** CLEAN's grain gains, `length` steps: a smoothstep of the Hann gain, which two grains half
+    a grain apart still sum to one, but whose comb of lines falls away from the tone far
+    faster (below -100 dB 500 Hz out for a 40 ms grain, where Hann's is near -86 dB).
+    Allocates when the length changes (preparation only). */
+inline void buildSmoothGrainGains (std::vector<float>& gains, int length)
+{
+    if ((int) gains.size() == length)
+        return;
+    gains.resize ((size_t) length);
+    for (int i = 0; i < length; ++i)
+    {
+        const auto h = hannGain ((float) i, length);
+        gains[(size_t) i] = h * h * (3.0f - 2.0f * h);
+    }
+}
+
 /** The Hann gains of a grain of `length` samples at integer ages, built once per length
     with hannGain itself, so a lookup gives exactly the value the formula gives. */
 class HannTable

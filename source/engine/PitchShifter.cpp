@@ -11,7 +11,7 @@ namespace korrin
 PitchShifter::PitchShifter() : buffer ((size_t) baseRingSize)
 {
     window.build (windowLength);
-    buildCleanGains();
+    buildSmoothGrainGains (cleanGains, 2 * windowLength);
     SincKernel::get(); // built here, not on the audio thread
     placeCleanHeads (1.0f);
 }
@@ -25,7 +25,7 @@ void PitchShifter::prepare (double sampleRate)
 {
     windowLength = windowLengthFor (sampleRate);
     window.build (windowLength);
-    buildCleanGains();
+    buildSmoothGrainGains (cleanGains, 2 * windowLength);
     ringSize = powerOfTwoAtLeast (scaledLength (baseRingSize, timeScaleFor (sampleRate)));
     buffer.resize ((size_t) ringSize);
     clear();
@@ -42,19 +42,6 @@ void PitchShifter::clear() noexcept
     untouched = true;
     placeCleanHeads (1.0f);
     decimator.reset();
-}
-
-void PitchShifter::buildCleanGains()
-{
-    const auto length = 2 * windowLength;
-    if ((int) cleanGains.size() == length)
-        return;
-    cleanGains.resize ((size_t) length);
-    for (int i = 0; i < length; ++i)
-    {
-        const auto h = hannGain ((float) i, length);
-        cleanGains[(size_t) i] = h * h * (3.0f - 2.0f * h);
-    }
 }
 
 void PitchShifter::placeCleanHeads (float ratio) noexcept

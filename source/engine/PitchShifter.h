@@ -82,11 +82,7 @@ private:
     float readAt (int index, float fraction) const noexcept;
 
     HannTable window;
-    // CLEAN's grain gains, two window lengths of half steps: a smoothstep of the Hann gain,
-    // which two heads half a grain apart still sum to one, but whose comb of lines falls
-    // away from the tone far faster (below -100 dB 500 Hz out, where Hann's is near -86).
-    std::vector<float> cleanGains;
-    void buildCleanGains();
+    std::vector<float> cleanGains; // CLEAN's grain gains (buildSmoothGrainGains), two window lengths of half steps
     void placeCleanHeads (float ratio) noexcept;
     /** The left and right rings read band-limited at one position (the weights once). */
     static void readCleanPair (const PitchShifter& left, const PitchShifter& right, double position, float& l, float& r) noexcept;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <iostream>
 
 using namespace korrin;
@@ -162,14 +163,17 @@ TEST (CleanStretcher, FreezeWithNothingRecordedRecordsThenStretches)
     }
 }
 
-TEST (CleanPitch, TheShifterLeavesNoAliasOrImageAboveMinus90dBc)
+namespace
 {
-    // PITCH at -12 to +12 semitones on tones of 1 to 15 kHz: the largest component more than
-    // 500 Hz from the shifted tone, against it, or against the input tone where it would lie
-    // above Nyquist. Its grains (two heads, a 40 ms window each) make the shifted tone a comb
-    // of lines 50 Hz apart, the strongest either side of it: the wanted tone is the strongest
-    // within 60 Hz, the comb within 500 Hz is the shifter's character. CLASSIC's worst is
-    // printed beside.
+/** A granular path's worst alias or image, CLEAN and CLASSIC, over tones of 1 to 15 kHz and
+    -12 to +12 semitones at 44.1 and 48 kHz (`tune` sets the path and its semitones on a
+    fresh instance): the largest component more than 500 Hz from the shifted tone, against
+    it, or against the input tone where it would lie above Nyquist. A granular path makes the
+    shifted tone a comb of lines (50 Hz apart for the shifter's two heads, 33 Hz for the
+    grains), the strongest either side of it: the wanted tone is the strongest within 60 Hz,
+    the comb within 500 Hz is the path's character. CLEAN's every case is held to -90 dBc. */
+std::pair<double, double> worstGranularSpurs (const std::function<void (VexiloProcessor&, float)>& tune)
+{
     double worst[2] = { -300.0, -300.0 };
     for (const double rate : { 44100.0, 48000.0 })
         for (const float semitones : { -12.0f, -7.0f, -5.0f, 5.0f, 7.0f, 12.0f })
@@ -178,7 +182,7 @@ TEST (CleanPitch, TheShifterLeavesNoAliasOrImageAboveMinus90dBc)
                 {
                     auto p = test::makePrepared (rate);
                     p->setPluginParameter (slot::clean, clean ? 1.0f : 0.0f);
-                    p->setPluginParameter (slot::pitch, semitones);
+                    tune (*p, semitones);
                     const auto out = played (*p, rate, tone, 3.5);
                     const auto s = test::Spectrum::welch (slice (out, rate, 0.5, 3.5), rate, 16);
                     const auto input = test::Spectrum::welch (test::sine (tone, rate, (int) (3.0 * rate), 0.5f), rate, 16);
@@ -193,39 +197,29 @@ TEST (CleanPitch, TheShifterLeavesNoAliasOrImageAboveMinus90dBc)
                     }
                 }
     std::cout << "worst alias or image: CLEAN " << worst[0] << " dBc, CLASSIC " << worst[1] << " dBc\n";
+    return { worst[0], worst[1] };
+}
+} // namespace
+
+TEST (CleanPitch, TheShifterLeavesNoAliasOrImageAboveMinus90dBc)
+{
+    const auto [clean, classic] =
+        worstGranularSpurs ([] (VexiloProcessor& p, float st) { p.setPluginParameter (slot::pitch, st); });
+    EXPECT_GT (classic, -20.0); // CLASSIC's reads alias, and the measure sees it
 }
 
 TEST (CleanPitch, TheGrainDelaysPitchLeavesNoAliasOrImageAboveMinus90dBc)
 {
-    // GRAIN PITCH at -12 to +12 semitones, the delay all wet, no feedback and no spray (its
-    // grains, 60 ms each, make the tone a comb of lines 33 Hz apart: the strongest within
-    // 60 Hz is the wanted tone); measured as the shifter is.
-    double worst[2] = { -300.0, -300.0 };
-    for (const double rate : { 44100.0, 48000.0 })
-        for (const float semitones : { -12.0f, -7.0f, -5.0f, 5.0f, 7.0f, 12.0f })
-            for (const double tone : { 1000.0, 5000.0, 9000.0, 15000.0 })
-                for (const bool clean : { true, false })
-                {
-                    auto p = test::makePrepared (rate);
-                    p->setPluginParameter (slot::clean, clean ? 1.0f : 0.0f);
-                    p->setPluginParameter (slot::gmix, 1.0f);
-                    p->setPluginParameter (slot::gfb, 0.0f);
-                    p->setPluginParameter (slot::gspray, 0.0f);
-                    p->setPluginParameter (slot::gpitch, semitones);
-                    const auto out = played (*p, rate, tone, 3.5);
-                    const auto s = test::Spectrum::welch (slice (out, rate, 0.5, 3.5), rate, 16);
-                    const auto input = test::Spectrum::welch (test::sine (tone, rate, (int) (3.0 * rate), 0.5f), rate, 16);
-                    double at = 0.0;
-                    const auto wanted = tone * std::exp2 (semitones / 12.0);
-                    const auto dbc = test::worstSpurDbc (s, rate, wanted, input.peakNear (tone), &at, 60.0);
-                    worst[clean ? 0 : 1] = std::max (worst[clean ? 0 : 1], dbc);
-                    if (clean)
-                    {
-                        EXPECT_LE (dbc, -90.0)
-                            << tone << " Hz at " << semitones << " st, " << rate << " Hz: " << dbc << " dBc at " << at << " Hz";
-                    }
-                }
-    std::cout << "worst alias or image: CLEAN " << worst[0] << " dBc, CLASSIC " << worst[1] << " dBc\n";
+    // The delay all wet, with no feedback and no spray.
+    const auto [clean, classic] = worstGranularSpurs (
+        [] (VexiloProcessor& p, float st)
+        {
+            p.setPluginParameter (slot::gmix, 1.0f);
+            p.setPluginParameter (slot::gfb, 0.0f);
+            p.setPluginParameter (slot::gspray, 0.0f);
+            p.setPluginParameter (slot::gpitch, st);
+        });
+    EXPECT_GT (classic, -20.0);
 }
 
 TEST (CleanBadInput, SwitchedEveryBlockAtTheRangesEndsAndRatesWithBurstsStaysFinite)

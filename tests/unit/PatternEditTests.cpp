@@ -30,18 +30,20 @@ std::string laneOf (const GlitchPattern& p)
 }
 
 constexpr int S = 0, C = 1, G = 3, X = 5;
+
+/** A line before, what the edit does, the edit, and the line after. */
+struct EditCase
+{
+    const char* before;
+    const char* what;
+    std::function<GlitchPattern (const GlitchPattern&)> edit;
+    const char* after;
+};
 } // namespace
 
 TEST (PatternEdits, EachEditGivesTheLineItSays)
 {
-    using Edit = std::function<GlitchPattern (const GlitchPattern&)>;
-    const struct
-    {
-        const char* before;
-        const char* what;
-        Edit edit;
-        const char* after;
-    } cases[] = {
+    const EditCase cases[] = {
         { "lane=........", "a hit on a rest", [] (auto& p) { return edits::withHit (p, 2, C); }, "lane=..C....." },
         { "lane=..S--... chance=..5.....", "a hit in another row moves, held and with its chance",
           [] (auto& p) { return edits::withHit (p, 2, X); }, "lane=..X--... chance=..5....." },
@@ -132,14 +134,7 @@ TEST (PatternEdits, AnyEditAnywhereLeavesALineThatReadsBack)
 TEST (PatternEdits, ValuesAndLocksFollowTheirHits)
 {
     // Each case: a whole line, an edit, and the whole line after it.
-    using Edit = std::function<GlitchPattern (const GlitchPattern&)>;
-    const struct
-    {
-        const char* before;
-        const char* what;
-        Edit edit;
-        const char* after;
-    } cases[] = {
+    const EditCase cases[] = {
         { "lane=S-.C", "an intensity point on a hold", [] (auto& p) { return edits::withIntensityPoint (p, 1, 44); },
           "lane=S-.C amount=.4.." },
         { "lane=S-.C", "a hold's highest point is 90 %", [] (auto& p) { return edits::withIntensityPoint (p, 1, 100); },
