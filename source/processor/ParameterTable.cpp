@@ -76,4 +76,12 @@ const char* stepName (int slotIndex, float value)
     return entry.stepNames[(int) (value - entry.minimum)];
 }
 
+bool alwaysSaved (int slot) noexcept
+{
+    if (slot < kFirstOptionalSlot)
+        return true;
+    const auto& entry = parameterTable()[(std::size_t) slot];
+    return freshValue (entry) != entry.defaultValue;
+}
+
 } // namespace korrin

@@ -102,19 +102,17 @@ enum : int
 };
 }
 
-/** Optional slots that every state saved from now on names, whatever their value: a state
-    without one is from before it and plays its table default (CLEAN: CLASSIC). */
-constexpr bool alwaysSaved (int slot) noexcept
-{
-    return slot < kFirstOptionalSlot || slot == slot::clean;
-}
-
 /** What a new instance starts at: the table's default, but CLEAN on (the default is what a
     state without the setting plays). */
 constexpr float freshValue (const ParameterEntry& entry) noexcept
 {
     return entry.slot == slot::clean ? 1.0f : entry.defaultValue;
 }
+
+/** Slots every state saved names, whatever their value: those below the optional ones, and
+    an optional one a new instance starts away from its default (CLEAN), since a state
+    without it is from before it and plays the default. */
+bool alwaysSaved (int slot) noexcept;
 
 /** Names of a switch's two states. */
 inline constexpr std::array<const char*, 2> switchNames{ { "Off", "On" } };
