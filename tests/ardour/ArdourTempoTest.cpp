@@ -313,6 +313,24 @@ TEST_P (ArdourPattern, PlaysItsValuesSweepsAndLocksAsTheyPlayHereToTheSample)
     EXPECT_GT (differing, audio.getNumSamples() / 10) << "the locks change what Ardour plays";
 }
 
+namespace
+{
+/** Hits of pattern 1 (every fourth sixteenth) up to sixteenth `switchFrom`, then of pattern 2
+    (every second), where the host's tempo map places the sixteenths: each hit's two edges
+    (a hit the export's end cuts has no end). */
+std::vector<std::int64_t> choiceEdges (const TempoMap& map, std::int64_t switchFrom, int length)
+{
+    const auto step = [&map] (std::int64_t k) { return std::llround (map.sampleOf ((double) k / 4.0)); };
+    std::vector<std::int64_t> expected;
+    for (std::int64_t k = 0; step (k) < length; ++k)
+        if (k % (k < switchFrom ? 4 : 2) == 0)
+            for (const auto edge : { step (k), step (k + 1) })
+                if (edge < length)
+                    expected.push_back (edge);
+    return expected;
+}
+} // namespace
+
 TEST_P (ArdourPattern, AutomatedPatternChoiceSwitchesAtTheNextBar)
 {
     // Pattern 1 hits every fourth sixteenth, pattern 2 every second (CRUSH); Ardour's
@@ -333,13 +351,7 @@ TEST_P (ArdourPattern, AutomatedPatternChoiceSwitchesAtTheNextBar)
     unsetenv ("KORRIN_AUTOMATE");
     ASSERT_EQ (audio.getNumSamples(), (int) rate * seconds);
     // Bar 2 starts after quarter note 4 at either tempo, and 1.25 s is inside bar 1 at both.
-    const auto step = [&] (std::int64_t k) { return std::llround (c.map.sampleOf ((double) k / 4.0)); };
-    std::vector<std::int64_t> expected;
-    for (std::int64_t k = 0; step (k) < audio.getNumSamples(); ++k)
-        if (k % (k < 16 ? 4 : 2) == 0)
-            for (const auto edge : { step (k), step (k + 1) })
-                if (edge < audio.getNumSamples()) // a hit the export's end cuts has no end
-                    expected.push_back (edge);
+    const auto expected = choiceEdges (c.map, 16, audio.getNumSamples());
     const auto edges = grid::eventEdges (audio, grid::quietOutput (rate, constant));
     std::cout << caseName (c) << ": " << edges.size() / 2 << " hits, " << expected.size() / 2 << " expected\n";
     EXPECT_EQ (edges, expected);
@@ -347,20 +359,6 @@ TEST_P (ArdourPattern, AutomatedPatternChoiceSwitchesAtTheNextBar)
 
 namespace
 {
-/** Hits of pattern 1 (every fourth sixteenth) to the next bar after `switchFrom` sixteenths
-    in, then of pattern 2 (every second), on a host at 120 BPM: each hit's two edges. */
-std::vector<std::int64_t> choiceEdges (std::int64_t switchFrom, int length)
-{
-    const auto step = [] (std::int64_t k) { return k * (std::int64_t) rate / 8; }; // a sixteenth at 120 BPM
-    std::vector<std::int64_t> expected;
-    for (std::int64_t k = 0; step (k) < length; ++k)
-        if (k % (k < switchFrom ? 4 : 2) == 0)
-            for (const auto edge : { step (k), step (k + 1) })
-                if (edge < length)
-                    expected.push_back (edge);
-    return expected;
-}
-
 /** The value a run's log shows for KORRIN_SHOW, or NaN. */
 double shownIn (const juce::File& log)
 {
@@ -372,7 +370,9 @@ double shownIn (const juce::File& log)
 
 const Case pickCases[] = {
     { "VST3", KORRIN_VST3_BUNDLE, "midi", { 120.0 } },
+    { "VST3", KORRIN_VST3_BUNDLE, "midi", { 100.0 } },
     { "LV2", KORRIN_LV2_BUNDLE, "midi", { 120.0 } },
+    { "LV2", KORRIN_LV2_BUNDLE, "midi", { 100.0 } },
 };
 
 class ArdourPatternPick : public ::testing::TestWithParam<Case>
@@ -382,10 +382,9 @@ class ArdourPatternPick : public ::testing::TestWithParam<Case>
 
 TEST_P (ArdourPatternPick, ANotesPickShowsInTheHostAndTheSavedProjectPlaysIt)
 {
-    // On a MIDI track, a note (C#3, pattern 2) at 1.25 s from a script before the plug-in:
-    // pattern 2 plays from the next bar, to the sample, and Ardour's PATTERN CHOICE shows 2
-    // after the export. The session saved then and reloaded, with the note script silent,
-    // plays pattern 2 from its start.
+    // On a MIDI track at 120 and 100 BPM, a note (C#3, pattern 2) at 1.25 s (in bar 1 at
+    // both) from a script before the plug-in: pattern 2 plays from the next bar, to the sample, and Ardour's PATTERN CHOICE shows
+    // 2 after the export. The session saved then and reloaded, with the note script silent, plays pattern 2 from its start.
     const auto& c = GetParam();
     const auto work = juce::File (KORRIN_ARDOUR_WORK_DIR).getChildFile ("pick-" + caseName (c));
     const auto vst3 = juce::String (c.format) == "VST3";
@@ -401,7 +400,7 @@ TEST_P (ArdourPatternPick, ANotesPickShowsInTheHostAndTheSavedProjectPlaysIt)
     unsetenv ("KORRIN_SAVE_AFTER");
     ASSERT_EQ (audio.getNumSamples(), (int) rate * seconds);
     const auto quiet = grid::quietOutput (rate, constant);
-    EXPECT_EQ (grid::eventEdges (audio, quiet), choiceEdges (16, audio.getNumSamples()));
+    EXPECT_EQ (grid::eventEdges (audio, quiet), choiceEdges (c.map, 16, audio.getNumSamples()));
     // Ardour's values for VST3 parameters are normalised (2 is 1/11). Ardour 7.3 keeps an
     // LV2 property's control at the last value it set itself: a plug-in's patch:Set reaches
     // only its own table of the plug-in's properties (JUCE's LV2 hosting shows the plug-in
@@ -419,7 +418,7 @@ TEST_P (ArdourPatternPick, ANotesPickShowsInTheHostAndTheSavedProjectPlaysIt)
     ASSERT_EQ (reloaded, 0);
     const auto again = korrin::test::readExport (work.getChildFile ("export/tempo"));
     ASSERT_EQ (again.getNumSamples(), (int) rate * seconds);
-    EXPECT_EQ (grid::eventEdges (again, quiet), choiceEdges (0, again.getNumSamples()));
+    EXPECT_EQ (grid::eventEdges (again, quiet), choiceEdges (c.map, 0, again.getNumSamples()));
 }
 
 INSTANTIATE_TEST_SUITE_P (Hosts, ArdourPatternPick, ::testing::ValuesIn (pickCases),
