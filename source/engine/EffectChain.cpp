@@ -405,10 +405,8 @@ void EffectChain::processGrains (float* yL, float* yR, int numSamples, const Blo
         const SprayDraws sprayR{ &grainRandomR, keyed, DrawStream::sprayRight, firstKey + start };
         if (k.clean)
         {
-            grainDelayL.processBlockClean (yL + start, n, k.grainDelay, k.grainFeedback, ratio, k.grainSpray, mixes + start,
-                                           sprayL);
-            grainDelayR.processBlockClean (yR + start, n, k.grainDelay, k.grainFeedback, ratio, k.grainSpray, mixes + start,
-                                           sprayR);
+            GrainDelay::processPairClean (grainDelayL, grainDelayR, yL + start, yR + start, n, k.grainDelay, k.grainFeedback,
+                                          ratio, k.grainSpray, mixes + start, sprayL, sprayR);
         }
         else
         {

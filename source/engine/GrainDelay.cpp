@@ -1,7 +1,7 @@
 #include "GrainDelay.h"
 
 #include "FloorDivision.h"
-#include "SincReader.h"
+#include "DoubledReader.h"
 #include "TimeScale.h"
 
 #include <algorithm>
@@ -14,8 +14,9 @@ namespace
 constexpr int mask = GrainDelay::lineSize - 1;
 }
 
-GrainDelay::GrainDelay()
+GrainDelay::GrainDelay() : halves ((size_t) lineSize)
 {
+    DoubledReader::get(); // built here, not on the audio thread
     window.build (grainLength);
     buildSmoothGrainGains (cleanGains, 2 * grainLength);
 }
@@ -39,6 +40,8 @@ void GrainDelay::clear() noexcept
     // Writes start at index 0 after a clear, so only the first `written` samples can be
     // non-zero: a prepare after a short run does not wipe the whole 2 MB line.
     std::memset (buffer, 0, sizeof (float) * (size_t) written);
+    std::memset (halves.data(), 0, sizeof (float) * (size_t) written);
+    halvesKept = true;
     grains = {};
     writePos = 0;
     written = 0;
@@ -86,6 +89,7 @@ float GrainDelay::step (float input, float delaySamples, float feedback, float r
     }
 
     buffer[writePos] = input + feedback * sum;
+    halvesKept = false;
     finishStep (delaySamples, spraySamples, spray, offset);
     return sum;
 }
@@ -100,45 +104,54 @@ void GrainDelay::finishStep (float delaySamples, float spraySamples, const Spray
     fresh += fresh < lineSize ? 1 : 0;
 }
 
-float GrainDelay::readClean (double position) const noexcept
+void GrainDelay::sumGrainsClean (float ratio, float (&halfSums)[2]) noexcept
 {
-    const auto i = (int) position;
-    if ((double) i == position)
-        return buffer[i & mask]; // the kernel at a whole sample is that sample (GRAIN PITCH 0's every other read)
-    SincKernel::Weights w;
-    SincKernel::get().weights ((float) (position - (double) i), w);
-    const auto first = i - SincKernel::before;
-    if (first >= 0 && first + SincKernel::taps <= lineSize)
-        return SincKernel::apply (&buffer[first], w);
-    float gathered[SincKernel::taps];
-    for (int k = 0; k < SincKernel::taps; ++k)
-        gathered[k] = buffer[(first + k) & mask];
-    return SincKernel::apply (gathered, w);
-}
-
-float GrainDelay::stepClean (float input, float delaySamples, float feedback, float ratio, float spraySamples,
-                             const SprayDraws& spray, int offset) noexcept
-{
+    const auto& reader = DoubledReader::get();
     const auto length = (float) grainLength;
     const auto halfStep = (double) ratio * 0.5;
-    float halves[2] = {};
+    DoubledReader::Lanes lanes[2];
     for (auto& grain : grains)
     {
         if (!grain.active)
             continue;
         const auto age = 2 * (int) grain.age;
         for (int h = 0; h < 2; ++h)
-            halves[h] += readClean (grain.position + h * halfStep) * cleanGains[(size_t) (age + h)];
+        {
+            DoubledReader::Read read;
+            // Just past the line's end the reads wrap (gather masks them).
+            reader.prepareRead (grain.position + h * halfStep, cleanGains[(size_t) (age + h)], read);
+            DoubledReader::accumulate (read, buffer, halves.data(), lineSize, lanes[h]);
+        }
+        // Kept inside the line (the classic reads mask the position, so either reads it).
         grain.position += (double) ratio;
+        grain.position -= grain.position >= (double) lineSize ? (double) lineSize : 0.0;
         grain.age += 1.0f;
         if (grain.age >= length)
             grain.active = false;
     }
-    float sum = 0.0f, unused = 0.0f;
-    decimator.process (halves[0], halves[1], 0.0f, 0.0f, sum, unused);
+    halfSums[0] = lanes[0].sum();
+    halfSums[1] = lanes[1].sum();
+}
+
+void GrainDelay::writeClean (float input, float feedback, float sum, float delaySamples, float spraySamples,
+                             const SprayDraws& spray, int offset) noexcept
+{
     buffer[writePos] = input + feedback * sum;
+    DoubledReader::writeHalf (buffer, halves.data(), lineSize, writePos);
     finishStep (delaySamples, spraySamples, spray, offset);
-    return sum;
+}
+
+void GrainDelay::keepHalves (float spraySamples) noexcept
+{
+    if (halvesKept)
+        return;
+    // As far back as a grain can read: the longest delay, a grain falling back half its
+    // length at an octave down, the spray and the reader's reach; no further than what the
+    // grains may read at all.
+    const auto farthest = (int) sampleRate + 2 * grainLength + (int) spraySamples + 2 * DoubledReader::reach;
+    DoubledReader::rebuildHalves (buffer, halves.data(), lineSize, (writePos - 1) & mask,
+                                  std::min ({ farthest, written, fresh }) + DoubledReader::halfLag);
+    halvesKept = true;
 }
 
 void GrainDelay::keySpawns (const SprayDraws& spray) noexcept
@@ -150,16 +163,29 @@ void GrainDelay::keySpawns (const SprayDraws& spray) noexcept
     spawnCountdown = (int) floorMod (-spray.firstKey, half) + 1;
 }
 
-void GrainDelay::processBlockClean (float* samples, int numSamples, float delaySamples, float feedback, float ratio,
-                                    float spraySamples, const float* mixes, const SprayDraws& spray) noexcept
+void GrainDelay::processPairClean (GrainDelay& left, GrainDelay& right, float* leftSamples, float* rightSamples, int numSamples,
+                                   float delaySamples, float feedback, float ratio, float spraySamples, const float* mixes,
+                                   const SprayDraws& leftSpray, const SprayDraws& rightSpray) noexcept
 {
-    spawnsClean = true;
-    keySpawns (spray);
+    left.spawnsClean = right.spawnsClean = true;
+    left.keySpawns (leftSpray);
+    right.keySpawns (rightSpray);
+    left.keepHalves (spraySamples);
+    right.keepHalves (spraySamples);
+    auto decimator = left.decimator; // a local: its state stays in registers
     for (int n = 0; n < numSamples; ++n)
     {
-        const auto sum = stepClean (samples[n], delaySamples, feedback, ratio, spraySamples, spray, n);
-        samples[n] = samples[n] * (1.0f - mixes[n]) + sum * mixes[n];
+        float halvesL[2], halvesR[2], sumL = 0.0f, sumR = 0.0f;
+        left.sumGrainsClean (ratio, halvesL);
+        right.sumGrainsClean (ratio, halvesR);
+        decimator.process (halvesL[0], halvesL[1], halvesR[0], halvesR[1], sumL, sumR);
+        const auto inL = leftSamples[n], inR = rightSamples[n];
+        left.writeClean (inL, feedback, sumL, delaySamples, spraySamples, leftSpray, n);
+        right.writeClean (inR, feedback, sumR, delaySamples, spraySamples, rightSpray, n);
+        leftSamples[n] = inL * (1.0f - mixes[n]) + sumL * mixes[n];
+        rightSamples[n] = inR * (1.0f - mixes[n]) + sumR * mixes[n];
     }
+    left.decimator = decimator;
 }
 
 void GrainDelay::spawn (float delaySamples, float spraySamples, float u) noexcept
@@ -169,7 +195,7 @@ void GrainDelay::spawn (float delaySamples, float spraySamples, float u) noexcep
     if (slot != grains.end())
     {
         const auto jitter = spraySamples * (2.0f * u - 1.0f);
-        const auto back = (int) delaySamples + grainLength - (int) jitter + (spawnsClean ? SincKernel::after : 0);
+        const auto back = (int) delaySamples + grainLength - (int) jitter + (spawnsClean ? DoubledReader::reach : 0);
         // A grain that starts on fresh audio stays on it (it falls back at most one sample a
         // sample while the fresh stretch grows by one); one that would start on older audio
         // does not start.
@@ -186,6 +212,7 @@ void GrainDelay::processBlock (float* samples, int numSamples, float delaySample
                                float spraySamples, const float* mixes, const SprayDraws& spray) noexcept
 {
     spawnsClean = false;
+    halvesKept = halvesKept && numSamples == 0;
     keySpawns (spray);
     float wet[maxSegment];
     for (int start = 0; start < numSamples;)

@@ -69,11 +69,14 @@ public:
     void processBlock (float* samples, int numSamples, float delaySamples, float feedback, float ratio, float spraySamples,
                        const float* mixes, const SprayDraws& spray) noexcept;
 
-    /** processBlock() for CLEAN: each grain read band-limited at twice the rate (starting a
-        kernel's reach further back), its gains a smoothstep of Hann, the pair of reads of the
-        grains' sum decimated before it is heard and fed back; sample by sample. */
-    void processBlockClean (float* samples, int numSamples, float delaySamples, float feedback, float ratio, float spraySamples,
-                            const float* mixes, const SprayDraws& spray) noexcept;
+    /** processBlock() for CLEAN, for a left and a right delay together: each grain read
+        band-limited at twice the rate (DoubledReader, starting its reach further back), its
+        gains a smoothstep of Hann, the pair of reads of each delay's grain sum decimated
+        (both delays in the left one's decimator) before it is heard and fed back; sample by
+        sample. Each delay keeps its own grains and spray. */
+    static void processPairClean (GrainDelay& left, GrainDelay& right, float* leftSamples, float* rightSamples, int numSamples,
+                                  float delaySamples, float feedback, float ratio, float spraySamples, const float* mixes,
+                                  const SprayDraws& leftSpray, const SprayDraws& rightSpray) noexcept;
 
     static int grainLengthFor (double sampleRate) noexcept;
 
@@ -91,21 +94,28 @@ private:
 
     float step (float input, float delaySamples, float feedback, float ratio, float spraySamples, const SprayDraws& spray,
                 int offset) noexcept;
-    float stepClean (float input, float delaySamples, float feedback, float ratio, float spraySamples, const SprayDraws& spray,
+    /** CLEAN: the grains' sum at this sample and half a sample on, at twice the rate. */
+    void sumGrainsClean (float ratio, float (&halfSums)[2]) noexcept;
+    /** CLEAN: the line written with the input and the fed-back sum, its half behind it kept. */
+    void writeClean (float input, float feedback, float sum, float delaySamples, float spraySamples, const SprayDraws& spray,
                      int offset) noexcept;
+    /** The halves CLEAN's grains can reach, after the line was written without them. */
+    void keepHalves (float spraySamples) noexcept;
     void finishStep (float delaySamples, float spraySamples, const SprayDraws& spray, int offset) noexcept;
     /** With keyed draws (REPEAT), the next spawn where the song's key falls on the spawn grid. */
     void keySpawns (const SprayDraws& spray) noexcept;
-    float readClean (double position) const noexcept;
     void spawn (float delaySamples, float spraySamples, float u) noexcept;
     int processSegment (const float* input, float* wet, int numSamples, float feedback, float ratio) noexcept;
     bool readsWhatItWrites (const Grain& grain, int numSamples, float ratio) const noexcept;
     template <int G> void sumGrains (Grain* const* active, float* wet, int numSamples, float ratio) const noexcept;
 
     HannTable window;
-    // CLEAN: the grains' gains at half steps (two grain lengths of them), its decimator (the
-    // left lane; this delay is one channel's), and whether grains start a kernel further back.
+    // CLEAN: the grains' gains at half steps (two grain lengths of them), the line's halves
+    // (DoubledReader; kept while CLEAN plays), the decimator (a pair's, in the left delay),
+    // and whether grains start the reader's reach further back.
     std::vector<float> cleanGains;
+    std::vector<float> halves;
+    bool halvesKept = true;
     HalfbandDecimator decimator;
     bool spawnsClean = false;
 };

@@ -64,41 +64,13 @@ const std::array<double, HalfbandDecimator::coefficientCount>& HalfbandDecimator
     return built;
 }
 
-namespace
+const HalfbandDecimator::Gains HalfbandDecimator::sectionGains = []
 {
-/** Each section's coefficient for the four chains side by side, built when the program
-    loads: the audio thread never waits on a first use. */
-const auto gains = []
-{
-    std::array<std::array<float, 4>, HalfbandDecimator::sectionsPerChain> g{};
+    Gains g{};
     const auto& c = HalfbandDecimator::coefficients();
     for (size_t s = 0; s < g.size(); ++s)
-        g[s] = { (float) c[2 * s], (float) c[2 * s + 1], (float) c[2 * s], (float) c[2 * s + 1] };
+        g[s] = FloatLanes{ (float) c[2 * s], (float) c[2 * s + 1], (float) c[2 * s], (float) c[2 * s + 1] };
     return g;
 }();
-} // namespace
-
-void HalfbandDecimator::process (float leftEarlier, float leftLater, float rightEarlier, float rightLater, float& left,
-                                 float& right) noexcept
-{
-    // Each section: y = a (x - y[-1]) + x[-1]; the later samples through the even
-    // coefficients, the earlier through the odd; each output the mean of its two chains.
-    float x[4] = { leftLater, leftEarlier, rightLater, rightEarlier };
-    for (int s = 0; s < sectionsPerChain; ++s)
-    {
-        auto& xs = in[(size_t) s];
-        auto& ys = out[(size_t) s];
-        const auto& a = gains[(size_t) s];
-        for (int j = 0; j < 4; ++j)
-        {
-            const auto y = a[(size_t) j] * (x[j] - ys[(size_t) j]) + xs[(size_t) j];
-            xs[(size_t) j] = x[j];
-            ys[(size_t) j] = y;
-            x[j] = y;
-        }
-    }
-    left = 0.5f * (x[0] + x[1]);
-    right = 0.5f * (x[2] + x[3]);
-}
 
 } // namespace korrin

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "FloatLanes.h"
+
 #include <array>
+#include <cstddef>
 
 namespace korrin
 {
@@ -23,18 +26,34 @@ public:
 
     void reset() noexcept
     {
-        for (auto& s : in)
-            s.fill (0.0f);
-        for (auto& s : out)
-            s.fill (0.0f);
+        in.fill (FloatLanes{});
+        out.fill (FloatLanes{});
     }
 
-    /** The left and right outputs for the pairs (earlier, later) of each. */
-    void process (float leftEarlier, float leftLater, float rightEarlier, float rightLater, float& left, float& right) noexcept;
+    /** The left and right outputs for the pairs (earlier, later) of each. Inline, so that a
+        loop over a block, on a copy of the decimator in a local, keeps its state in registers. */
+    void process (float leftEarlier, float leftLater, float rightEarlier, float rightLater, float& left, float& right) noexcept
+    {
+        // Each section: y = a (x - y[-1]) + x[-1]; the later samples through the even
+        // coefficients, the earlier through the odd; each output the mean of its two chains.
+        FloatLanes x{ leftLater, leftEarlier, rightLater, rightEarlier };
+        for (std::size_t s = 0; s < (std::size_t) sectionsPerChain; ++s)
+        {
+            const auto y = sectionGains[s] * (x - out[s]) + in[s];
+            in[s] = x;
+            out[s] = y;
+            x = y;
+        }
+        left = 0.5f * (x[0] + x[1]);
+        right = 0.5f * (x[2] + x[3]);
+    }
 
 private:
+    using Gains = std::array<FloatLanes, sectionsPerChain>;
+    static const Gains sectionGains; // each section's coefficient for the four chains side by side
+
     // Per section, the four chains: left later, left earlier, right later, right earlier.
-    std::array<std::array<float, 4>, sectionsPerChain> in{}, out{};
+    std::array<FloatLanes, sectionsPerChain> in{}, out{};
 };
 
 } // namespace korrin

@@ -1,6 +1,6 @@
 #include "PitchShifter.h"
 
-#include "SincReader.h"
+#include "DoubledReader.h"
 #include "TimeScale.h"
 
 #include <algorithm>
@@ -8,11 +8,11 @@
 namespace korrin
 {
 
-PitchShifter::PitchShifter() : buffer ((size_t) baseRingSize)
+PitchShifter::PitchShifter() : buffer ((size_t) baseRingSize), halves ((size_t) baseRingSize)
 {
     window.build (windowLength);
     buildSmoothGrainGains (cleanGains, 2 * windowLength);
-    SincKernel::get(); // built here, not on the audio thread
+    DoubledReader::get(); // built here, not on the audio thread
     placeCleanHeads (1.0f);
 }
 
@@ -28,12 +28,15 @@ void PitchShifter::prepare (double sampleRate)
     buildSmoothGrainGains (cleanGains, 2 * windowLength);
     ringSize = powerOfTwoAtLeast (scaledLength (baseRingSize, timeScaleFor (sampleRate)));
     buffer.resize ((size_t) ringSize);
+    halves.resize ((size_t) ringSize);
     clear();
 }
 
 void PitchShifter::clear() noexcept
 {
     std::fill (buffer.begin(), buffer.end(), 0.0f);
+    std::fill (halves.begin(), halves.end(), 0.0f);
+    halvesKept = true;
     writePos = 0;
     readPosA = 0.0;
     ageA = 0.0f;
@@ -51,45 +54,25 @@ void PitchShifter::placeCleanHeads (float ratio) noexcept
     const auto ring = (double) ringSize;
     const auto wrap = [ring] (double p) { return p - ring * std::floor (p / ring); };
     const auto half = windowLength / 2;
-    const auto behind = (double) (windowLength + SincKernel::after);
+    const auto behind = (double) (windowLength + DoubledReader::reach);
     cleanA = { wrap ((double) writePos - behind), 0 };
     cleanB = { wrap ((double) (writePos - half) - behind + (double) half * (double) ratio), windowLength };
 }
 
-void PitchShifter::readCleanPair (const PitchShifter& left, const PitchShifter& right, double position, float& l,
-                                  float& r) noexcept
+void PitchShifter::keepHalves() noexcept
 {
-    const auto size = left.ringSize;
-    const auto i = (int) position;
-    if ((double) i == position) // the kernel at a whole sample is that sample
-    {
-        l = left.buffer[(size_t) (i & (size - 1))];
-        r = right.buffer[(size_t) (i & (size - 1))];
+    if (halvesKept)
         return;
-    }
-    SincKernel::Weights w;
-    SincKernel::get().weights ((float) (position - (double) i), w);
-    const auto first = i - SincKernel::before;
-    if (first >= 0 && first + SincKernel::taps <= size)
-    {
-        l = SincKernel::apply (&left.buffer[(size_t) first], w);
-        r = SincKernel::apply (&right.buffer[(size_t) first], w);
-        return;
-    }
-    float gatheredL[SincKernel::taps], gatheredR[SincKernel::taps];
-    for (int k = 0; k < SincKernel::taps; ++k)
-    {
-        const auto at = (size_t) ((first + k) & (size - 1));
-        gatheredL[k] = left.buffer[at];
-        gatheredR[k] = right.buffer[at];
-    }
-    l = SincKernel::apply (gatheredL, w);
-    r = SincKernel::apply (gatheredR, w);
+    // The heads read at most a grain's two windows behind the newest sample.
+    DoubledReader::rebuildHalves (buffer.data(), halves.data(), ringSize, (writePos - 1) & (ringSize - 1),
+                                  2 * windowLength + 2 * DoubledReader::reach);
+    halvesKept = true;
 }
 
 void PitchShifter::feed (const float* samples, int numSamples) noexcept
 {
     untouched = untouched && numSamples == 0;
+    halvesKept = halvesKept && numSamples == 0;
     // In at most two copies, around the ring's end.
     for (int done = 0; done < numSamples;)
     {
@@ -153,6 +136,7 @@ float PitchShifter::process (float input, float ratio) noexcept
 {
     const auto mask = ringSize - 1;
     untouched = false;
+    halvesKept = false;
     buffer[(size_t) writePos] = input;
     const auto w = writePos;
     const auto restart = (double) ((w - windowLength) & mask);
@@ -172,6 +156,7 @@ void PitchShifter::processPair (PitchShifter& left, PitchShifter& right, float* 
     auto& heads = left; // both shifters' heads are where the left one's are
     const auto mask = heads.ringSize - 1;
     left.untouched = right.untouched = left.untouched && numSamples == 0;
+    left.halvesKept = right.halvesKept = left.halvesKept && numSamples == 0;
     for (int n = 0; n < numSamples; ++n)
     {
         const auto r = ratios != nullptr ? ratios[n] : ratio;
@@ -200,27 +185,34 @@ void PitchShifter::processPairClean (PitchShifter& left, PitchShifter& right, fl
                                      int numSamples, float ratio, const float* ratios) noexcept
 {
     auto& heads = left; // both shifters' heads are where the left one's are
-    const auto mask = heads.ringSize - 1;
-    const auto ring = (double) heads.ringSize;
+    const auto size = heads.ringSize;
+    const auto mask = size - 1;
+    const auto ring = (double) size;
     const auto grain = 2 * heads.windowLength; // half steps
-    const auto behind = (double) (heads.windowLength + SincKernel::after);
+    const auto behind = (double) (heads.windowLength + DoubledReader::reach);
+    const auto& reader = DoubledReader::get();
     left.untouched = right.untouched = left.untouched && numSamples == 0;
+    left.keepHalves();
+    right.keepHalves();
+    auto decimator = heads.decimator; // a local: its state stays in registers
     for (int n = 0; n < numSamples; ++n)
     {
         const auto step = (double) (ratios != nullptr ? ratios[n] : ratio) * 0.5;
         const auto w = heads.writePos;
         left.buffer[(size_t) w] = leftSamples[n];
         right.buffer[(size_t) w] = rightSamples[n];
+        DoubledReader::writeHalf (left.buffer.data(), left.halves.data(), size, w);
+        DoubledReader::writeHalf (right.buffer.data(), right.halves.data(), size, w);
         float outL[2] = {}, outR[2] = {};
         for (int half = 0; half < 2; ++half)
         {
+            DoubledReader::Lanes lanesL, lanesR;
             for (auto* head : { &heads.cleanA, &heads.cleanB })
             {
-                const auto gain = heads.cleanGains[(size_t) head->age];
-                float l = 0.0f, r = 0.0f;
-                readCleanPair (left, right, head->position, l, r);
-                outL[half] += gain * l;
-                outR[half] += gain * r;
+                DoubledReader::Read read;
+                reader.prepareRead (head->position, heads.cleanGains[(size_t) head->age], read);
+                DoubledReader::accumulate (read, left.buffer.data(), left.halves.data(), size, lanesL);
+                DoubledReader::accumulate (read, right.buffer.data(), right.halves.data(), size, lanesR);
                 auto next = head->position + step;
                 if (++head->age >= grain)
                 {
@@ -228,12 +220,17 @@ void PitchShifter::processPairClean (PitchShifter& left, PitchShifter& right, fl
                     head->age = 0;
                     next = (double) w + 0.5 * (double) (half + 1) - behind;
                 }
-                head->position = next - ring * std::floor (next / ring);
+                // A step or a restart moves a head by less than the ring.
+                next += next < 0.0 ? ring : 0.0;
+                head->position = next >= ring ? next - ring : next;
             }
+            outL[half] = lanesL.sum();
+            outR[half] = lanesR.sum();
         }
         heads.writePos = (w + 1) & mask;
-        heads.decimator.process (outL[0], outL[1], outR[0], outR[1], leftSamples[n], rightSamples[n]);
+        decimator.process (outL[0], outL[1], outR[0], outR[1], leftSamples[n], rightSamples[n]);
     }
+    heads.decimator = decimator;
     right.writePos = heads.writePos;
     right.cleanA = heads.cleanA;
     right.cleanB = heads.cleanB;

@@ -74,6 +74,10 @@ public:
     };
     HalfStepHead cleanA, cleanB;
     HalfbandDecimator decimator; // a pair's, in the left shifter
+    // CLEAN reads the ring at twice its rate: the values halfway between its samples
+    // (DoubledReader), kept while CLEAN plays and rebuilt when it plays after anything else.
+    std::vector<float> halves;
+    bool halvesKept = true;
 
 private:
     /** Moves a head one sample on; gives the index and fraction to read and the gain. */
@@ -84,8 +88,8 @@ private:
     HannTable window;
     std::vector<float> cleanGains; // CLEAN's grain gains (buildSmoothGrainGains), two window lengths of half steps
     void placeCleanHeads (float ratio) noexcept;
-    /** The left and right rings read band-limited at one position (the weights once). */
-    static void readCleanPair (const PitchShifter& left, const PitchShifter& right, double position, float& l, float& r) noexcept;
+    /** The halves CLEAN's heads can reach, after the ring was written without them. */
+    void keepHalves() noexcept;
 };
 
 } // namespace korrin

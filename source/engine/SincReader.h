@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FloatLanes.h"
+
 #include <array>
 #include <cstddef>
 
@@ -36,21 +38,25 @@ public:
         const auto t = at - (float) p;
         const auto* a = &table[(std::size_t) p * taps];
         const auto* b = a + taps;
-        for (int k = 0; k < taps; ++k)
-            out[(std::size_t) k] = a[k] + t * (b[k] - a[k]);
+        for (int k = 0; k < taps; k += 4)
+        {
+            const auto ak = loadLanes (a + k);
+            storeLanes (out.data() + k, ak + t * (loadLanes (b + k) - ak));
+        }
     }
 
     /** Sum of `samples[k] * weights[k]`, the samples contiguous from i - before: in eight
-        running sums added in a fixed order, which the compiler keeps in vector registers (a
-        single running sum it may not reorder) and every build adds alike. */
+        running sums (two vectors of four) added in a fixed order, which every build adds alike. */
     static float apply (const float* samples, const Weights& w) noexcept
     {
-        static_assert (taps % lanes == 0);
-        float sums[lanes] = {};
+        static_assert (taps % lanes == 0 && lanes == 8);
+        FloatLanes low{}, high{};
         for (int k = 0; k < taps; k += lanes)
-            for (int j = 0; j < lanes; ++j)
-                sums[j] += samples[k + j] * w[(std::size_t) (k + j)];
-        return ((sums[0] + sums[4]) + (sums[1] + sums[5])) + ((sums[2] + sums[6]) + (sums[3] + sums[7]));
+        {
+            low += loadLanes (samples + k) * loadLanes (w.data() + k);
+            high += loadLanes (samples + k + 4) * loadLanes (w.data() + k + 4);
+        }
+        return sumLanes (low, high);
     }
 
 private:

@@ -1,0 +1,102 @@
+#include "DoubledReader.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace korrin
+{
+namespace
+{
+double besselI0 (double x)
+{
+    auto sum = 1.0, term = 1.0;
+    for (int k = 1; k < 60 && term > 1.0e-17 * sum; ++k)
+    {
+        term *= (x / (2.0 * k)) * (x / (2.0 * k));
+        sum += term;
+    }
+    return sum;
+}
+
+/** SincKernel's weights halfway between two samples, taken when the program loads: the
+    first half of them, the second half being their mirror image. */
+const auto halfband = []
+{
+    SincKernel::Weights w{};
+    SincKernel::get().weights (0.5f, w);
+    std::array<float, SincKernel::taps / 2> firstHalf{};
+    std::copy (w.begin(), w.begin() + SincKernel::taps / 2, firstHalf.begin());
+    return firstHalf;
+}();
+
+/** The 24 samples from `from` through the halfband weights: each weight once, on the sum of
+    the two samples it applies to. */
+float halfwayValue (const float* from) noexcept
+{
+    constexpr int n = SincKernel::taps;
+    static_assert (n % 8 == 0);
+    FloatLanes sum{};
+    for (int k = 0; k < n / 2; k += 4)
+        sum += (loadLanes (from + k) + reversedLanes (loadLanes (from + n - 4 - k))) * loadLanes (halfband.data() + k);
+    return (sum[0] + sum[1]) + (sum[2] + sum[3]);
+}
+} // namespace
+
+const DoubledReader& DoubledReader::get()
+{
+    static const DoubledReader reader;
+    return reader;
+}
+
+DoubledReader::DoubledReader() : table ((size_t) (phases + 1) * taps)
+{
+    // The doubled signal holds nothing above half its Nyquist (the halves pass to 0.73 of the
+    // ring's), so the kernel's cutoff sits at its Nyquist with a wide transition either side.
+    constexpr double pi = 3.14159265358979323846;
+    const auto beta = 0.1102 * (120.0 - 8.7);
+    const auto halfSpan = (double) taps / 2.0;
+    for (int p = 0; p <= phases; ++p)
+    {
+        const auto fraction = (double) p / (double) phases;
+        double row[taps];
+        auto sum = 0.0;
+        for (int k = 0; k < taps; ++k)
+        {
+            const auto d = (double) (k - (taps / 2 - 1)) - fraction; // in steps of the doubled signal
+            const auto x = d / halfSpan;
+            const auto window = std::abs (x) >= 1.0 ? 0.0 : besselI0 (beta * std::sqrt (1.0 - x * x)) / besselI0 (beta);
+            const auto whole = std::abs (d - std::round (d)) < 1.0e-12;
+            const auto sinc = whole ? (std::round (d) == 0.0 ? 1.0 : 0.0) : std::sin (pi * d) / (pi * d);
+            row[k] = sinc * window;
+            sum += row[k];
+        }
+        // The even taps first, then the odd ones.
+        for (int k = 0; k < taps; ++k)
+            table[(size_t) (p * taps + (k % 2) * 8 + k / 2)] = (float) (row[k] / sum);
+    }
+}
+
+void DoubledReader::writeHalf (const float* ring, float* halves, int size, int newest) noexcept
+{
+    const auto j = newest - halfLag;
+    const auto first = j - SincKernel::before;
+    const auto mask = size - 1;
+    if (first >= 0 && first + SincKernel::taps <= size)
+    {
+        halves[j] = halfwayValue (ring + first);
+        return;
+    }
+    float gathered[SincKernel::taps];
+    for (int k = 0; k < SincKernel::taps; ++k)
+        gathered[k] = ring[(first + k) & mask];
+    halves[j & mask] = halfwayValue (gathered);
+}
+
+void DoubledReader::rebuildHalves (const float* ring, float* halves, int size, int newest, int count) noexcept
+{
+    count = std::min (count, size);
+    for (int n = newest - count + 1; n <= newest; ++n)
+        writeHalf (ring, halves, size, n);
+}
+
+} // namespace korrin
