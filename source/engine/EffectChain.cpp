@@ -31,6 +31,8 @@ void EffectChain::prepare (double sampleRate)
     grainRandomR.setSeed (3);
     pitchStage.reset();
     grainStage.reset();
+    pitchReads.prepare (sampleRate);
+    grainReads.prepare (sampleRate);
     grainStepLeft = 0;
     rampsSet = false;
     samplesSincePrepare = 0;
@@ -156,6 +158,7 @@ void EffectChain::setStageTargets (const ChainValues& v, int length, bool snap) 
         pitchRatio.snapTo (toPitch);
         pitchShifterL.restart (toPitch);
         pitchShifterR.restart (toPitch);
+        pitchReads.settle (v.glitch.clean); // it fades in from the input: no crossfade of its own
     }
     else if (pitchOn)
         pitchRatio.setTarget (toPitch, snap ? 0 : length);
@@ -168,6 +171,7 @@ void EffectChain::setStageTargets (const ChainValues& v, int length, bool snap) 
         grainStepLeft = 0;
         grainDelayL.restart();
         grainDelayR.restart();
+        grainReads.settle (v.glitch.clean);
     }
     else if (grainOn)
         grainRatio.setTarget (toGrainPitch, snap ? 0 : length);
@@ -360,14 +364,24 @@ void EffectChain::processPitch (float* yL, float* yR, int numSamples) noexcept
         std::copy (yL, yL + numSamples, dryL);
         std::copy (yR, yR + numSamples, dryR);
     }
-    if (constants.clean != pitchReadsClean)
+    // CLEAN switched: the heads that stood still start again from the input as it is now, and
+    // for a moment the shifters play both ways, crossfaded.
+    const auto start = pitchReads.aim (constants.clean);
+    for (auto* shifter : { &pitchShifterL, &pitchShifterR })
     {
-        // The other heads stood still: they start again from the input as it is now.
-        pitchReadsClean = constants.clean;
-        pitchShifterL.restart (pitchRatio.current);
-        pitchShifterR.restart (pitchRatio.current);
+        if (start == ReadsCrossfade::Start::clean)
+            shifter->restartClean (pitchRatio.current);
+        if (start == ReadsCrossfade::Start::classic)
+            shifter->restartClassic (pitchRatio.current);
     }
-    if (constants.clean)
+    if (!pitchReads.settled())
+    {
+        float shares[chunkSize];
+        pitchReads.next (shares, numSamples);
+        PitchShifter::processPairBothWays (pitchShifterL, pitchShifterR, yL, yR, numSamples, pitchRatio.current, perSample,
+                                           shares);
+    }
+    else if (pitchReads.clean())
         PitchShifter::processPairClean (pitchShifterL, pitchShifterR, yL, yR, numSamples, pitchRatio.current, perSample);
     else
         PitchShifter::processPair (pitchShifterL, pitchShifterR, yL, yR, numSamples, pitchRatio.current, perSample);
@@ -389,6 +403,12 @@ void EffectChain::processGrains (float* yL, float* yR, int numSamples, const Blo
     const auto* keyed = repeating ? &keyedDraws : nullptr;
     float mixes[chunkSize];
     grainStage.next (mixes, numSamples);
+    // CLEAN switched: for a moment the delays play both ways, crossfaded.
+    if (grainReads.aim (k.clean) == ReadsCrossfade::Start::clean)
+    {
+        grainDelayL.restartClean();
+        grainDelayR.restartClean();
+    }
     // While the grain pitch glides, the ratio moves on a step at a time, on the timeline's grid
     // (a step may go on into the next block).
     for (int start = 0, n = 0; start < numSamples; start += n)
@@ -403,11 +423,16 @@ void EffectChain::processGrains (float* yL, float* yR, int numSamples, const Blo
         grainStepLeft -= grainStepLeft > 0 ? n : 0;
         const SprayDraws sprayL{ &grainRandomL, keyed, DrawStream::sprayLeft, firstKey + start };
         const SprayDraws sprayR{ &grainRandomR, keyed, DrawStream::sprayRight, firstKey + start };
-        if (k.clean)
+        if (!grainReads.settled())
         {
+            float shares[chunkSize];
+            grainReads.next (shares, n);
+            GrainDelay::processPairBothWays (grainDelayL, grainDelayR, yL + start, yR + start, n, k.grainDelay, k.grainFeedback,
+                                             ratio, k.grainSpray, mixes + start, sprayL, sprayR, shares, grainReads.clean());
+        }
+        else if (grainReads.clean())
             GrainDelay::processPairClean (grainDelayL, grainDelayR, yL + start, yR + start, n, k.grainDelay, k.grainFeedback,
                                           ratio, k.grainSpray, mixes + start, sprayL, sprayR);
-        }
         else
         {
             grainDelayL.processBlock (yL + start, n, k.grainDelay, k.grainFeedback, ratio, k.grainSpray, mixes + start, sprayL);

@@ -6,6 +6,7 @@
 #include "GrainDelay.h"
 #include "MetaFilter.h"
 #include "PitchShifter.h"
+#include "ReadsCrossfade.h"
 #include "SampleSlot.h"
 #include "StageSwitch.h"
 #include "ToneStages.h"
@@ -155,7 +156,7 @@ private:
     MetaFilter metaFilter;
     SideEQBands sideEQ;
     PitchShifter pitchShifterL, pitchShifterR;
-    bool pitchReadsClean = false; // which heads the shifters moved last
+    ReadsCrossfade pitchReads, grainReads; // CLEAN's share in each stage's reads
     GrainDelay grainDelayL, grainDelayR;
     AutoPanner panner;
     SampleSlot sampleSlot;

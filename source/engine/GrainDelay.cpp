@@ -69,20 +69,12 @@ float GrainDelay::step (float input, float delaySamples, float feedback, float r
                         int offset) noexcept
 {
     const auto length = (float) grainLength;
-    float sum = 0.0f;
-
+    const auto sum = sumGrainsLinear();
     for (auto& grain : grains)
     {
         if (!grain.active)
             continue;
-
-        const auto p = grain.position;
-        const auto i = (int) p;
-        const auto f = (float) (p - (double) i);
-        const auto a = buffer[i & mask];
-        const auto b = buffer[(i + 1) & mask];
-        sum += (a + f * (b - a)) * window (grain.age);
-        grain.position = p + (double) ratio;
+        grain.position += (double) ratio;
         grain.age += 1.0f;
         if (grain.age >= length)
             grain.active = false;
@@ -91,6 +83,23 @@ float GrainDelay::step (float input, float delaySamples, float feedback, float r
     buffer[writePos] = input + feedback * sum;
     halvesKept = false;
     finishStep (delaySamples, spraySamples, spray, offset);
+    return sum;
+}
+
+float GrainDelay::sumGrainsLinear() const noexcept
+{
+    float sum = 0.0f;
+    for (const auto& grain : grains)
+    {
+        if (!grain.active)
+            continue;
+        const auto p = grain.position;
+        const auto i = (int) p;
+        const auto f = (float) (p - (double) i);
+        const auto a = buffer[i & mask];
+        const auto b = buffer[(i + 1) & mask];
+        sum += (a + f * (b - a)) * window (grain.age);
+    }
     return sum;
 }
 
@@ -179,6 +188,35 @@ void GrainDelay::processPairClean (GrainDelay& left, GrainDelay& right, float* l
         left.sumGrainsClean (ratio, halvesL);
         right.sumGrainsClean (ratio, halvesR);
         decimator.process (halvesL[0], halvesL[1], halvesR[0], halvesR[1], sumL, sumR);
+        const auto inL = leftSamples[n], inR = rightSamples[n];
+        left.writeClean (inL, feedback, sumL, delaySamples, spraySamples, leftSpray, n);
+        right.writeClean (inR, feedback, sumR, delaySamples, spraySamples, rightSpray, n);
+        leftSamples[n] = inL * (1.0f - mixes[n]) + sumL * mixes[n];
+        rightSamples[n] = inR * (1.0f - mixes[n]) + sumR * mixes[n];
+    }
+    left.decimator = decimator;
+}
+
+void GrainDelay::processPairBothWays (GrainDelay& left, GrainDelay& right, float* leftSamples, float* rightSamples,
+                                      int numSamples, float delaySamples, float feedback, float ratio, float spraySamples,
+                                      const float* mixes, const SprayDraws& leftSpray, const SprayDraws& rightSpray,
+                                      const float* shares, bool toClean) noexcept
+{
+    left.spawnsClean = right.spawnsClean = toClean;
+    left.keySpawns (leftSpray);
+    right.keySpawns (rightSpray);
+    left.keepHalves (spraySamples);
+    right.keepHalves (spraySamples);
+    auto decimator = left.decimator;
+    for (int n = 0; n < numSamples; ++n)
+    {
+        const auto classicL = left.sumGrainsLinear(), classicR = right.sumGrainsLinear();
+        float halvesL[2], halvesR[2], cleanL = 0.0f, cleanR = 0.0f;
+        left.sumGrainsClean (ratio, halvesL);
+        right.sumGrainsClean (ratio, halvesR);
+        decimator.process (halvesL[0], halvesL[1], halvesR[0], halvesR[1], cleanL, cleanR);
+        const auto sumL = classicL + shares[n] * (cleanL - classicL);
+        const auto sumR = classicR + shares[n] * (cleanR - classicR);
         const auto inL = leftSamples[n], inR = rightSamples[n];
         left.writeClean (inL, feedback, sumL, delaySamples, spraySamples, leftSpray, n);
         right.writeClean (inR, feedback, sumR, delaySamples, spraySamples, rightSpray, n);

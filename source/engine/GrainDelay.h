@@ -78,6 +78,17 @@ public:
                                   float delaySamples, float feedback, float ratio, float spraySamples, const float* mixes,
                                   const SprayDraws& leftSpray, const SprayDraws& rightSpray) noexcept;
 
+    /** Both ways at once while CLEAN is switched: each delay's grains read both ways, the sum
+        fed back and heard the CLASSIC sum crossfaded to the CLEAN one by `shares` (CLEAN's
+        share each sample). */
+    static void processPairBothWays (GrainDelay& left, GrainDelay& right, float* leftSamples, float* rightSamples, int numSamples,
+                                     float delaySamples, float feedback, float ratio, float spraySamples, const float* mixes,
+                                     const SprayDraws& leftSpray, const SprayDraws& rightSpray, const float* shares,
+                                     bool toClean) noexcept;
+
+    /** The CLEAN reads heard again after CLASSIC ones: the decimator starts from silence. */
+    void restartClean() noexcept { decimator.reset(); }
+
     static int grainLengthFor (double sampleRate) noexcept;
 
     float buffer[lineSize]{};
@@ -94,6 +105,8 @@ private:
 
     float step (float input, float delaySamples, float feedback, float ratio, float spraySamples, const SprayDraws& spray,
                 int offset) noexcept;
+    /** The grains' classic sum at this sample (linear reads, Hann gains), grains unmoved. */
+    float sumGrainsLinear() const noexcept;
     /** CLEAN: the grains' sum at this sample and half a sample on, at twice the rate. */
     void sumGrainsClean (float ratio, float (&halfSums)[2]) noexcept;
     /** CLEAN: the line written with the input and the fed-back sum, its half behind it kept. */

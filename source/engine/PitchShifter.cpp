@@ -85,6 +85,12 @@ void PitchShifter::feed (const float* samples, int numSamples) noexcept
 
 void PitchShifter::restart (float ratio) noexcept
 {
+    restartClassic (ratio);
+    restartClean (ratio);
+}
+
+void PitchShifter::restartClassic (float ratio) noexcept
+{
     if (untouched)
         return;
     // Head A starts a grain now, one window behind the next write; head B is half a grain in.
@@ -95,6 +101,12 @@ void PitchShifter::restart (float ratio) noexcept
     ageA = 0.0f;
     readPosB = wrap ((double) (writePos - windowLength - half) + (double) half * (double) ratio);
     ageB = (float) half;
+}
+
+void PitchShifter::restartClean (float ratio) noexcept
+{
+    if (untouched)
+        return;
     placeCleanHeads (ratio);
     decimator.reset(); // it would play on what it held when the shifter was last heard
 }
@@ -234,6 +246,36 @@ void PitchShifter::processPairClean (PitchShifter& left, PitchShifter& right, fl
     right.writePos = heads.writePos;
     right.cleanA = heads.cleanA;
     right.cleanB = heads.cleanB;
+}
+
+void PitchShifter::processPairBothWays (PitchShifter& left, PitchShifter& right, float* leftSamples, float* rightSamples,
+                                        int numSamples, float ratio, const float* ratios, const float* shares) noexcept
+{
+    float classicL[maxBothWays], classicR[maxBothWays];
+    for (int done = 0; done < numSamples;)
+    {
+        const auto n = std::min (numSamples - done, maxBothWays);
+        auto* yL = leftSamples + done;
+        auto* yR = rightSamples + done;
+        const auto* r = ratios != nullptr ? ratios + done : nullptr;
+        std::copy (yL, yL + n, classicL);
+        std::copy (yR, yR + n, classicR);
+        // Both ways write the same samples from the same point; the classic way's writes
+        // leave the halves as they were, and the clean way writes the block's own.
+        const auto from = left.writePos;
+        const auto halvesKept = left.halvesKept && right.halvesKept;
+        processPair (left, right, classicL, classicR, n, ratio, r);
+        left.writePos = right.writePos = from;
+        left.halvesKept = right.halvesKept = halvesKept;
+        processPairClean (left, right, yL, yR, n, ratio, r);
+        for (int i = 0; i < n; ++i)
+        {
+            const auto share = shares[done + i];
+            yL[i] = classicL[i] + share * (yL[i] - classicL[i]);
+            yR[i] = classicR[i] + share * (yR[i] - classicR[i]);
+        }
+        done += n;
+    }
 }
 
 } // namespace korrin

@@ -35,6 +35,9 @@ public:
         grains half a window apart: the shifter heard again after feed(). Nothing to do
         straight after clear(). */
     void restart (float ratio) noexcept;
+    /** restart() for one way's heads only: the ones coming in when CLEAN is switched. */
+    void restartClassic (float ratio) noexcept;
+    void restartClean (float ratio) noexcept;
 
     /** One sample through the shifter; ratio > 0 (2 is an octave up). */
     float process (float input, float ratio) noexcept;
@@ -51,6 +54,15 @@ public:
         reads each sample decimated, so that what an up-shift would fold past Nyquist is gone. */
     static void processPairClean (PitchShifter& left, PitchShifter& right, float* leftSamples, float* rightSamples,
                                   int numSamples, float ratio, const float* ratios = nullptr) noexcept;
+
+    /** Both processPair() and processPairClean() over the block, on the same input, the
+        CLEAN output's share in `shares` (CLEAN being switched): what each way writes to the
+        ring is the same. */
+    static void processPairBothWays (PitchShifter& left, PitchShifter& right, float* leftSamples, float* rightSamples,
+                                     int numSamples, float ratio, const float* ratios, const float* shares) noexcept;
+
+    /** The most samples processPairBothWays() takes at a time. */
+    static constexpr int maxBothWays = 512;
 
     static int windowLengthFor (double sampleRate) noexcept;
 

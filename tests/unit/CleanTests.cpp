@@ -266,3 +266,58 @@ TEST (CleanBadInput, SwitchedEveryBlockAtTheRangesEndsAndRatesWithBurstsStaysFin
             EXPECT_GT (late, 0.01f) << rate << " Hz, " << end;
         }
 }
+
+TEST (CleanSwitch, SwitchedWhilePlayingItCrossfadesWithoutAStep)
+{
+    // PITCH +7 and the grain delay at GRAIN PITCH +5 on a 221 Hz sine, CLEAN switched on and
+    // off at 12 points 0.25 s apart and at different offsets into a 64-sample block: the largest
+    // step within 20 ms of each switch is no larger than 1.5 times the largest of the same
+    // stretch with CLEAN held (either way) all along.
+    constexpr double rate = 48000.0;
+    constexpr int block = 64;
+    const auto in = test::sine (221.0, rate, (int) (rate * 4.5), 0.5f);
+    std::vector<int> switches;
+    for (int k = 0; k < 12; ++k)
+        switches.push_back ((int) (rate * (1.0 + 0.25 * k)) + 13 * k * block / 12);
+    const auto run = [&] (int heldClean)
+    {
+        auto p = test::makePrepared (rate, block);
+        p->setPluginParameter (slot::pitch, 7.0f);
+        p->setPluginParameter (slot::gmix, 0.5f);
+        p->setPluginParameter (slot::gpitch, 5.0f);
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        std::vector<float> out;
+        auto clean = heldClean != 0;
+        for (int start = 0; start + block <= (int) in.size(); start += block)
+        {
+            if (heldClean < 0)
+                for (const auto at : switches)
+                    clean = at >= start && at < start + block ? !clean : clean;
+            p->setPluginParameter (slot::clean, clean ? 1.0f : 0.0f);
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.copyFrom (ch, 0, in.data() + start, block);
+            p->processBlock (buffer, midi);
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
+        }
+        return out;
+    };
+    const auto largestStep = [&] (const std::vector<float>& x, int around)
+    {
+        auto largest = 0.0;
+        const auto reach = (int) (0.02 * rate);
+        for (int n = around - reach; n < around + reach; ++n)
+            largest = std::max (largest, (double) std::abs (x[(size_t) n] - x[(size_t) n - 1]));
+        return largest;
+    };
+    const auto switched = run (-1), classic = run (0), clean = run (1);
+    auto worst = 0.0;
+    for (const auto at : switches)
+    {
+        const auto held = std::max (largestStep (classic, at), largestStep (clean, at));
+        const auto ratio = largestStep (switched, at) / held;
+        worst = std::max (worst, ratio);
+        EXPECT_LE (ratio, 1.5) << "switch at " << at / rate << " s";
+    }
+    std::cout << "largest step at a switch: " << worst << " times the held ways'\n";
+}
