@@ -87,6 +87,19 @@ public:
         lanes.high += loadLanes (s + 4) * read.samples[1] + loadLanes (h + 4) * read.halves[1];
     }
 
+    /** True, with the value there, when `position` is a sample or a half, which the kernel
+        would read as that value: the read of a grain moving a whole sample a sample. */
+    static bool valueAtPoint (double position, const float* ring, const float* halves, int size, float& value) noexcept
+    {
+        const auto twice = 2.0 * position;
+        const auto q = (int) twice;
+        if ((double) q != twice)
+            return false;
+        const auto i = (q >> 1) & (size - 1);
+        value = (q & 1) != 0 ? halves[i] : ring[i];
+        return true;
+    }
+
     /** The read's weights times the ring's values, summed in a fixed order. */
     static float apply (const Read& read, const float* ring, const float* halves, int size) noexcept
     {

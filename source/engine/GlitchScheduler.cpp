@@ -50,8 +50,8 @@ void GlitchScheduler::beginBlock (const BlockValues& values, const GlitchActions
     }
     runningEngine = engine();
 
-    setup = { sr, values.amount, values.rate, fadeLength, grid.isActive() ? grid.spacing() : 0.0, timeScaleFor (sr), true,
-              values.clean };
+    setup = { sr,   values.amount, values.rate, fadeLength, grid.isActive() ? grid.spacing() : 0.0, timeScaleFor (sr),
+              true, values.clean };
     const auto mayRun = enginesThatMayRun (actions);
     engines.forEach (
         [this, mayRun] (auto& e)

@@ -119,6 +119,7 @@ void GrainDelay::sumGrainsClean (float ratio, float (&halfSums)[2]) noexcept
     const auto length = (float) grainLength;
     const auto halfStep = (double) ratio * 0.5;
     DoubledReader::Lanes lanes[2];
+    float atPoints[2] = {};
     for (auto& grain : grains)
     {
         if (!grain.active)
@@ -126,9 +127,16 @@ void GrainDelay::sumGrainsClean (float ratio, float (&halfSums)[2]) noexcept
         const auto age = 2 * (int) grain.age;
         for (int h = 0; h < 2; ++h)
         {
+            // Just past the line's end the reads wrap (they are masked).
+            const auto position = grain.position + h * halfStep;
+            const auto gain = cleanGains[(size_t) (age + h)];
+            if (float value = 0.0f; DoubledReader::valueAtPoint (position, buffer, halves.data(), lineSize, value))
+            {
+                atPoints[h] += gain * value; // GRAIN PITCH 0: every read is a sample or a half
+                continue;
+            }
             DoubledReader::Read read;
-            // Just past the line's end the reads wrap (gather masks them).
-            reader.prepareRead (grain.position + h * halfStep, cleanGains[(size_t) (age + h)], read);
+            reader.prepareRead (position, gain, read);
             DoubledReader::accumulate (read, buffer, halves.data(), lineSize, lanes[h]);
         }
         // Kept inside the line (the classic reads mask the position, so either reads it).
@@ -138,15 +146,20 @@ void GrainDelay::sumGrainsClean (float ratio, float (&halfSums)[2]) noexcept
         if (grain.age >= length)
             grain.active = false;
     }
-    halfSums[0] = lanes[0].sum();
-    halfSums[1] = lanes[1].sum();
+    halfSums[0] = lanes[0].sum() + atPoints[0];
+    halfSums[1] = lanes[1].sum() + atPoints[1];
+}
+
+void GrainDelay::writeLine (int at, float value) noexcept
+{
+    buffer[at] = value;
+    DoubledReader::writeHalf (buffer, halves.data(), lineSize, at);
 }
 
 void GrainDelay::writeClean (float input, float feedback, float sum, float delaySamples, float spraySamples,
                              const SprayDraws& spray, int offset) noexcept
 {
-    buffer[writePos] = input + feedback * sum;
-    DoubledReader::writeHalf (buffer, halves.data(), lineSize, writePos);
+    writeLine (writePos, input + feedback * sum);
     finishStep (delaySamples, spraySamples, spray, offset);
 }
 
@@ -181,18 +194,33 @@ void GrainDelay::processPairClean (GrainDelay& left, GrainDelay& right, float* l
     right.keySpawns (rightSpray);
     left.keepHalves (spraySamples);
     right.keepHalves (spraySamples);
+    // A stretch's reads first, then its decimation, then its writes: no grain reads what the
+    // stretch writes (spawn() keeps CLEAN's grains far enough back), so this is the same as
+    // sample by sample, and the decimator's chain of sections overlaps from sample to sample.
     auto decimator = left.decimator; // a local: its state stays in registers
-    for (int n = 0; n < numSamples; ++n)
+    for (int done = 0; done < numSamples; done += cleanStretch)
     {
-        float halvesL[2], halvesR[2], sumL = 0.0f, sumR = 0.0f;
-        left.sumGrainsClean (ratio, halvesL);
-        right.sumGrainsClean (ratio, halvesR);
-        decimator.process (halvesL[0], halvesL[1], halvesR[0], halvesR[1], sumL, sumR);
-        const auto inL = leftSamples[n], inR = rightSamples[n];
-        left.writeClean (inL, feedback, sumL, delaySamples, spraySamples, leftSpray, n);
-        right.writeClean (inR, feedback, sumR, delaySamples, spraySamples, rightSpray, n);
-        leftSamples[n] = inL * (1.0f - mixes[n]) + sumL * mixes[n];
-        rightSamples[n] = inR * (1.0f - mixes[n]) + sumR * mixes[n];
+        const auto count = std::min (cleanStretch, numSamples - done);
+        float halvesL[cleanStretch][2], halvesR[cleanStretch][2], sumsL[cleanStretch], sumsR[cleanStretch];
+        const auto fromL = left.writePos, fromR = right.writePos;
+        for (int k = 0; k < count; ++k)
+        {
+            left.sumGrainsClean (ratio, halvesL[k]);
+            right.sumGrainsClean (ratio, halvesR[k]);
+            left.finishStep (delaySamples, spraySamples, leftSpray, done + k);
+            right.finishStep (delaySamples, spraySamples, rightSpray, done + k);
+        }
+        for (int k = 0; k < count; ++k)
+            decimator.process (halvesL[k][0], halvesL[k][1], halvesR[k][0], halvesR[k][1], sumsL[k], sumsR[k]);
+        for (int k = 0; k < count; ++k)
+        {
+            const auto n = done + k;
+            const auto inL = leftSamples[n], inR = rightSamples[n];
+            left.writeLine ((fromL + k) & mask, inL + feedback * sumsL[k]);
+            right.writeLine ((fromR + k) & mask, inR + feedback * sumsR[k]);
+            leftSamples[n] = inL * (1.0f - mixes[n]) + sumsL[k] * mixes[n];
+            rightSamples[n] = inR * (1.0f - mixes[n]) + sumsR[k] * mixes[n];
+        }
     }
     left.decimator = decimator;
 }
@@ -233,7 +261,11 @@ void GrainDelay::spawn (float delaySamples, float spraySamples, float u) noexcep
     if (slot != grains.end())
     {
         const auto jitter = spraySamples * (2.0f * u - 1.0f);
-        const auto back = (int) delaySamples + grainLength - (int) jitter + (spawnsClean ? DoubledReader::reach : 0);
+        auto back = (int) delaySamples + grainLength - (int) jitter;
+        // CLEAN's grains stay the reader's reach and a stretch behind the write point, even at
+        // an octave up and a spray past the delay time (where CLASSIC's read ahead of it).
+        if (spawnsClean)
+            back = std::max (back + DoubledReader::reach, grainLength + DoubledReader::reach + cleanStretch + 1);
         // A grain that starts on fresh audio stays on it (it falls back at most one sample a
         // sample while the fresh stretch grows by one); one that would start on older audio
         // does not start.

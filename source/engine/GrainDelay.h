@@ -102,6 +102,7 @@ public:
 
 private:
     static constexpr int maxSegment = 256;
+    static constexpr int cleanStretch = 16; // CLEAN's samples read before they are written
 
     float step (float input, float delaySamples, float feedback, float ratio, float spraySamples, const SprayDraws& spray,
                 int offset) noexcept;
@@ -112,6 +113,8 @@ private:
     /** CLEAN: the line written with the input and the fed-back sum, its half behind it kept. */
     void writeClean (float input, float feedback, float sum, float delaySamples, float spraySamples, const SprayDraws& spray,
                      int offset) noexcept;
+    /** CLEAN: a sample written to the line, its half behind it kept. */
+    void writeLine (int at, float value) noexcept;
     /** The halves CLEAN's grains can reach, after the line was written without them. */
     void keepHalves (float spraySamples) noexcept;
     void finishStep (float delaySamples, float spraySamples, const SprayDraws& spray, int offset) noexcept;

@@ -206,41 +206,51 @@ void PitchShifter::processPairClean (PitchShifter& left, PitchShifter& right, fl
     left.untouched = right.untouched = left.untouched && numSamples == 0;
     left.keepHalves();
     right.keepHalves();
+    // The reads of a stretch first, then its decimation in a loop of its own, where the
+    // decimator's chain of sections overlaps from sample to sample.
+    constexpr int stretch = 64;
+    float pairsL[stretch][2], pairsR[stretch][2];
     auto decimator = heads.decimator; // a local: its state stays in registers
-    for (int n = 0; n < numSamples; ++n)
+    for (int done = 0; done < numSamples; done += stretch)
     {
-        const auto step = (double) (ratios != nullptr ? ratios[n] : ratio) * 0.5;
-        const auto w = heads.writePos;
-        left.buffer[(size_t) w] = leftSamples[n];
-        right.buffer[(size_t) w] = rightSamples[n];
-        DoubledReader::writeHalf (left.buffer.data(), left.halves.data(), size, w);
-        DoubledReader::writeHalf (right.buffer.data(), right.halves.data(), size, w);
-        float outL[2] = {}, outR[2] = {};
-        for (int half = 0; half < 2; ++half)
+        const auto count = std::min (stretch, numSamples - done);
+        for (int k = 0; k < count; ++k)
         {
-            DoubledReader::Lanes lanesL, lanesR;
-            for (auto* head : { &heads.cleanA, &heads.cleanB })
+            const auto n = done + k;
+            const auto step = (double) (ratios != nullptr ? ratios[n] : ratio) * 0.5;
+            const auto w = heads.writePos;
+            left.buffer[(size_t) w] = leftSamples[n];
+            right.buffer[(size_t) w] = rightSamples[n];
+            DoubledReader::writeHalf (left.buffer.data(), left.halves.data(), size, w);
+            DoubledReader::writeHalf (right.buffer.data(), right.halves.data(), size, w);
+            for (int half = 0; half < 2; ++half)
             {
-                DoubledReader::Read read;
-                reader.prepareRead (head->position, heads.cleanGains[(size_t) head->age], read);
-                DoubledReader::accumulate (read, left.buffer.data(), left.halves.data(), size, lanesL);
-                DoubledReader::accumulate (read, right.buffer.data(), right.halves.data(), size, lanesR);
-                auto next = head->position + step;
-                if (++head->age >= grain)
+                DoubledReader::Lanes lanesL, lanesR;
+                for (auto* head : { &heads.cleanA, &heads.cleanB })
                 {
-                    // A new grain, a window behind the write point at the next half step.
-                    head->age = 0;
-                    next = (double) w + 0.5 * (double) (half + 1) - behind;
+                    DoubledReader::Read read;
+                    reader.prepareRead (head->position, heads.cleanGains[(size_t) head->age], read);
+                    DoubledReader::accumulate (read, left.buffer.data(), left.halves.data(), size, lanesL);
+                    DoubledReader::accumulate (read, right.buffer.data(), right.halves.data(), size, lanesR);
+                    auto next = head->position + step;
+                    if (++head->age >= grain)
+                    {
+                        // A new grain, a window behind the write point at the next half step.
+                        head->age = 0;
+                        next = (double) w + 0.5 * (double) (half + 1) - behind;
+                    }
+                    // A step or a restart moves a head by less than the ring.
+                    next += next < 0.0 ? ring : 0.0;
+                    head->position = next >= ring ? next - ring : next;
                 }
-                // A step or a restart moves a head by less than the ring.
-                next += next < 0.0 ? ring : 0.0;
-                head->position = next >= ring ? next - ring : next;
+                pairsL[k][half] = lanesL.sum();
+                pairsR[k][half] = lanesR.sum();
             }
-            outL[half] = lanesL.sum();
-            outR[half] = lanesR.sum();
+            heads.writePos = (w + 1) & mask;
         }
-        heads.writePos = (w + 1) & mask;
-        decimator.process (outL[0], outL[1], outR[0], outR[1], leftSamples[n], rightSamples[n]);
+        for (int k = 0; k < count; ++k)
+            decimator.process (pairsL[k][0], pairsL[k][1], pairsR[k][0], pairsR[k][1], leftSamples[done + k],
+                               rightSamples[done + k]);
     }
     heads.decimator = decimator;
     right.writePos = heads.writePos;
