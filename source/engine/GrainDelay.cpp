@@ -113,41 +113,49 @@ void GrainDelay::finishStep (float delaySamples, float spraySamples, const Spray
     fresh += fresh < lineSize ? 1 : 0;
 }
 
-void GrainDelay::sumGrainsClean (float ratio, float (&halfSums)[2]) noexcept
+void GrainDelay::sumStretchClean (float ratio, int count, float (*halfSums)[2]) noexcept
 {
+    // Grain by grain over the stretch (no grain starts inside it), each sample's sum taken
+    // across the grains in their slot order.
     const auto& reader = DoubledReader::get();
-    const auto length = (float) grainLength;
     const auto halfStep = (double) ratio * 0.5;
-    DoubledReader::Lanes lanes[2];
-    float atPoints[2] = {};
+    DoubledReader::Lanes lanes[cleanStretch][2];
+    float atPoints[cleanStretch][2] = {};
     for (auto& grain : grains)
     {
         if (!grain.active)
             continue;
-        const auto age = 2 * (int) grain.age;
-        for (int h = 0; h < 2; ++h)
+        const auto age = (int) grain.age;
+        const auto n = std::min (count, grainLength - age);
+        const auto* gains = &cleanGains[(size_t) (2 * age)];
+        auto position = grain.position;
+        for (int k = 0; k < n; ++k)
         {
-            // Just past the line's end the reads wrap (they are masked).
-            const auto position = grain.position + h * halfStep;
-            const auto gain = cleanGains[(size_t) (age + h)];
-            if (float value = 0.0f; DoubledReader::valueAtPoint (position, buffer, halves.data(), lineSize, value))
+            for (int h = 0; h < 2; ++h)
             {
-                atPoints[h] += gain * value; // GRAIN PITCH 0: every read is a sample or a half
-                continue;
+                // Just past the line's end the reads wrap (they are masked).
+                const auto at = position + h * halfStep;
+                const auto gain = gains[2 * k + h];
+                if (float value = 0.0f; DoubledReader::valueAtPoint (at, buffer, halves.data(), lineSize, value))
+                {
+                    atPoints[k][h] += gain * value; // GRAIN PITCH 0: every read is a sample or a half
+                    continue;
+                }
+                DoubledReader::Read read;
+                reader.prepareRead (at, gain, read);
+                DoubledReader::accumulate (read, buffer, halves.data(), lineSize, lanes[k][h]);
             }
-            DoubledReader::Read read;
-            reader.prepareRead (position, gain, read);
-            DoubledReader::accumulate (read, buffer, halves.data(), lineSize, lanes[h]);
+            // Kept inside the line (the classic reads mask the position, so either reads it).
+            position += (double) ratio;
+            position -= position >= (double) lineSize ? (double) lineSize : 0.0;
         }
-        // Kept inside the line (the classic reads mask the position, so either reads it).
-        grain.position += (double) ratio;
-        grain.position -= grain.position >= (double) lineSize ? (double) lineSize : 0.0;
-        grain.age += 1.0f;
-        if (grain.age >= length)
-            grain.active = false;
+        grain.position = position;
+        grain.age += (float) n; // whole numbers below 2^24: exact
+        grain.active = age + n < grainLength;
     }
-    halfSums[0] = lanes[0].sum() + atPoints[0];
-    halfSums[1] = lanes[1].sum() + atPoints[1];
+    for (int k = 0; k < count; ++k)
+        for (int h = 0; h < 2; ++h)
+            halfSums[k][h] = lanes[k][h].sum() + atPoints[k][h];
 }
 
 void GrainDelay::writeLine (int at, float value) noexcept
@@ -198,15 +206,17 @@ void GrainDelay::processPairClean (GrainDelay& left, GrainDelay& right, float* l
     // stretch writes (spawn() keeps CLEAN's grains far enough back), so this is the same as
     // sample by sample, and the decimator's chain of sections overlaps from sample to sample.
     auto decimator = left.decimator; // a local: its state stays in registers
-    for (int done = 0; done < numSamples; done += cleanStretch)
+    for (int done = 0, count = 0; done < numSamples; done += count)
     {
-        const auto count = std::min (cleanStretch, numSamples - done);
+        // A stretch ends where a grain starts, so its grains are the same throughout.
+        count =
+            std::min ({ cleanStretch, numSamples - done, std::max (left.spawnCountdown, 1), std::max (right.spawnCountdown, 1) });
         float halvesL[cleanStretch][2], halvesR[cleanStretch][2], sumsL[cleanStretch], sumsR[cleanStretch];
         const auto fromL = left.writePos, fromR = right.writePos;
+        left.sumStretchClean (ratio, count, halvesL);
+        right.sumStretchClean (ratio, count, halvesR);
         for (int k = 0; k < count; ++k)
         {
-            left.sumGrainsClean (ratio, halvesL[k]);
-            right.sumGrainsClean (ratio, halvesR[k]);
             left.finishStep (delaySamples, spraySamples, leftSpray, done + k);
             right.finishStep (delaySamples, spraySamples, rightSpray, done + k);
         }
@@ -239,10 +249,10 @@ void GrainDelay::processPairBothWays (GrainDelay& left, GrainDelay& right, float
     for (int n = 0; n < numSamples; ++n)
     {
         const auto classicL = left.sumGrainsLinear(), classicR = right.sumGrainsLinear();
-        float halvesL[2], halvesR[2], cleanL = 0.0f, cleanR = 0.0f;
-        left.sumGrainsClean (ratio, halvesL);
-        right.sumGrainsClean (ratio, halvesR);
-        decimator.process (halvesL[0], halvesL[1], halvesR[0], halvesR[1], cleanL, cleanR);
+        float halvesL[1][2], halvesR[1][2], cleanL = 0.0f, cleanR = 0.0f;
+        left.sumStretchClean (ratio, 1, halvesL);
+        right.sumStretchClean (ratio, 1, halvesR);
+        decimator.process (halvesL[0][0], halvesL[0][1], halvesR[0][0], halvesR[0][1], cleanL, cleanR);
         const auto sumL = classicL + shares[n] * (cleanL - classicL);
         const auto sumR = classicR + shares[n] * (cleanR - classicR);
         const auto inL = leftSamples[n], inR = rightSamples[n];

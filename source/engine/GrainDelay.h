@@ -108,8 +108,9 @@ private:
                 int offset) noexcept;
     /** The grains' classic sum at this sample (linear reads, Hann gains), grains unmoved. */
     float sumGrainsLinear() const noexcept;
-    /** CLEAN: the grains' sum at this sample and half a sample on, at twice the rate. */
-    void sumGrainsClean (float ratio, float (&halfSums)[2]) noexcept;
+    /** CLEAN: the grains' sums at each of the next `count` samples (at most cleanStretch, no
+        grain starting among them) and half a sample on from each, at twice the rate. */
+    void sumStretchClean (float ratio, int count, float (*halfSums)[2]) noexcept;
     /** CLEAN: the line written with the input and the fed-back sum, its half behind it kept. */
     void writeClean (float input, float feedback, float sum, float delaySamples, float spraySamples, const SprayDraws& spray,
                      int offset) noexcept;
