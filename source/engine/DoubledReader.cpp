@@ -48,17 +48,18 @@ const DoubledReader& DoubledReader::get()
     return reader;
 }
 
-DoubledReader::DoubledReader() : table ((size_t) (phases + 1) * taps)
+DoubledReader::DoubledReader() : table ((size_t) phases * 2 * taps)
 {
     // The doubled signal holds nothing above half its Nyquist (the halves pass to 0.73 of the
     // ring's), so the kernel's cutoff sits at its Nyquist with a wide transition either side.
     constexpr double pi = 3.14159265358979323846;
     const auto beta = 0.1102 * (120.0 - 8.7);
     const auto halfSpan = (double) taps / 2.0;
+    std::vector<double> rows ((size_t) (phases + 1) * taps);
     for (int p = 0; p <= phases; ++p)
     {
         const auto fraction = (double) p / (double) phases;
-        double row[taps];
+        double* row = &rows[(size_t) p * taps];
         auto sum = 0.0;
         for (int k = 0; k < taps; ++k)
         {
@@ -70,10 +71,18 @@ DoubledReader::DoubledReader() : table ((size_t) (phases + 1) * taps)
             row[k] = sinc * window;
             sum += row[k];
         }
-        // The even taps first, then the odd ones.
         for (int k = 0; k < taps; ++k)
-            table[(size_t) (p * taps + (k % 2) * 8 + k / 2)] = (float) (row[k] / sum);
+            row[k] /= sum;
     }
+    // The even taps first, then the odd ones; then the same for the steps to the next phase.
+    for (int p = 0; p < phases; ++p)
+        for (int k = 0; k < taps; ++k)
+        {
+            const auto at = (size_t) (p * 2 * taps + (k % 2) * 8 + k / 2);
+            const auto here = rows[(size_t) (p * taps + k)], next = rows[(size_t) ((p + 1) * taps + k)];
+            table[at] = (float) here;
+            table[at + taps] = (float) (next - here);
+        }
 }
 
 void DoubledReader::writeHalf (const float* ring, float* halves, int size, int newest) noexcept

@@ -61,16 +61,16 @@ public:
         auto p = (int) at;
         p = p < 0 ? 0 : (p >= phases ? phases - 1 : p);
         const auto s = at - (float) p;
-        const auto* row = &table[(std::size_t) p * taps];
+        // Each phase's row: the even taps, the odd taps, then their steps to the next phase.
+        const auto* row = &table[(std::size_t) p * 2 * taps];
         // On an even doubled index the samples take the odd taps; on an odd one the even taps.
         const auto* samples = odd ? row : row + 8;
         const auto* halves = odd ? row + 8 : row;
+        const auto slope = gain * s;
         for (int k = 0; k < 2; ++k)
         {
-            const auto sa = loadLanes (samples + 4 * k), sb = loadLanes (samples + taps + 4 * k);
-            const auto ha = loadLanes (halves + 4 * k), hb = loadLanes (halves + taps + 4 * k);
-            read.samples[k] = gain * (sa + s * (sb - sa));
-            read.halves[k] = gain * (ha + s * (hb - ha));
+            read.samples[k] = gain * loadLanes (samples + 4 * k) + slope * loadLanes (samples + taps + 4 * k);
+            read.halves[k] = gain * loadLanes (halves + 4 * k) + slope * loadLanes (halves + taps + 4 * k);
         }
         const auto i = q >> 1;
         read.firstSample = i - 3;
@@ -128,8 +128,7 @@ private:
         return scratch;
     }
 
-    // Per phase: the 8 taps on samples, then the 8 on halves, for a read whose doubled index
-    // is even; an odd one swaps the two groups.
+    // Per phase: the 8 even taps and the 8 odd ones, then each one's step to the next phase.
     std::vector<float> table;
 };
 

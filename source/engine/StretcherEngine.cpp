@@ -136,7 +136,14 @@ void StretcherEngine::process (float& left, float& right, EngineContext&) noexce
 void StretcherEngine::readLoop (double position, float& left, float& right) const noexcept
 {
     const auto length = recordingLength;
-    const auto i = (int) std::floor (position);
+    auto i = (int) position;
+    i -= (double) i > position ? 1 : 0; // the floor, without a call to the C library
+    if ((double) i == position && i >= 0 && i < length)
+    {
+        left = recordingL[(size_t) i]; // the kernel at a whole sample is that sample
+        right = recordingR[(size_t) i];
+        return;
+    }
     SincKernel::Weights w;
     SincKernel::get().weights ((float) (position - i), w);
     const auto first = i - SincKernel::before;
