@@ -33,6 +33,9 @@ void EffectChain::prepare (double sampleRate)
     grainStage.reset();
     pitchReads.prepare (sampleRate);
     grainReads.prepare (sampleRate);
+    fadingShifterL.prepare (sampleRate);
+    fadingShifterR.prepare (sampleRate);
+    passFade.prepare (sampleRate);
     grainStepLeft = 0;
     rampsSet = false;
     samplesSincePrepare = 0;
@@ -41,6 +44,31 @@ void EffectChain::prepare (double sampleRate)
 void EffectChain::release() noexcept
 {
     std::apply ([] (auto&... stage) { (stage.clear(), ...); }, stages());
+}
+
+void EffectChain::startPass (bool fadeOut) noexcept
+{
+    if (fadeOut)
+    {
+        // The old states play on beside the cleared stages while they fade: copies of the
+        // small ones, and the shifters swapped with their spares (prepared alike), whose
+        // cleared selves take over.
+        fadingFilter = metaFilter;
+        fadingEnvelope = envelopeFollower;
+        fadingBands = sideEQ.bands;
+        std::swap (pitchShifterL, fadingShifterL);
+        std::swap (pitchShifterR, fadingShifterR);
+        passFade.start();
+    }
+    std::apply ([] (auto&... stage) { (stage.clear(), ...); }, stagesButGrains());
+    for (auto* delay : { &grainDelayL, &grainDelayR })
+    {
+        if (fadeOut)
+            delay->forget (passFade.samples());
+        else
+            delay->clear();
+    }
+    glitch.forgetHistory();
 }
 
 void EffectChain::setSideEQ (const std::array<BiquadCoefficients, 4>& designs) noexcept
@@ -271,15 +299,6 @@ void EffectChain::processChunk (float* left, float* right, int numSamples, int n
     if (sampleSlot.playsThisBlock())
         for (int n = 0; n < numSamples; ++n)
             sampleSlot.addNext (xL[n], xR[n], numChannels);
-    // The envelope after each sample, for the filter's cutoff at its own grid points.
-    float envelope[chunkSize];
-    if (k.envelopeOn)
-        for (int n = 0; n < numSamples; ++n)
-        {
-            envelopeFollower.process (xL[n], xR[n]);
-            envelope[n] = envelopeFollower.envelope;
-        }
-
     std::copy (xL, xL + numSamples, yL);
     std::copy (xR, xR + numSamples, yR);
     glitch.processBlock (yL, yR, numSamples, latched, random);
@@ -291,18 +310,21 @@ void EffectChain::processChunk (float* left, float* right, int numSamples, int n
             yR[n] = quantise (yR[n], k.crushSteps);
         }
 
+    // A pass's start under CLEAN: the old states' share, sample by sample.
+    float passShares[chunkSize];
+    const auto passFading = passFade.active();
+    if (passFading)
+        passFade.next (passShares, numSamples);
+
     if (pitchStage.isRunning())
-        processPitch (yL, yR, numSamples);
+        processPitch (yL, yR, numSamples, passFading ? passShares : nullptr);
     else
     {
         pitchShifterL.feed (yL, numSamples);
         pitchShifterR.feed (yR, numSamples);
     }
 
-    metaFilter.process (yL, yR, numSamples, k.envelopeOn ? envelope : nullptr, envelopeFollower.envelope);
-
-    if (numChannels >= 2)
-        stereoField.processBlock (yL, yR, numSamples);
+    processFilterAndField (yL, yR, xL, xR, numSamples, numChannels, k, passFading ? passShares : nullptr);
 
     if (grainStage.isRunning())
         processGrains (yL, yR, numSamples, k, firstKey);
@@ -346,7 +368,59 @@ void EffectChain::processChunk (float* left, float* right, int numSamples, int n
     taps.pushBlock (yL, yR, numSamples);
 }
 
-void EffectChain::processPitch (float* yL, float* yR, int numSamples) noexcept
+void EffectChain::processFilterAndField (float* yL, float* yR, const float* xL, const float* xR, int numSamples, int numChannels,
+                                         const BlockConstants& k, const float* shares) noexcept
+{
+    // The envelope after each sample, for the filter's cutoff at its own grid points.
+    float envelope[chunkSize], fadingEnvelopes[chunkSize];
+    if (k.envelopeOn)
+        for (int n = 0; n < numSamples; ++n)
+        {
+            envelopeFollower.process (xL[n], xR[n]);
+            envelope[n] = envelopeFollower.envelope;
+        }
+    float oldL[chunkSize], oldR[chunkSize];
+    if (shares != nullptr)
+    {
+        if (k.envelopeOn)
+            for (int n = 0; n < numSamples; ++n)
+            {
+                fadingEnvelope.process (xL[n], xR[n]);
+                fadingEnvelopes[n] = fadingEnvelope.envelope;
+            }
+        std::copy (yL, yL + numSamples, oldL);
+        std::copy (yR, yR + numSamples, oldR);
+        fadingFilter.process (oldL, oldR, numSamples, k.envelopeOn ? fadingEnvelopes : nullptr, fadingEnvelope.envelope);
+    }
+    metaFilter.process (yL, yR, numSamples, k.envelopeOn ? envelope : nullptr, envelopeFollower.envelope);
+
+    if (numChannels < 2)
+    {
+        if (shares != nullptr)
+            PassFade::mix (yL, oldL, shares, numSamples);
+        return;
+    }
+    // The side bands' old states, unless a glide of the widths is under way (it moves on with
+    // each pass through the field): then the filter's old and new outputs are mixed first.
+    if (shares != nullptr && stereoField.glideSamplesLeft() == 0)
+    {
+        stereoField.setBands (fadingBands);
+        stereoField.processBlock (oldL, oldR, numSamples);
+        stereoField.setBands (sideEQ.bands);
+        stereoField.processBlock (yL, yR, numSamples);
+        PassFade::mix (yL, oldL, shares, numSamples);
+        PassFade::mix (yR, oldR, shares, numSamples);
+        return;
+    }
+    if (shares != nullptr)
+    {
+        PassFade::mix (yL, oldL, shares, numSamples);
+        PassFade::mix (yR, oldR, shares, numSamples);
+    }
+    stereoField.processBlock (yL, yR, numSamples);
+}
+
+void EffectChain::processPitch (float* yL, float* yR, int numSamples, const float* passShares) noexcept
 {
     float ratios[chunkSize];
     const float* perSample = nullptr;
@@ -374,6 +448,18 @@ void EffectChain::processPitch (float* yL, float* yR, int numSamples) noexcept
         if (start == ReadsCrossfade::Start::classic)
             shifter->restartClassic (pitchRatio.current);
     }
+    // A pass's start under CLEAN: the old shifters play on beside the cleared ones a while.
+    float oldL[chunkSize], oldR[chunkSize];
+    if (passShares != nullptr)
+    {
+        std::copy (yL, yL + numSamples, oldL);
+        std::copy (yR, yR + numSamples, oldR);
+        if (pitchReads.clean())
+            PitchShifter::processPairClean (fadingShifterL, fadingShifterR, oldL, oldR, numSamples, pitchRatio.current,
+                                            perSample);
+        else
+            PitchShifter::processPair (fadingShifterL, fadingShifterR, oldL, oldR, numSamples, pitchRatio.current, perSample);
+    }
     if (!pitchReads.settled())
     {
         float shares[chunkSize];
@@ -385,6 +471,11 @@ void EffectChain::processPitch (float* yL, float* yR, int numSamples) noexcept
         PitchShifter::processPairClean (pitchShifterL, pitchShifterR, yL, yR, numSamples, pitchRatio.current, perSample);
     else
         PitchShifter::processPair (pitchShifterL, pitchShifterR, yL, yR, numSamples, pitchRatio.current, perSample);
+    if (passShares != nullptr)
+    {
+        PassFade::mix (yL, oldL, passShares, numSamples);
+        PassFade::mix (yR, oldR, passShares, numSamples);
+    }
     if (!fading)
         return;
     float shares[chunkSize];
@@ -419,11 +510,16 @@ void EffectChain::processGrains (float* yL, float* yR, int numSamples, const Blo
             grainStepRatio = grainRatio.skip (grainStepLeft);
         }
         n = grainStepLeft > 0 ? std::min (grainStepLeft, numSamples - start) : numSamples - start;
+        const auto forgetting = grainDelayL.forgetSamplesLeft() > 0;
+        n = forgetting ? std::min (n, grainDelayL.forgetSamplesLeft()) : n;
         const auto ratio = grainStepLeft > 0 ? grainStepRatio : grainRatio.current;
         grainStepLeft -= grainStepLeft > 0 ? n : 0;
         const SprayDraws sprayL{ &grainRandomL, keyed, DrawStream::sprayLeft, firstKey + start };
         const SprayDraws sprayR{ &grainRandomR, keyed, DrawStream::sprayRight, firstKey + start };
-        if (!grainReads.settled())
+        if (forgetting)
+            GrainDelay::processPairForgetting (grainDelayL, grainDelayR, yL + start, yR + start, n, k.grainDelay, ratio,
+                                               k.grainSpray, mixes + start, sprayL, sprayR, grainReads.clean());
+        else if (!grainReads.settled())
         {
             float shares[chunkSize];
             grainReads.next (shares, n);

@@ -5,6 +5,7 @@
 #include "GlitchScheduler.h"
 #include "GrainDelay.h"
 #include "MetaFilter.h"
+#include "PassFade.h"
 #include "PitchShifter.h"
 #include "ReadsCrossfade.h"
 #include "SampleSlot.h"
@@ -106,12 +107,11 @@ public:
 
     /** REPEAT, the transport started: what rang on and what was recorded while the host stood
         still (release(), and the glitch history) is forgotten, so that every pass begins
-        alike however long the host stood and whatever it played meanwhile. */
-    void startPass() noexcept
-    {
-        release();
-        glitch.forgetHistory();
-    }
+        alike however long the host stood and whatever it played meanwhile. With `fadeOut`
+        (CLEAN) it fades out over 5 ms instead of stopping at once: the filters, the side
+        bands and the pitch shifters play on from their old states beside their cleared
+        selves, crossfaded to them, and the grains under way fade (GrainDelay::forget()). */
+    void startPass (bool fadeOut) noexcept;
 
     /** Installs designs, keeping filter states. */
     void setSideEQ (const std::array<BiquadCoefficients, 4>& designs) noexcept;
@@ -147,11 +147,11 @@ private:
 
     /** Every stage that preparation and release act on, each with prepare (sampleRate) and
         clear(). */
-    auto stages() noexcept
+    auto stagesButGrains() noexcept
     {
-        return std::tie (metaFilter, sideEQ, pitchShifterL, pitchShifterR, grainDelayL, grainDelayR, panner, envelopeFollower,
-                         taps, glitch);
+        return std::tie (metaFilter, sideEQ, pitchShifterL, pitchShifterR, panner, envelopeFollower, taps, glitch);
     }
+    auto stages() noexcept { return std::tuple_cat (stagesButGrains(), std::tie (grainDelayL, grainDelayR)); }
 
     MetaFilter metaFilter;
     SideEQBands sideEQ;
@@ -169,6 +169,14 @@ private:
     EnvelopeFollower envelopeFollower;
     StereoField stereoField;
     AnalysisTaps taps;
+
+    // A pass's start under CLEAN: the old states of the stages that start again cleared,
+    // played alongside them while they fade out (the grain delays fade their own).
+    PassFade passFade;
+    MetaFilter fadingFilter;
+    EnvelopeFollower fadingEnvelope;
+    std::array<Biquad, 4> fadingBands;
+    PitchShifter fadingShifterL, fadingShifterR;
 
     /** Values the per-sample loop uses, fixed before it starts (and again where a lock moves). */
     struct BlockConstants
@@ -225,7 +233,11 @@ private:
     void retarget() noexcept;
     void setRampTargets (const ChainValues& v, const BlockConstants& k) noexcept;
     void setStageTargets (const ChainValues& v, int length, bool snap) noexcept;
-    void processPitch (float* yL, float* yR, int numSamples) noexcept;
+    void processPitch (float* yL, float* yR, int numSamples, const float* passShares) noexcept;
+    /** The filter, its envelope and the side bands through the chunk, their old states
+        beside them while a pass's start fades (`shares`, or null). */
+    void processFilterAndField (float* yL, float* yR, const float* xL, const float* xR, int numSamples, int numChannels,
+                                const BlockConstants& k, const float* shares) noexcept;
     void processGrains (float* yL, float* yR, int numSamples, const BlockConstants& k, std::int64_t firstKey) noexcept;
     void processChunk (float* left, float* right, int numSamples, int numChannels, const BlockConstants& k,
                        const std::atomic<bool>* latched, std::int64_t firstKey) noexcept;

@@ -47,6 +47,7 @@ void GrainDelay::clear() noexcept
     written = 0;
     fresh = lineSize;
     spawnCountdown = 0;
+    forgetLeft = 0;
     decimator.reset();
 }
 
@@ -56,7 +57,75 @@ void GrainDelay::restart() noexcept
         return; // silent since the last clear: nothing old to keep out
     grains = {};
     fresh = 0;
+    forgetLeft = 0;
     decimator.reset(); // it would play on what it held when the delay was last heard
+}
+
+void GrainDelay::forget (int fadeSamples) noexcept
+{
+    forgetLength = forgetLeft = std::max (fadeSamples, 1);
+    fresh = 0;
+}
+
+int GrainDelay::processPairForgetting (GrainDelay& left, GrainDelay& right, float* leftSamples, float* rightSamples,
+                                       int numSamples, float delaySamples, float ratio, float spraySamples, const float* mixes,
+                                       const SprayDraws& leftSpray, const SprayDraws& rightSpray, bool clean) noexcept
+{
+    const auto count = std::min ({ numSamples, left.forgetLeft, right.forgetLeft });
+    left.spawnsClean = right.spawnsClean = clean;
+    left.keySpawns (leftSpray);
+    right.keySpawns (rightSpray);
+    if (clean)
+    {
+        left.keepHalves (spraySamples);
+        right.keepHalves (spraySamples);
+    }
+    auto decimator = left.decimator;
+    for (int n = 0; n < count; ++n)
+    {
+        float sums[2] = {};
+        if (clean)
+        {
+            float halvesL[1][2], halvesR[1][2];
+            left.sumStretchClean (ratio, 1, halvesL);
+            right.sumStretchClean (ratio, 1, halvesR);
+            decimator.process (halvesL[0][0], halvesL[0][1], halvesR[0][0], halvesR[0][1], sums[0], sums[1]);
+        }
+        else
+            for (auto* delay : { &left, &right })
+            {
+                sums[delay == &right] = delay->sumGrainsLinear();
+                delay->advanceGrains (ratio);
+            }
+        // The old grains are heard as they fade, and not fed back: the line takes the input.
+        const auto share = (float) left.forgetLeft / (float) left.forgetLength;
+        float* samples[2] = { leftSamples, rightSamples };
+        const SprayDraws* sprays[2] = { &leftSpray, &rightSpray };
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            auto& delay = ch == 0 ? left : right;
+            const auto in = samples[ch][n];
+            if (clean)
+                delay.writeLine (delay.writePos, in);
+            else
+                delay.buffer[delay.writePos] = in;
+            delay.halvesKept = delay.halvesKept && clean;
+            delay.finishStep (delaySamples, spraySamples, *sprays[ch], n);
+            --delay.forgetLeft;
+            samples[ch][n] = in * (1.0f - mixes[n]) + share * sums[ch] * mixes[n];
+        }
+    }
+    left.decimator = decimator;
+    for (auto* delay : { &left, &right })
+        if (delay->forgetLeft == 0)
+        {
+            // The grains from before the pass are older than the fade; none starts on
+            // CLEAN's spawns since (they reach back further than it lasts).
+            for (auto& grain : delay->grains)
+                grain.active = grain.active && grain.age < (float) delay->forgetLength;
+            delay->decimator.reset();
+        }
+    return count;
 }
 
 float GrainDelay::process (float input, float delaySamples, float feedback, float ratio, float spraySamples,
@@ -68,8 +137,18 @@ float GrainDelay::process (float input, float delaySamples, float feedback, floa
 float GrainDelay::step (float input, float delaySamples, float feedback, float ratio, float spraySamples, const SprayDraws& spray,
                         int offset) noexcept
 {
-    const auto length = (float) grainLength;
     const auto sum = sumGrainsLinear();
+    advanceGrains (ratio);
+
+    buffer[writePos] = input + feedback * sum;
+    halvesKept = false;
+    finishStep (delaySamples, spraySamples, spray, offset);
+    return sum;
+}
+
+void GrainDelay::advanceGrains (float ratio) noexcept
+{
+    const auto length = (float) grainLength;
     for (auto& grain : grains)
     {
         if (!grain.active)
@@ -79,11 +158,6 @@ float GrainDelay::step (float input, float delaySamples, float feedback, float r
         if (grain.age >= length)
             grain.active = false;
     }
-
-    buffer[writePos] = input + feedback * sum;
-    halvesKept = false;
-    finishStep (delaySamples, spraySamples, spray, offset);
-    return sum;
 }
 
 float GrainDelay::sumGrainsLinear() const noexcept

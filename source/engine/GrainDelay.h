@@ -86,6 +86,18 @@ public:
                                      const SprayDraws& leftSpray, const SprayDraws& rightSpray, const float* shares,
                                      bool toClean) noexcept;
 
+    /** A pass that starts with REPEAT under CLEAN: the grains under way fade out over
+        `fadeSamples` (heard, not fed back) and are gone; no grain starts on what the line
+        held before (as after restart()), so the pass plays as one from silence would. */
+    void forget (int fadeSamples) noexcept;
+    int forgetSamplesLeft() const noexcept { return forgetLeft; }
+
+    /** The first samples of a block while both delays forget: at most `numSamples`, up to
+        the fade's end; returns how many it took. `clean` picks the reads. */
+    static int processPairForgetting (GrainDelay& left, GrainDelay& right, float* leftSamples, float* rightSamples,
+                                      int numSamples, float delaySamples, float ratio, float spraySamples, const float* mixes,
+                                      const SprayDraws& leftSpray, const SprayDraws& rightSpray, bool clean) noexcept;
+
     /** The CLEAN reads heard again after CLASSIC ones: the decimator starts from silence. */
     void restartClean() noexcept { decimator.reset(); }
 
@@ -135,6 +147,9 @@ private:
     bool halvesKept = true;
     HalfbandDecimator decimator;
     bool spawnsClean = false;
+    int forgetLeft = 0, forgetLength = 1; // forget()'s fade
+    /** The grains a sample on, as the classic reads move them. */
+    void advanceGrains (float ratio) noexcept;
 };
 
 } // namespace korrin

@@ -152,7 +152,7 @@ void VexiloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     if (patternMailbox.take (playingPatterns) && std::exchange (choicesTaken, playingPatterns.choices) != playingPatterns.choices)
         takeChoice (playingPatterns.bank.chosen);
     if (time.playing && !timingCarry.wasPlaying && slotValue (korrin::slot::repeat) > 0.5f)
-        chain.startPass();
+        chain.startPass (slotValue (korrin::slot::clean) > 0.5f); // CLEAN fades what it forgets
     installPendingDesigns();
     readControllers (midi);
     planActions (midi, numSamples, time);

@@ -500,14 +500,20 @@ TEST (Repeat, APassStartsWithoutTheEventBegunWhileTheHostStoodStill)
 TEST (Repeat, APassHearsNothingOfWhatWasPlayedWhileTheHostStoodStill)
 {
     // A loud second into the grain delay and the pitch shifter while the host stands still,
-    // then silence as the transport starts: with REPEAT nothing of it rings into the pass.
-    for (const bool repeat : { true, false })
+    // then silence as the transport starts: with REPEAT nothing of it rings into the pass,
+    // from its first sample under CLASSIC, and from 5 ms on under CLEAN, where it fades out.
+    struct Case
+    {
+        bool repeat, clean;
+    };
+    for (const auto c : { Case{ true, false }, Case{ true, true }, Case{ false, true } })
     {
         test::HostTimeline head;
         head.playing = false;
         auto p = std::make_unique<VexiloProcessor>();
         p->setPlayHead (&head);
-        p->setPluginParameter (slot::repeat, repeat ? 1.0f : 0.0f);
+        p->setPluginParameter (slot::repeat, c.repeat ? 1.0f : 0.0f);
+        p->setPluginParameter (slot::clean, c.clean ? 1.0f : 0.0f);
         p->setPluginParameter (slot::gmix, 0.5f);
         p->setPluginParameter (slot::gfb, 0.9f);
         p->setPluginParameter (slot::pitch, 7.0f);
@@ -523,17 +529,26 @@ TEST (Repeat, APassHearsNothingOfWhatWasPlayedWhileTheHostStoodStill)
             p->processBlock (block, midi);
         }
         head.playing = true;
-        float loudest = 0.0f;
+        float loudest = 0.0f, fading = 0.0f;
         for (int b = 0; b < 20; ++b)
         {
             block.clear();
             p->processBlock (block, midi);
-            loudest = std::max (loudest, block.getMagnitude (0, 512));
+            const auto from = b == 0 ? 240 : 0; // 5 ms
+            loudest = std::max (loudest, block.getMagnitude (from, 512 - from));
+            fading = std::max (fading, b == 0 ? block.getMagnitude (0, from) : 0.0f);
         }
-        if (repeat)
-            EXPECT_EQ (loudest, 0.0f);
+        const auto name = juce::String (c.repeat ? "REPEAT" : "no REPEAT") + (c.clean ? ", CLEAN" : ", CLASSIC");
+        if (c.repeat)
+        {
+            EXPECT_EQ (loudest, 0.0f) << name;
+            if (c.clean)
+                EXPECT_GT (fading, 0.01f) << name; // faded, not cut
+            else
+                EXPECT_EQ (fading, 0.0f) << name;
+        }
         else
-            EXPECT_GT (loudest, 0.01f);
+            EXPECT_GT (loudest, 0.01f) << name;
         p->setPlayHead (nullptr);
     }
 }
@@ -596,4 +611,96 @@ TEST (Repeat, AbsurdTransportsLeaveNoStuckOrSilentEventAndNoNaN)
             }
             p->setPlayHead (nullptr);
         }
+}
+
+namespace
+{
+/** A 220 Hz sine at -6 dBFS, starting at `phase`, through a processor with the grain delay
+    and the filter on and REPEAT; the host stands still for 1 s, then plays from bar 1 for
+    `playing` s, from a block edge. With `silentBefore`, the sine starts with the transport.
+    The left output, from 2048 samples before the transport's start. */
+std::vector<float> passUnderASine (double phase, int block, bool clean, bool repeat, bool silentBefore, double playing)
+{
+    constexpr double rate = 48000.0;
+    test::HostTimeline head;
+    head.playing = false;
+    auto p = std::make_unique<VexiloProcessor>();
+    p->setPlayHead (&head);
+    p->setPluginParameter (slot::repeat, repeat ? 1.0f : 0.0f);
+    p->setPluginParameter (slot::clean, clean ? 1.0f : 0.0f);
+    p->setPluginParameter (slot::gmix, 0.5f);
+    p->setPluginParameter (slot::filterOn, 1.0f);
+    p->prepareToPlay (rate, block);
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    const auto stood = (int) (rate / block) * block;
+    const auto total = stood + ((int) (playing * rate) + block - 1) / block * block;
+    std::vector<float> out;
+    for (int start = 0; start + block <= total; start += block)
+    {
+        head.playing = start >= stood;
+        head.sample = std::max (start - stood, 0);
+        for (int i = 0; i < block; ++i)
+        {
+            const auto n = start + i;
+            const auto x =
+                silentBefore && n < stood ? 0.0 : 0.5 * std::sin (phase + 2.0 * 3.14159265358979323846 * 220.0 * n / rate);
+            buffer.setSample (0, i, (float) x);
+            buffer.setSample (1, i, (float) x);
+        }
+        p->processBlock (buffer, midi);
+        for (int i = std::max (stood - 2048 - start, 0); i < block; ++i)
+            out.push_back (buffer.getSample (0, i));
+    }
+    p->setPlayHead (nullptr);
+    return out;
+}
+} // namespace
+
+TEST (Repeat, APassStartingUnderLiveInputFadesWhatItForgetsWithoutAStep)
+{
+    // At 20 phases of the sine and on blocks of 64 and 2048: under CLEAN the largest step from
+    // just before the pass to 1.5 s into it is at most 1.5 times the sine's own (CLASSIC's
+    // cut, and REPEAT off, are printed beside it).
+    const auto sineStep = 0.5 * 2.0 * 3.14159265358979323846 * 220.0 / 48000.0;
+    const auto largestStep = [] (const std::vector<float>& x)
+    {
+        auto largest = 0.0;
+        for (size_t n = 1; n < x.size(); ++n)
+            largest = std::max (largest, (double) std::abs (x[n] - x[n - 1]));
+        return largest;
+    };
+    for (const int block : { 64, 2048 })
+    {
+        double worst[3] = {};
+        for (int k = 0; k < 20; ++k)
+        {
+            const auto phase = 2.0 * 3.14159265358979323846 * k / 20.0;
+            const auto clean = largestStep (passUnderASine (phase, block, true, true, false, 1.5)) / sineStep;
+            EXPECT_LE (clean, 1.5) << "phase " << k << "/20, blocks of " << block;
+            worst[0] = std::max (worst[0], clean);
+            if (k % 5 == 0)
+            {
+                worst[1] = std::max (worst[1], largestStep (passUnderASine (phase, block, false, true, false, 1.5)) / sineStep);
+                worst[2] = std::max (worst[2], largestStep (passUnderASine (phase, block, true, false, false, 1.5)) / sineStep);
+            }
+        }
+        std::printf ("blocks of %d: largest step at a pass start %.2f times the sine's under CLEAN, %.2f under CLASSIC, "
+                     "%.2f without REPEAT\n",
+                     block, worst[0], worst[1], worst[2]);
+    }
+}
+
+TEST (Repeat, APassFromSilenceKeepsItsOnset)
+{
+    // The sine starting with the transport: the first 10 ms the same samples with REPEAT as
+    // without, under CLEAN (what it fades is silence) as under CLASSIC.
+    for (const bool clean : { true, false })
+    {
+        const auto with = passUnderASine (0.3, 64, clean, true, true, 0.05);
+        const auto without = passUnderASine (0.3, 64, clean, false, true, 0.05);
+        ASSERT_GE (with.size(), 2048u + 480u);
+        EXPECT_GT (*std::max_element (with.begin() + 2048, with.begin() + 2048 + 480), 0.1f);
+        EXPECT_TRUE (std::equal (with.begin(), with.begin() + 2048 + 480, without.begin())) << (clean ? "CLEAN" : "CLASSIC");
+    }
 }
