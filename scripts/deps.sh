@@ -3,14 +3,15 @@
 #   deps.sh run        what run.sh needs: build, install the plug-ins, render the demo
 #   deps.sh test       run's, and the test bench (test.sh)
 #   deps.sh package    run's, and the Windows cross build and the .deb tools (package.sh)
+#   deps.sh compare    run's, and the pitch tools CLEAN is held against (compare-clean.sh)
 #   deps.sh --list JOB prints the job's packages, one a line, and installs nothing
 # apt's own output goes to a log (build/deps.log); the terminal gets one line per step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 usage() {
-  echo "usage: $0 run|test|package" >&2
-  echo "       $0 --list run|test|package" >&2
+  echo "usage: $0 run|test|package|compare" >&2
+  echo "       $0 --list run|test|package|compare" >&2
   exit 2
 }
 
@@ -25,6 +26,8 @@ run_packages=(
 # The Windows x64 cross build: the compiler (posix threads, which JUCE needs), zlib for it,
 # and dpkg-dev to unpack the codecs' source packages and to make the .deb.
 windows_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev)
+# What a user might shift pitch with instead: Rubber Band's command and sox.
+compare_packages=(rubberband-cli sox)
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev googletest
   # a display for the window tests, and the X test extension that moves the pointer
@@ -45,6 +48,7 @@ job_packages() { # job
     run) printf '%s\n' "${run_packages[@]}" ;;
     test) printf '%s\n' "${run_packages[@]}" "${test_packages[@]}" ;;
     package) printf '%s\n' "${run_packages[@]}" "${windows_packages[@]}" ;;
+    compare) printf '%s\n' "${run_packages[@]}" "${compare_packages[@]}" ;;
   esac
 }
 job_purpose() { # job
@@ -52,12 +56,13 @@ job_purpose() { # job
     run) echo "to build the plug-ins and render the demo" ;;
     test) echo "for the tests: googletest, Google Benchmark, clang's fuzzing runtimes, Xvfb, the LV2 tools, Ardour, jalv and JACK, MinGW-w64, Wine" ;;
     package) echo "for the packages: MinGW-w64 and dpkg-dev" ;;
+    compare) echo "for the comparison: Rubber Band and sox" ;;
   esac
 }
 # The Windows codecs are cross-built from Debian's own source packages.
 job_needs_sources() { [ "$1" = test ] || [ "$1" = package ]; }
 
-is_job() { case "$1" in run | test | package) return 0 ;; *) return 1 ;; esac; }
+is_job() { case "$1" in run | test | package | compare) return 0 ;; *) return 1 ;; esac; }
 
 [ $# -ge 1 ] || usage
 if [ "$1" = --list ]; then

@@ -1,7 +1,9 @@
 // REPEAT in a real DAW: headless Ardour plays a recorded sine through Korrin Drift with the
 // auto-trigger starting SCATTER events and the grain delay spraying its grains, exports the
 // session twice with one instance, saves it, reloads it and exports it a third time. With
-// REPEAT the three exports are the same samples; without it, they are not.
+// REPEAT the three exports are the same samples (but for the first 5 ms of a pass, where
+// CLEAN fades out what the chain still held of the pass before: its grain tail, far below
+// -120 dB here); without it, they are not.
 #include "ArdourExport.h"
 #include "VexiloProcessor.h"
 
@@ -48,11 +50,14 @@ juce::MemoryBlock drawingState (bool repeat)
     return state;
 }
 
-float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+constexpr int passFadeSamples = 240; // 5 ms at 48 kHz
+
+float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int from = 0,
+                         int to = exportSamples)
 {
     float worst = 0.0f;
     for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < exportSamples; ++i)
+        for (int i = from; i < to; ++i)
             worst = std::max (worst, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
     return worst;
 }
@@ -86,12 +91,18 @@ TEST_P (ArdourRepeat, ExportsTheSameTwiceAndAfterAReload)
         ASSERT_EQ (audio->getNumSamples(), exportSamples);
     ASSERT_GT (first.getMagnitude (0, exportSamples), 0.05f);
 
-    const auto passes = largestDifference (first, second), reload = largestDifference (first, reloaded),
+    const auto passes = largestDifference (first, second, passFadeSamples),
+               fading = largestDifference (first, second, 0, passFadeSamples),
+               reload = largestDifference (first, reloaded, passFadeSamples),
+               reloadFading = largestDifference (first, reloaded, 0, passFadeSamples),
                unrepeated = largestDifference (before1, before2);
-    std::cout << f.name << ": two passes differ by " << passes << " of full scale with REPEAT, " << unrepeated
-              << " without; the reloaded session's export by " << reload << "\n";
+    std::cout << f.name << ": two passes differ by " << passes << " of full scale with REPEAT (" << fading
+              << " in their first 5 ms), " << unrepeated << " without; the reloaded session's export by " << reload << " ("
+              << reloadFading << ")\n";
     EXPECT_EQ (passes, 0.0f);
     EXPECT_EQ (reload, 0.0f);
+    EXPECT_LE (fading, 1.0e-6f);
+    EXPECT_LE (reloadFading, 1.0e-6f);
     EXPECT_GT (unrepeated, 0.01f);
 }
 

@@ -383,6 +383,8 @@ TEST (Pipeline, ProcessBlockNeitherAllocatesNorFrees)
                     // starts again after standing still for a block.
                     p->setPluginParameter (slot::repeat, block / 13 % 2 == 0 ? 1.0f : 0.0f);
                     host.playing = block % 50 != 49;
+                    // CLEAN and CLASSIC crossfaded, now and then both ways at once.
+                    p->setPluginParameter (slot::clean, block / 11 % 2 == 0 || block % 23 == 0 ? 1.0f : 0.0f);
                     if (block % 40 == 39)
                     {
                         const auto& state = states[(size_t) (block / 40 % 2)];
