@@ -199,7 +199,7 @@ void EffectChain::setStageTargets (const ChainValues& v, int length, bool snap) 
         grainStepLeft = 0;
         grainDelayL.restart();
         grainDelayR.restart();
-        grainReads.settle (v.glitch.clean);
+        grainReads.settle (v.glitch.clean && toGrainPitch != 1.0f); // as processGrains() aims
     }
     else if (grainOn)
         grainRatio.setTarget (toGrainPitch, snap ? 0 : length);
@@ -494,12 +494,6 @@ void EffectChain::processGrains (float* yL, float* yR, int numSamples, const Blo
     const auto* keyed = repeating ? &keyedDraws : nullptr;
     float mixes[chunkSize];
     grainStage.next (mixes, numSamples);
-    // CLEAN switched: for a moment the delays play both ways, crossfaded.
-    if (grainReads.aim (k.clean) == ReadsCrossfade::Start::clean)
-    {
-        grainDelayL.restartClean();
-        grainDelayR.restartClean();
-    }
     // While the grain pitch glides, the ratio moves on a step at a time, on the timeline's grid
     // (a step may go on into the next block).
     for (int start = 0, n = 0; start < numSamples; start += n)
@@ -516,6 +510,14 @@ void EffectChain::processGrains (float* yL, float* yR, int numSamples, const Blo
         grainStepLeft -= grainStepLeft > 0 ? n : 0;
         const SprayDraws sprayL{ &grainRandomL, keyed, DrawStream::sprayLeft, firstKey + start };
         const SprayDraws sprayR{ &grainRandomR, keyed, DrawStream::sprayRight, firstKey + start };
+        // CLEAN reads between samples; at GRAIN PITCH 0 every read is of a whole sample, which
+        // the classic read takes as it is. Where the reads change (CLEAN switched, or the
+        // ratio leaving or reaching 1), the delays play both ways a moment, crossfaded.
+        if (grainReads.aim (k.clean && ratio != 1.0f) == ReadsCrossfade::Start::clean)
+        {
+            grainDelayL.restartClean();
+            grainDelayR.restartClean();
+        }
         if (forgetting)
             GrainDelay::processPairForgetting (grainDelayL, grainDelayR, yL + start, yR + start, n, k.grainDelay, ratio,
                                                k.grainSpray, mixes + start, sprayL, sprayR, grainReads.clean());
@@ -524,11 +526,16 @@ void EffectChain::processGrains (float* yL, float* yR, int numSamples, const Blo
             float shares[chunkSize];
             grainReads.next (shares, n);
             GrainDelay::processPairBothWays (grainDelayL, grainDelayR, yL + start, yR + start, n, k.grainDelay, k.grainFeedback,
-                                             ratio, k.grainSpray, mixes + start, sprayL, sprayR, shares, grainReads.clean());
+                                             ratio, k.grainSpray, mixes + start, sprayL, sprayR, shares, k.clean);
         }
         else if (grainReads.clean())
             GrainDelay::processPairClean (grainDelayL, grainDelayR, yL + start, yR + start, n, k.grainDelay, k.grainFeedback,
                                           ratio, k.grainSpray, mixes + start, sprayL, sprayR);
+        else if (k.clean)
+        {
+            grainDelayL.processBlockWhole (yL + start, n, k.grainDelay, k.grainFeedback, k.grainSpray, mixes + start, sprayL);
+            grainDelayR.processBlockWhole (yR + start, n, k.grainDelay, k.grainFeedback, k.grainSpray, mixes + start, sprayR);
+        }
         else
         {
             grainDelayL.processBlock (yL + start, n, k.grainDelay, k.grainFeedback, ratio, k.grainSpray, mixes + start, sprayL);

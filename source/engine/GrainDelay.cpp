@@ -312,9 +312,9 @@ void GrainDelay::processPairClean (GrainDelay& left, GrainDelay& right, float* l
 void GrainDelay::processPairBothWays (GrainDelay& left, GrainDelay& right, float* leftSamples, float* rightSamples,
                                       int numSamples, float delaySamples, float feedback, float ratio, float spraySamples,
                                       const float* mixes, const SprayDraws& leftSpray, const SprayDraws& rightSpray,
-                                      const float* shares, bool toClean) noexcept
+                                      const float* shares, bool spawnClean) noexcept
 {
-    left.spawnsClean = right.spawnsClean = toClean;
+    left.spawnsClean = right.spawnsClean = spawnClean;
     left.keySpawns (leftSpray);
     right.keySpawns (rightSpray);
     left.keepHalves (spraySamples);
@@ -365,7 +365,26 @@ void GrainDelay::spawn (float delaySamples, float spraySamples, float u) noexcep
 void GrainDelay::processBlock (float* samples, int numSamples, float delaySamples, float feedback, float ratio,
                                float spraySamples, const float* mixes, const SprayDraws& spray) noexcept
 {
-    spawnsClean = false;
+    playBlock (false, samples, numSamples, delaySamples, feedback, ratio, spraySamples, mixes, spray);
+}
+
+void GrainDelay::processBlockWhole (float* samples, int numSamples, float delaySamples, float feedback, float spraySamples,
+                                    const float* mixes, const SprayDraws& spray) noexcept
+{
+    const auto kept = halvesKept;
+    const auto from = writePos;
+    playBlock (true, samples, numSamples, delaySamples, feedback, 1.0f, spraySamples, mixes, spray);
+    if (!kept)
+        return;
+    for (int n = 0; n < numSamples; ++n)
+        DoubledReader::writeHalf (buffer, halves.data(), lineSize, (from + n) & mask);
+    halvesKept = true;
+}
+
+void GrainDelay::playBlock (bool clean, float* samples, int numSamples, float delaySamples, float feedback, float ratio,
+                            float spraySamples, const float* mixes, const SprayDraws& spray) noexcept
+{
+    spawnsClean = clean;
     halvesKept = halvesKept && numSamples == 0;
     keySpawns (spray);
     float wet[maxSegment];

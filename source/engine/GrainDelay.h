@@ -69,6 +69,13 @@ public:
     void processBlock (float* samples, int numSamples, float delaySamples, float feedback, float ratio, float spraySamples,
                        const float* mixes, const SprayDraws& spray) noexcept;
 
+    /** processBlock() for CLEAN at a ratio of exactly 1 (GRAIN PITCH 0), where every read is
+        of a whole sample, which the classic read takes as it is: nothing to alias, at
+        CLASSIC's cost. Its grains start as CLEAN's do and the line's halves are kept, so that
+        CLEAN's reads can take over when the ratio moves. */
+    void processBlockWhole (float* samples, int numSamples, float delaySamples, float feedback, float spraySamples,
+                            const float* mixes, const SprayDraws& spray) noexcept;
+
     /** processBlock() for CLEAN, for a left and a right delay together: each grain read
         band-limited at twice the rate (DoubledReader, starting its reach further back), its
         gains a smoothstep of Hann, the pair of reads of each delay's grain sum decimated
@@ -134,6 +141,8 @@ private:
     /** With keyed draws (REPEAT), the next spawn where the song's key falls on the spawn grid. */
     void keySpawns (const SprayDraws& spray) noexcept;
     void spawn (float delaySamples, float spraySamples, float u) noexcept;
+    void playBlock (bool clean, float* samples, int numSamples, float delaySamples, float feedback, float ratio,
+                    float spraySamples, const float* mixes, const SprayDraws& spray) noexcept;
     int processSegment (const float* input, float* wet, int numSamples, float feedback, float ratio) noexcept;
     bool readsWhatItWrites (const Grain& grain, int numSamples, float ratio) const noexcept;
     template <int G> void sumGrains (Grain* const* active, float* wet, int numSamples, float ratio) const noexcept;

@@ -267,57 +267,108 @@ TEST (CleanBadInput, SwitchedEveryBlockAtTheRangesEndsAndRatesWithBurstsStaysFin
         }
 }
 
+namespace
+{
+constexpr double switchRate = 48000.0;
+constexpr int switchBlock = 64;
+
+/** 12 points 0.25 s apart from 1 s on, at different offsets into a block. */
+std::vector<int> switchPoints()
+{
+    std::vector<int> at;
+    for (int k = 0; k < 12; ++k)
+        at.push_back ((int) (switchRate * (1.0 + 0.25 * k)) + 13 * k * switchBlock / 12);
+    return at;
+}
+
+/** PITCH +7 and the grain delay on a 221 Hz sine for 4.5 s in blocks of 64, `eachBlock`
+    setting the processor before each block (from the block's first sample and whether a
+    switch point falls in it): the left output. */
+std::vector<float> playSwitching (const std::function<void (VexiloProcessor&, bool)>& eachBlock)
+{
+    const auto in = test::sine (221.0, switchRate, (int) (switchRate * 4.5), 0.5f);
+    const auto points = switchPoints();
+    auto p = test::makePrepared (switchRate, switchBlock);
+    p->setPluginParameter (slot::pitch, 7.0f);
+    p->setPluginParameter (slot::gmix, 0.5f);
+    juce::AudioBuffer<float> buffer (2, switchBlock);
+    juce::MidiBuffer midi;
+    std::vector<float> out;
+    for (int start = 0; start + switchBlock <= (int) in.size(); start += switchBlock)
+    {
+        const auto switches =
+            std::any_of (points.begin(), points.end(), [start] (int at) { return at >= start && at < start + switchBlock; });
+        eachBlock (*p, switches);
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, in.data() + start, switchBlock);
+        p->processBlock (buffer, midi);
+        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + switchBlock);
+    }
+    return out;
+}
+
+double largestStepNear (const std::vector<float>& x, int around, double seconds)
+{
+    auto largest = 0.0;
+    const auto reach = (int) (seconds * switchRate);
+    for (int n = around - reach; n < around + reach; ++n)
+        largest = std::max (largest, (double) std::abs (x[(size_t) n] - x[(size_t) n - 1]));
+    return largest;
+}
+} // namespace
+
 TEST (CleanSwitch, SwitchedWhilePlayingItCrossfadesWithoutAStep)
 {
-    // PITCH +7 and the grain delay at GRAIN PITCH +5 on a 221 Hz sine, CLEAN switched on and
-    // off at 12 points 0.25 s apart and at different offsets into a 64-sample block: the largest
-    // step within 20 ms of each switch is no larger than 1.5 times the largest of the same
-    // stretch with CLEAN held (either way) all along.
-    constexpr double rate = 48000.0;
-    constexpr int block = 64;
-    const auto in = test::sine (221.0, rate, (int) (rate * 4.5), 0.5f);
-    std::vector<int> switches;
-    for (int k = 0; k < 12; ++k)
-        switches.push_back ((int) (rate * (1.0 + 0.25 * k)) + 13 * k * block / 12);
-    const auto run = [&] (int heldClean)
+    // GRAIN PITCH +5, CLEAN switched on and off at each point: the largest step within 20 ms
+    // of each switch is no larger than 1.5 times the largest of the same stretch with CLEAN
+    // held (either way) all along.
+    const auto run = [] (int heldClean)
     {
-        auto p = test::makePrepared (rate, block);
-        p->setPluginParameter (slot::pitch, 7.0f);
-        p->setPluginParameter (slot::gmix, 0.5f);
-        p->setPluginParameter (slot::gpitch, 5.0f);
-        juce::AudioBuffer<float> buffer (2, block);
-        juce::MidiBuffer midi;
-        std::vector<float> out;
         auto clean = heldClean != 0;
-        for (int start = 0; start + block <= (int) in.size(); start += block)
-        {
-            if (heldClean < 0)
-                for (const auto at : switches)
-                    clean = at >= start && at < start + block ? !clean : clean;
-            p->setPluginParameter (slot::clean, clean ? 1.0f : 0.0f);
-            for (int ch = 0; ch < 2; ++ch)
-                buffer.copyFrom (ch, 0, in.data() + start, block);
-            p->processBlock (buffer, midi);
-            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
-        }
-        return out;
-    };
-    const auto largestStep = [&] (const std::vector<float>& x, int around)
-    {
-        auto largest = 0.0;
-        const auto reach = (int) (0.02 * rate);
-        for (int n = around - reach; n < around + reach; ++n)
-            largest = std::max (largest, (double) std::abs (x[(size_t) n] - x[(size_t) n - 1]));
-        return largest;
+        return playSwitching (
+            [&] (VexiloProcessor& p, bool switches)
+            {
+                p.setPluginParameter (slot::gpitch, 5.0f);
+                clean = heldClean < 0 && switches ? !clean : clean;
+                p.setPluginParameter (slot::clean, clean ? 1.0f : 0.0f);
+            });
     };
     const auto switched = run (-1), classic = run (0), clean = run (1);
     auto worst = 0.0;
-    for (const auto at : switches)
+    for (const auto at : switchPoints())
     {
-        const auto held = std::max (largestStep (classic, at), largestStep (clean, at));
-        const auto ratio = largestStep (switched, at) / held;
+        const auto held = std::max (largestStepNear (classic, at, 0.02), largestStepNear (clean, at, 0.02));
+        const auto ratio = largestStepNear (switched, at, 0.02) / held;
         worst = std::max (worst, ratio);
-        EXPECT_LE (ratio, 1.5) << "switch at " << at / rate << " s";
+        EXPECT_LE (ratio, 1.5) << "switch at " << at / switchRate << " s";
     }
     std::cout << "largest step at a switch: " << worst << " times the held ways'\n";
+}
+
+TEST (CleanSwitch, GrainPitchLeavingAndReachingZeroCrossfadesTheReads)
+{
+    // CLEAN reads a grain at GRAIN PITCH 0 as it is and between samples elsewhere: GRAIN PITCH
+    // moved between 0 and +5 at each point steps within 40 ms no more than 1.5 times CLASSIC
+    // making the same moves (whose reads stay the same).
+    const auto run = [] (bool clean)
+    {
+        auto up = false;
+        return playSwitching (
+            [&] (VexiloProcessor& p, bool switches)
+            {
+                up = switches ? !up : up;
+                p.setPluginParameter (slot::gpitch, up ? 5.0f : 0.0f);
+                p.setPluginParameter (slot::clean, clean ? 1.0f : 0.0f);
+            });
+    };
+    const auto clean = run (true), classic = run (false);
+    auto worst = 0.0;
+    for (const auto at : switchPoints())
+    {
+        const auto ratio = largestStepNear (clean, at + (int) (0.02 * switchRate), 0.04) /
+                           largestStepNear (classic, at + (int) (0.02 * switchRate), 0.04);
+        worst = std::max (worst, ratio);
+        EXPECT_LE (ratio, 1.5) << "move at " << at / switchRate << " s";
+    }
+    std::cout << "largest step at a move to or from GRAIN PITCH 0: " << worst << " times CLASSIC's\n";
 }
