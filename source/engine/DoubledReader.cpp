@@ -7,17 +7,6 @@ namespace korrin
 {
 namespace
 {
-double besselI0 (double x)
-{
-    auto sum = 1.0, term = 1.0;
-    for (int k = 1; k < 60 && term > 1.0e-17 * sum; ++k)
-    {
-        term *= (x / (2.0 * k)) * (x / (2.0 * k));
-        sum += term;
-    }
-    return sum;
-}
-
 /** SincKernel's weights halfway between two samples, taken when the program loads: the
     first half of them, the second half being their mirror image. */
 const auto halfband = []
@@ -52,28 +41,10 @@ DoubledReader::DoubledReader() : table ((size_t) phases * 2 * taps)
 {
     // The doubled signal holds nothing above half its Nyquist (the halves pass to 0.73 of the
     // ring's), so the kernel's cutoff sits at its Nyquist with a wide transition either side.
-    constexpr double pi = 3.14159265358979323846;
     const auto beta = 0.1102 * (120.0 - 8.7);
-    const auto halfSpan = (double) taps / 2.0;
     std::vector<double> rows ((size_t) (phases + 1) * taps);
     for (int p = 0; p <= phases; ++p)
-    {
-        const auto fraction = (double) p / (double) phases;
-        double* row = &rows[(size_t) p * taps];
-        auto sum = 0.0;
-        for (int k = 0; k < taps; ++k)
-        {
-            const auto d = (double) (k - (taps / 2 - 1)) - fraction; // in steps of the doubled signal
-            const auto x = d / halfSpan;
-            const auto window = std::abs (x) >= 1.0 ? 0.0 : besselI0 (beta * std::sqrt (1.0 - x * x)) / besselI0 (beta);
-            const auto whole = std::abs (d - std::round (d)) < 1.0e-12;
-            const auto sinc = whole ? (std::round (d) == 0.0 ? 1.0 : 0.0) : std::sin (pi * d) / (pi * d);
-            row[k] = sinc * window;
-            sum += row[k];
-        }
-        for (int k = 0; k < taps; ++k)
-            row[k] /= sum;
-    }
+        kaiserSincRow (taps, taps / 2 - 1, (double) p / (double) phases, beta, &rows[(size_t) p * taps]);
     // The even taps first, then the odd ones; then the same for the steps to the next phase.
     for (int p = 0; p < phases; ++p)
         for (int k = 0; k < taps; ++k)

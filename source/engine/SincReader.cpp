@@ -19,6 +19,27 @@ double besselI0 (double x)
 }
 } // namespace
 
+void kaiserSincRow (int taps, int before, double fraction, double beta, double* row)
+{
+    constexpr double pi = 3.14159265358979323846;
+    const auto halfSpan = (double) taps / 2.0;
+    auto sum = 0.0;
+    for (int k = 0; k < taps; ++k)
+    {
+        const auto d = (double) (k - before) - fraction; // the sample's distance from the read
+        const auto x = d / halfSpan;
+        const auto window = std::abs (x) >= 1.0 ? 0.0 : besselI0 (beta * std::sqrt (1.0 - x * x)) / besselI0 (beta);
+        // At a whole distance exactly 0 or 1 (sin (pi d) rounds to a trace), so that a read
+        // at a whole sample is that sample.
+        const auto whole = std::abs (d - std::round (d)) < 1.0e-12;
+        const auto sinc = whole ? (std::round (d) == 0.0 ? 1.0 : 0.0) : std::sin (pi * d) / (pi * d);
+        row[k] = sinc * window;
+        sum += row[k];
+    }
+    for (int k = 0; k < taps; ++k)
+        row[k] /= sum;
+}
+
 const SincKernel& SincKernel::get()
 {
     static const SincKernel kernel;
@@ -29,28 +50,13 @@ SincKernel::SincKernel()
 {
     // beta for 95 dB (Kaiser's formula); each phase's weights sum to one, so a constant
     // reads as itself at every fraction.
-    constexpr double pi = 3.14159265358979323846;
     const auto beta = 0.1102 * (95.0 - 8.7);
-    const auto halfSpan = (double) taps / 2.0;
     for (int p = 0; p <= phases; ++p)
     {
-        const auto fraction = (double) p / (double) phases;
         double row[taps];
-        auto sum = 0.0;
+        kaiserSincRow (taps, before, (double) p / (double) phases, beta, row);
         for (int k = 0; k < taps; ++k)
-        {
-            const auto d = (double) (k - before) - fraction; // the sample's distance from the read
-            const auto x = d / halfSpan;
-            const auto window = std::abs (x) >= 1.0 ? 0.0 : besselI0 (beta * std::sqrt (1.0 - x * x)) / besselI0 (beta);
-            // At a whole distance exactly 0 or 1 (sin (pi d) rounds to a trace), so that a
-            // read at a whole sample is that sample.
-            const auto whole = std::abs (d - std::round (d)) < 1.0e-12;
-            const auto sinc = whole ? (std::round (d) == 0.0 ? 1.0 : 0.0) : std::sin (pi * d) / (pi * d);
-            row[k] = sinc * window;
-            sum += row[k];
-        }
-        for (int k = 0; k < taps; ++k)
-            table[(std::size_t) (p * taps + k)] = (float) (row[k] / sum);
+            table[(std::size_t) (p * taps + k)] = (float) row[k];
     }
 }
 

@@ -8,6 +8,11 @@
 namespace korrin
 {
 
+/** Into `row`, the weights of a read at `fraction` past the `before`th of `taps` samples: a
+    sinc whose cutoff is Nyquist under a Kaiser window of `beta`, summing to one; a whole
+    distance weighs exactly 0 or 1, so that a read at a whole sample is that sample. */
+void kaiserSincRow (int taps, int before, double fraction, double beta, double* row);
+
 /** A band-limited read between samples: a Kaiser-windowed sinc of 24 taps whose cutoff is
     half the sample rate, passing up to 0.73 of it and stopping from 1.27 of it by more than
     95 dB, so that a read at any fraction leaves no image of a tone up to 15 kHz above
