@@ -1,6 +1,9 @@
 #include "GlitchPattern.h"
 
+#include "NoteLengthText.h"
+
 #include <algorithm>
+#include <cctype>
 
 namespace korrin
 {
@@ -50,7 +53,8 @@ bool readLane (std::string_view lane, GlitchPattern& p, std::string& error)
     {
         const auto c = lane[i];
         auto& step = p.lane[i];
-        if (const auto e = letters.find (c); e != std::string_view::npos)
+        // A letter of either case (what is written back is the upper one).
+        if (const auto e = letters.find ((char) std::toupper ((unsigned char) c)); e != std::string_view::npos)
             step.engine = (std::int8_t) e;
         else if (c == '.')
             step.engine = PatternStep::rest;
@@ -71,13 +75,11 @@ bool readSize (std::string_view value, GlitchPattern& p, std::string& error)
 {
     p.triplet = !value.empty() && (value.back() == 'T' || value.back() == 't');
     const auto name = p.triplet ? value.substr (0, value.size() - 1) : value;
-    for (std::size_t i = 0; i < patternSizeNames.size(); ++i)
-        if (name == patternSizeNames[i])
-        {
-            p.size = (int) i;
-            return true;
-        }
-    error = "size: " + quoted (value) + " is not 1/1, 1/2, 1/4, 1/8, /16 or /32 (with a T for triplets)";
+    p.size = noteLengthIndex (name, patternSizeNames.data(), patternSizeNames.size());
+    if (p.size >= 0)
+        return true;
+    p.size = 4;
+    error = "size: " + quoted (value) + " is not 1/1, 1/2, 1/4, 1/8, /16 or /32 (with a T for triplets; /8 and 1/16 read too)";
     return false;
 }
 } // namespace

@@ -191,6 +191,52 @@ TEST_F (RenderTool, DefaultSettingsReturnTheInputPlusTheTail)
     EXPECT_TRUE (juce::PNGImageFormat().loadFrom (path ("out.png")).isValid());
 }
 
+TEST_F (RenderTool, ThePictureMarksBeatsBarsAndHitsAndDivisionsReadEitherWay)
+{
+    // Silence from 0.5 s into a song at 120 BPM (the input read from there: 4 s rendered), a
+    // pattern of eighths (written /8 and in lower case): hits at song times 1 and 3 (C) and 2
+    // and 4 (S), so at 0.5, 1.5, 2.5 and 3.5 s into the render; bars at song times 2 and 4.
+    const auto in = writeWav ("silence.wav", 2, 9 * 24000, 48000, [] (int, int) { return 0.0f; });
+    const auto result =
+        run ({ in.getFullPathName(), path ("p.wav").getFullPathName(), "--tempo", "120", "--start", "0.5", "--pattern",
+               "steps=8 size=/8 lane=s...c...", "--png", path ("p.png").getFullPathName(), "--quiet" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    const auto image = juce::PNGImageFormat().loadFrom (path ("p.png"));
+    ASSERT_TRUE (image.isValid());
+    // The picture's output waveform spans x 20 to 1380 from y 250, the input's from y 50.
+    const auto x = [] (double seconds) { return 20 + (int) (seconds / 4.0 * 1360.0); };
+    const auto isHit = [&] (double t) { return image.getPixelAt (x (t), 253).getRed() > 200; };
+    for (const double t : { 0.5, 1.5, 2.5, 3.5 })
+        EXPECT_TRUE (isHit (t)) << t;
+    for (const double t : { 1.0, 2.0, 3.0, 0.8 })
+        EXPECT_FALSE (isHit (t)) << t;
+    const auto brightness = [&] (double t) { return image.getPixelAt (x (t), 90).getBrightness(); };
+    EXPECT_GT (brightness (1.5), brightness (1.0) + 0.05f);  // a bar against a beat
+    EXPECT_GT (brightness (1.0), brightness (1.25) + 0.02f); // a beat against nothing
+
+    // A division as /8 or 1/8, /16 or 1/16, /32 or 1/32: the same render (of noise, whose
+    // events show), and not that of the next division.
+    const auto noisy = writeWav ("noise.wav", 2, 2 * 48000, 48000, noise);
+    juce::MemoryBlock previous;
+    for (const auto& [a, b] : { std::pair{ "/8", "1/8" }, { "1/16", "/16" }, { "1/32", "/32" } })
+    {
+        for (const auto* division : { a, b })
+            ASSERT_EQ (run ({ noisy.getFullPathName(),
+                              path (juce::String ("sync") + (division == a ? "a" : "b") + ".wav").getFullPathName(), "--tempo",
+                              "120", "--sync", division, "--set", "grid=1", "--set", "autotrigger=1", "--set", "amount=0.6",
+                              "--seed", "2", "--quiet" })
+                           .exitCode,
+                       0)
+                << division;
+        juce::MemoryBlock first, second;
+        path ("synca.wav").loadFileAsData (first);
+        path ("syncb.wav").loadFileAsData (second);
+        EXPECT_TRUE (first == second) << a << " and " << b;
+        EXPECT_FALSE (first == previous) << a;
+        previous = first;
+    }
+}
+
 TEST_F (RenderTool, MonoStaysMonoAndFloatIsFloat)
 {
     const auto in = writeWav ("mono.wav", 1, 3000, 48000, noise);
@@ -248,6 +294,11 @@ TEST_F (RenderTool, FactoryPresetsListRenderAndTakeSettingsOnTop)
     for (const auto* name : { "Beat Loop", "Fifth Harmony", "Slow Motion", "Grain Cloud" })
         EXPECT_TRUE (list.output.contains (name)) << name;
     EXPECT_TRUE (list.output.contains ("mode=STUTTER amount=1 rate=2 autotrigger=1"));
+    // A preset's patterns, as --pattern reads them.
+    EXPECT_TRUE (list.output.contains ("pattern 1 (chosen): steps=4 size=1/4 swing=50 lane=...T")) << list.output;
+    EXPECT_TRUE (
+        list.output.contains ("pattern 1 (chosen): steps=16 size=/16 swing=50 lane=S-..C.G-S-..X.G. repeat=2.....2.4.....2."))
+        << list.output;
 
     const auto unknown = run ({ "--demo", path ("x.wav").getFullPathName(), "--preset", "No Such Sound" });
     EXPECT_NE (unknown.exitCode, 0);

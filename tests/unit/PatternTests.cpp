@@ -58,6 +58,36 @@ TEST (PatternText, ReadsTheLineAndWritesItBack)
         }
 }
 
+TEST (PatternText, SizesAndLettersReadAsPeopleWriteThemAndWriteBackAsBefore)
+{
+    const struct
+    {
+        const char* text;
+        const char* writtenBack;
+    } cases[] = {
+        { "size=/8 lane=S-..C.G.", "steps=8 size=1/8 swing=50 lane=S-..C.G." },
+        { "size=1/16 lane=s-..c.g.", "steps=8 size=/16 swing=50 lane=S-..C.G." },
+        { "size=1/32t lane=mGtX", "steps=4 size=/32T swing=50 lane=MGTX" },
+        { "size=/1 lane=x-", "steps=2 size=1/1 swing=50 lane=X-" },
+        { "size=/2T lane=S", "steps=1 size=1/2T swing=50 lane=S" },
+        { "size=1/4 lane=S", "steps=1 size=1/4 swing=50 lane=S" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto r = readPattern (c.text);
+        ASSERT_TRUE (r.pattern) << c.text << ": " << r.error;
+        EXPECT_EQ (r.pattern->toText(), c.writtenBack) << c.text;
+    }
+    for (const auto* wrong :
+         { "size=1/3", "size=2/8", "size=/0", "size=/08", "size=/", "size=1/", "size=1//8", "size=8", "size=/8x" })
+    {
+        const auto r = readPattern (std::string (wrong) + " lane=S");
+        EXPECT_FALSE (r.pattern) << wrong;
+        EXPECT_NE (r.error.find ("is not 1/1, 1/2, 1/4, 1/8, /16 or /32"), std::string::npos) << wrong << ": " << r.error;
+    }
+    EXPECT_FALSE (readPattern ("lane=S.q.").pattern); // not a letter of an engine in either case
+}
+
 TEST (PatternText, AWrongLineSaysWhatAndWhere)
 {
     const std::string longLane (33, 'S');

@@ -1,5 +1,6 @@
 // korrin-render: the Korrin Drift processor, offline, on files.
 #include "DemoLoop.h"
+#include "PatternLine.h"
 #include "RenderOptions.h"
 #include "RenderPicture.h"
 
@@ -235,8 +236,16 @@ int listPresets()
     if (presets.empty())
         return fail (error);
     for (const auto& preset : presets)
+    {
         std::printf ("%-20s %s\n%-20s %s\n", preset.name.toRawUTF8(), preset.description.toRawUTF8(), "",
                      preset.settingsText().toRawUTF8());
+        // Its patterns as a --pattern line reads them, the one PATTERN plays marked.
+        if (preset.patterns)
+            for (int i = 0; i < korrin::PatternBank::numPatterns; ++i)
+                if (const auto& pattern = preset.patterns->patterns[(size_t) i]; !pattern.isEmpty())
+                    std::printf ("%-20s pattern %d%s: %s\n", "", i + 1, i == preset.patterns->chosen ? " (chosen)" : "",
+                                 korrin::patternLine (pattern).c_str());
+    }
     return 0;
 }
 
@@ -253,6 +262,39 @@ std::optional<korrin::presets::FactoryPreset> chosenPreset (const RenderOptions&
         names.add (preset.name);
     error = "Unknown preset: " + *o.preset + ". Factory presets: " + names.joinIntoString (", ");
     return {};
+}
+
+/** The host's beats and bars (four beats, the host's meter not being read) over a render of
+    `seconds` from the song position it starts at, and where the chosen pattern's hits start
+    while PATTERN is on; nothing without a tempo. */
+korrin::render::TimelineMarks timelineMarks (const RenderOptions& o, const VexiloProcessor& processor, double seconds)
+{
+    korrin::render::TimelineMarks marks;
+    if (!(o.tempo > 0.0))
+        return marks;
+    const auto secondsPerBeat = 60.0 / o.tempo;
+    for (auto beat = (std::int64_t) std::ceil (o.startSeconds / secondsPerBeat);; ++beat)
+    {
+        const auto t = (double) beat * secondsPerBeat - o.startSeconds;
+        if (t > seconds)
+            break;
+        (beat % 4 == 0 ? marks.bars : marks.beats).push_back (t);
+    }
+    if (processor.getPluginParameter (korrin::slot::pattern) < 0.5f)
+        return marks;
+    const auto pattern = processor.getPattern (processor.getChosenPattern());
+    if (pattern.isEmpty() || !(pattern.stepPpq() > 0.0))
+        return marks;
+    const auto startPpq = o.startSeconds / secondsPerBeat;
+    for (auto k = (std::int64_t) std::floor (startPpq / pattern.stepPpq()) - 1;; ++k)
+    {
+        const auto t = pattern.stepStartPpq (k) * secondsPerBeat - o.startSeconds;
+        if (t > seconds)
+            break;
+        if (t >= 0.0 && pattern.lane[(size_t) (((k % pattern.steps) + pattern.steps) % pattern.steps)].startsHit())
+            marks.hits.push_back (t);
+    }
+    return marks;
 }
 
 int render (RenderOptions o)
@@ -387,7 +429,8 @@ int render (RenderOptions o)
     if (o.picture)
         if (const auto message = writePicture (*o.picture, input->audio, output, rate,
                                                "Korrin Drift: " + (o.demo ? juce::String ("demo loop") : o.input.getFileName()) +
-                                                   (preset ? " through " + preset->name : juce::String()));
+                                                   (preset ? " through " + preset->name : juce::String()),
+                                               timelineMarks (o, *processor, totalLength / rate));
             message.isNotEmpty())
             return fail (message);
 

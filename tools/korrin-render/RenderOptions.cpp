@@ -1,9 +1,11 @@
 #include "RenderOptions.h"
 
+#include "NoteLengthText.h"
 #include "ParameterTable.h"
 #include "PatternLine.h"
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace korrin::render
@@ -146,11 +148,9 @@ bool readStart (RenderOptions& o, const juce::String& value, juce::String& error
 
 bool readSync (RenderOptions& o, const juce::String& value, juce::String& error)
 {
-    for (int d = 0; d < 5; ++d)
-        if (value == divisionNames[d])
-            o.syncIndex = d;
+    o.syncIndex = korrin::noteLengthIndex (value.toStdString(), divisionNames, std::size (divisionNames));
     if (o.syncIndex < 0)
-        error = "Unknown division: " + value + " (use 1/2, 1/4, 1/8, /16 or /32)";
+        error = "Unknown division: " + value + " (use 1/2, 1/4, 1/8, /16 or /32; /8 and 1/16 read too)";
     return o.syncIndex >= 0;
 }
 
@@ -247,7 +247,8 @@ const Option options[] = {
     { "--start", "SECONDS", "the transport starts at this song position and the input is read from it,\n"
                             "as a DAW plays a project from bar 17 (needs --tempo; notes before it are\n"
                             "skipped, --at times are the song's), e.g. --start 32", readStart },
-    { "--sync", "DIVISION", "tempo-synced rate and grid: 1/2, 1/4, 1/8, /16 or /32 (needs --tempo)", readSync },
+    { "--sync", "DIVISION", "tempo-synced rate and grid: 1/2, 1/4, 1/8, /16 or /32 (also as /8, 1/16, ...; needs --tempo)",
+      readSync },
     { "--sample", "FILE", "loop an audio file into the input, e.g. --sample loop.flac",
       [] (RenderOptions& o, const juce::String& v, juce::String&) { o.sampleFile = fromWorkingDirectory (v); return true; } },
     { "--pattern", "TEXT", "play this pattern on the host's steps (needs --tempo): it becomes pattern 1,\n"

@@ -140,8 +140,29 @@ juce::String writePng (const juce::File& file, const juce::Image& image)
 }
 } // namespace
 
+namespace
+{
+/** The beats faint and the bars stronger over `area`, `seconds` long; with `hits`, a bright
+    tick at the top where each hit starts. */
+void drawMarks (juce::Graphics& g, juce::Rectangle<float> area, double seconds, const TimelineMarks& marks, bool hits)
+{
+    const auto x = [&] (double t) { return (int) (area.getX() + (float) (t / seconds) * area.getWidth()); };
+    g.setColour (juce::Colour (0x3390caf9));
+    for (const auto t : marks.beats)
+        g.drawVerticalLine (x (t), area.getY(), area.getBottom());
+    g.setColour (juce::Colour (0x9990caf9));
+    for (const auto t : marks.bars)
+        g.drawVerticalLine (x (t), area.getY(), area.getBottom());
+    if (!hits)
+        return;
+    g.setColour (juce::Colour (0xffff5370));
+    for (const auto t : marks.hits)
+        g.fillRect (juce::Rectangle<float> ((float) x (t) - 1.0f, area.getY(), 3.0f, 14.0f));
+}
+} // namespace
+
 juce::String writePicture (const juce::File& file, const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output,
-                           double rate, const juce::String& title)
+                           double rate, const juce::String& title, const TimelineMarks& marks)
 {
     constexpr int width = 1400, height = 900;
     juce::Image image (juce::Image::RGB, width, height, true);
@@ -158,6 +179,8 @@ juce::String writePicture (const juce::File& file, const juce::AudioBuffer<float
         const juce::Rectangle<float> spectrumArea (20.0f, 450.0f, width - 40.0f, 400.0f);
         drawWaveform (g, inputArea, input, length, inputColour, "input");
         drawWaveform (g, outputArea, output, length, outputColour, "output");
+        drawMarks (g, inputArea, length / rate, marks, false);
+        drawMarks (g, outputArea, length / rate, marks, true);
         drawSpectrogram (g, spectrumArea, output, length, rate);
         drawTimeAxis (g, { 20.0f, 855.0f, width - 40.0f, 30.0f }, length / rate);
     }

@@ -8,10 +8,17 @@
 namespace korrin::render
 {
 
+/** Times (seconds from the render's start) to mark over the waveforms: the host's beats and
+    bars, and where the pattern's hits start. */
+struct TimelineMarks
+{
+    std::vector<double> beats, bars, hits;
+};
+
 /** Draws the input and output waveforms one above the other and the output's spectrogram
-    into a PNG. Returns an error line, or an empty string. */
+    into a PNG, the marks over the waveforms. Returns an error line, or an empty string. */
 juce::String writePicture (const juce::File& file, const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output,
-                           double sampleRate, const juce::String& title);
+                           double sampleRate, const juce::String& title, const TimelineMarks& marks = {});
 
 /** One render for a comparison sheet: what it is, the audio, and optionally times (seconds)
     to show over its waveform: faint lines (a beat grid) and bright ticks (where events start). */
