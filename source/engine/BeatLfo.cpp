@@ -8,11 +8,6 @@
 namespace korrin
 {
 
-const std::array<const char*, BeatLfo::numChoices> BeatLfo::names{ {
-    "off", "4/1",  "4/1T", "4/1D", "2/1",  "2/1T", "2/1D", "1/1",  "1/1T", "1/1D", "1/2",  "1/2T", "1/2D",
-    "1/4", "1/4T", "1/4D", "1/8",  "1/8T", "1/8D", "/16",  "/16T", "/16D", "/32",  "/32T", "/32D",
-} };
-
 double BeatLfo::quartersOf (int choice) noexcept
 {
     if (choice < 1 || choice >= numChoices)

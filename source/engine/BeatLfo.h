@@ -34,7 +34,10 @@ class BeatLfo
 public:
     /** "off" (the LFO in hertz), then 4/1, 4/1T, 4/1D, 2/1, ... /32, /32T, /32D. */
     static constexpr int numChoices = 25;
-    static const std::array<const char*, numChoices> names;
+    static constexpr std::array<const char*, numChoices> names{ {
+        "off", "4/1",  "4/1T", "4/1D", "2/1",  "2/1T", "2/1D", "1/1",  "1/1T", "1/1D", "1/2",  "1/2T", "1/2D",
+        "1/4", "1/4T", "1/4D", "1/8",  "1/8T", "1/8D", "/16",  "/16T", "/16D", "/32",  "/32T", "/32D",
+    } };
     static constexpr double maxHz = 50.0;
 
     /** Quarter notes a cycle; 0 for "off" and for a choice out of range. */

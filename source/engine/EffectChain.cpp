@@ -33,6 +33,8 @@ void EffectChain::prepare (double sampleRate)
     grainStage.reset();
     pitchReads.prepare (sampleRate);
     grainReads.prepare (sampleRate);
+    filterBeat.reset();
+    panBeat.reset();
     fadingShifterL.prepare (sampleRate);
     fadingShifterR.prepare (sampleRate);
     passFade.prepare (sampleRate);
@@ -79,7 +81,23 @@ void EffectChain::setSideEQ (const std::array<BiquadCoefficients, 4>& designs) n
         install (sideEQ.bands[band], designs[band]);
 }
 
-void EffectChain::beginBlock (const ChainValues& v) noexcept
+void EffectChain::clockLfos (const ChainValues& v, int numSamples) noexcept
+{
+    const auto rate = (double) v.glitch.sampleRate;
+    // The filter's grid follows the song while its LFO does, so that a later start updates it
+    // on the same samples.
+    const auto playing = v.host.playing ? v.songSample : std::nullopt;
+    if (v.filterLfoSync > 0)
+        metaFilter.setLfoClock (filterBeat.beginBlock (v.filterLfoSync, v.host, rate, numSamples), playing);
+    else
+        metaFilter.setLfoClock (std::nullopt, std::nullopt);
+    if (v.panSync > 0)
+        panner.syncTo (panBeat.beginBlock (v.panSync, v.host, rate, numSamples));
+    else
+        panner.syncTo (std::nullopt);
+}
+
+void EffectChain::beginBlock (const ChainValues& v, int numSamples) noexcept
 {
     sampleSlot.beginBlock ((double) v.glitch.sampleRate);
     keyBlock (v);
@@ -93,6 +111,7 @@ void EffectChain::beginBlock (const ChainValues& v) noexcept
     followLocks (v);
     setSideEQ (live.sideEQ); // unless the widths' glide is under way
     metaFilter.setBlock (live.filter, live.filterOn, !rampsSet || v.snapRamps);
+    clockLfos (v, numSamples);
 }
 
 bool EffectChain::followLocks (const ChainValues& v) noexcept
@@ -166,7 +185,7 @@ void EffectChain::keyBlock (const ChainValues& v) noexcept
 
 void EffectChain::process (float* left, float* right, int numSamples, int numChannels, const ChainValues& v) noexcept
 {
-    beginBlock (v);
+    beginBlock (v, numSamples);
     if (numSamples > 0)
         processSamples (left, right, numSamples, numChannels, v);
     else

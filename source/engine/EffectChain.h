@@ -5,6 +5,7 @@
 #include "GlitchScheduler.h"
 #include "GrainDelay.h"
 #include "MetaFilter.h"
+#include "BeatLfo.h"
 #include "PassFade.h"
 #include "PitchShifter.h"
 #include "ReadsCrossfade.h"
@@ -80,6 +81,10 @@ struct ChainValues
     bool repeat = false;
     std::uint64_t seed = 0;
     std::optional<std::int64_t> songSample;
+    // The host's clock (tempo and song position) this block, for the LFOs on the beat, and
+    // their note lengths (BeatLfo's choices, 0 for hertz).
+    HostTime host;
+    int filterLfoSync = 0, panSync = 0;
     // A pattern's locks set these values while their hit's steps sound (none without it).
     const LockTargets* lockTargets = nullptr;
 };
@@ -142,7 +147,9 @@ private:
     friend class test::PlainChain;
 
     /** The block's designs, modulation, sample hand-over and actions. */
-    void beginBlock (const ChainValues& values) noexcept;
+    void beginBlock (const ChainValues& values, int numSamples) noexcept;
+    /** The filter LFO's and the auto-pan's clocks for a block, when they are on the beat. */
+    void clockLfos (const ChainValues& values, int numSamples) noexcept;
     void endBlock() noexcept { sampleSlot.endBlock(); }
 
     /** Every stage that preparation and release act on, each with prepare (sampleRate) and
@@ -159,6 +166,7 @@ private:
     ReadsCrossfade pitchReads, grainReads; // CLEAN's share in each stage's reads
     GrainDelay grainDelayL, grainDelayR;
     AutoPanner panner;
+    BeatLfo filterBeat, panBeat; // the two LFOs' clocks on the song's beat
     SampleSlot sampleSlot;
     juce::Random random{ 1 };                          // the glitch engines'
     juce::Random grainRandomL{ 2 }, grainRandomR{ 3 }; // each grain delay's spray

@@ -100,11 +100,27 @@ SvfMix MetaFilter::mixFor (float damping, float w) const noexcept
     return { 1.0f - w + w * high, 0.5f * w * damping * (band - high), 0.5f * w * (low - high) };
 }
 
-void MetaFilter::update (float envelope) noexcept
+void MetaFilter::setLfoClock (const std::optional<LfoClock>& clock, std::optional<std::int64_t> songSample) noexcept
 {
-    filterLfoPhase += (float) updateInterval * target.lfoRate / sampleRate;
-    while (filterLfoPhase > 1.0f)
-        filterLfoPhase -= 1.0f;
+    lfoClock = clock;
+    blockOffset = 0;
+    if (clock && songSample)
+    {
+        const auto into = (int) (((*songSample % updateInterval) + updateInterval) % updateInterval);
+        untilUpdate = into == 0 ? 0 : updateInterval - into;
+    }
+}
+
+void MetaFilter::update (float envelope, int offset) noexcept
+{
+    if (lfoClock)
+        filterLfoPhase = (float) lfoClock->phaseAt (offset);
+    else
+    {
+        filterLfoPhase += (float) updateInterval * target.lfoRate / sampleRate;
+        while (filterLfoPhase > 1.0f)
+            filterLfoPhase -= 1.0f;
+    }
     if (!running)
         return;
 
@@ -160,7 +176,7 @@ void MetaFilter::process (float* left, float* right, int numSamples, const float
     {
         if (untilUpdate == 0)
         {
-            update (envelope != nullptr ? envelope[done] : heldEnvelope);
+            update (envelope != nullptr ? envelope[done] : heldEnvelope, blockOffset + done);
             untilUpdate = updateInterval;
         }
         const auto length = std::min (untilUpdate, numSamples - done);
@@ -169,6 +185,7 @@ void MetaFilter::process (float* left, float* right, int numSamples, const float
         untilUpdate -= length;
         done += length;
     }
+    blockOffset += numSamples;
 }
 
 BiquadCoefficients MetaFilter::targetDesign() const noexcept

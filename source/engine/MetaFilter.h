@@ -1,8 +1,12 @@
 #pragma once
 
+#include "BeatLfo.h"
 #include "FilterDesign.h"
 #include "StateVariableFilter.h"
 #include "ValueRamp.h"
+
+#include <cstdint>
+#include <optional>
 
 namespace korrin
 {
@@ -64,6 +68,11 @@ public:
         each sample, or is null when it holds still at `heldEnvelope`. */
     void process (float* left, float* right, int numSamples, const float* envelope, float heldEnvelope) noexcept;
 
+    /** This block's LFO on the song's beat (its clock from the block's first sample), or none
+        for the LFO in hertz. With the song's sample while the host plays, the grid of cutoff
+        updates falls on the song's multiples of the interval. */
+    void setLfoClock (const std::optional<LfoClock>& clock, std::optional<std::int64_t> songSample) noexcept;
+
     /** The static design the controls stand at, as a bilinear biquad. */
     BiquadCoefficients targetDesign() const noexcept;
 
@@ -72,7 +81,7 @@ public:
 private:
     /** A grid point: the LFO steps, the glides step, and the filter gets its coefficients
         and the mix it heads for by the next grid point. */
-    void update (float envelope) noexcept;
+    void update (float envelope, int offset) noexcept;
     /** The cutoff at this grid point: the glide's, moved by the LFO and the envelope. */
     float modulatedCutoff (float envelope) const noexcept;
     SvfMix mixFor (float k, float wetShare) const noexcept;
@@ -88,6 +97,8 @@ private:
     float designedFrequency = -1.0f; // the cutoff the filter's coefficients were made for
     bool snapMix = true;             // the next grid point takes its mix at once
     StateVariableFilter filter;
+    std::optional<LfoClock> lfoClock; // the block's, while the LFO is on the beat
+    int blockOffset = 0;              // samples of the block processed
 };
 
 } // namespace korrin

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "BeatLfo.h"
+
 #include "FastTrig.h"
 #include "FilterDesign.h"
 #include "ValueRamp.h"
 
 #include <algorithm>
+#include <optional>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -284,7 +287,9 @@ struct AutoPanner
             return;
 
         float phases[maxBlock];
-        if (keyed)
+        if (beatClock)
+            beatPhases (phases, numSamples);
+        else if (keyed)
             timelinePhases (phases, numSamples);
         else
             for (int i = 0; i < numSamples; ++i)
@@ -318,6 +323,14 @@ struct AutoPanner
         that the phase goes on without a jump. */
     void keyTo (std::int64_t firstKey) noexcept;
 
+    /** This block's LFO on the song's beat (its clock from the block's first sample), or none
+        for AUTO RATE in hertz; on the beat, it wins over keyTo(). */
+    void syncTo (const std::optional<LfoClock>& clock) noexcept
+    {
+        beatClock = clock;
+        beatOffset = 0;
+    }
+
     float autoPanPhase = 0.0f;
 
 private:
@@ -332,6 +345,18 @@ private:
 
     /** The phases of a block keyed from `nextKey`, exact per sample whatever the block. */
     void timelinePhases (float* phases, int numSamples) noexcept;
+    /** The phases of the block's next samples from its beat clock, kept in (0, 1]. */
+    void beatPhases (float* phases, int numSamples) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto p = (float) beatClock->phaseAt (beatOffset + i);
+            phases[i] = p > 0.0f && p <= 1.0f ? p : 1.0f;
+        }
+        beatOffset += numSamples;
+        if (numSamples > 0)
+            autoPanPhase = phases[numSamples - 1];
+    }
 
     float centre = 0.0f;
     float depth = 0.0f;
@@ -341,6 +366,8 @@ private:
     bool timelineKnown = false; // a step since preparation
     std::int64_t nextKey = 0;
     bool keyedNext = false;
+    std::optional<LfoClock> beatClock;
+    int beatOffset = 0;
     bool swinging = false;
     bool staticPan = false;
     float staticGainL = 1.0f, staticGainR = 1.0f;

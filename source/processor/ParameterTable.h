@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BeatLfo.h"
+
 #include "GlitchEngineList.h"
 
 #include <array>
@@ -98,7 +100,9 @@ enum : int
     repeat = 40,        // every draw keyed to the song's position and the seed: the same on every pass
     pattern = 41,       // the chosen pattern's hits play on their steps while the host plays
     patternChoice = 42, // the pattern PATTERN plays, 1 to 12
-    clean = 43          // band-limited reads and click-free loops and starts; 0 plays as before it
+    clean = 43,         // band-limited reads and click-free loops and starts; 0 plays as before it
+    lfoSync = 44,       // the filter LFO's note length (BeatLfo's choice), 0 for hertz
+    panSync = 45        // the auto-pan's note length, 0 for hertz
 };
 }
 
@@ -171,6 +175,8 @@ inline constexpr ParameterEntry all[] = {
     { 41, 31, "pattern", "Pattern", K::Bool, 0.0f, 1.0f, 0.0f, onOff, "PATTERN", T::Plain, "While the host plays, the chosen pattern's hits play on their steps of its grid." },
     { 42, 32, "patternchoice", "Pattern Choice", K::Int, 1.0f, 12.0f, 1.0f, nullptr, nullptr, T::Plain, "The pattern PATTERN plays; a new choice takes over at the next bar or at the pattern's end." },
     { 43, -1, "clean", "", K::None, 0.0f, 1.0f, 0.0f, onOff, "CLEAN", T::Plain, "CLEAN: pitch, grain and tape reads without aliasing, STRETCHER's loop without a click at its wrap, and FREEZE on STRETCHER records when nothing is there. Off, CLASSIC plays as earlier builds did." },
+    { 44, -1, "lfosync", "", K::None, 0.0f, (float) (BeatLfo::numChoices - 1), 0.0f, BeatLfo::names.data(), "SYNC", T::Plain, "The filter LFO in note lengths on the song's beat (off: LFO FREQ in hertz)." },
+    { 45, -1, "pansync", "", K::None, 0.0f, (float) (BeatLfo::numChoices - 1), 0.0f, BeatLfo::names.data(), "SYNC", T::Plain, "The auto-pan in note lengths on the song's beat (off: AUTO RATE in hertz)." },
 };
 // clang-format on
 } // namespace rows

@@ -161,6 +161,7 @@ void VexiloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     values.snapRamps = snapRampsRequest.exchange (false);
     values.actions = &actions;
     values.songSample = time.sample;
+    values.host = time;
     auto* left = numChannels > 0 ? buffer.getWritePointer (0) : nullptr;
     auto* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
     chain.process (left, right, numSamples, numChannels, values);
@@ -196,5 +197,10 @@ korrin::ChainValues VexiloProcessor::chainValues() const noexcept
     v.repeat = slotValue (repeat) > 0.5f;
     v.seed = getSeed();
     v.lockTargets = &korrin::parameterLocks();
+    // A note length's place in BeatLfo's list (limited as a float first, as the engine is).
+    const auto choice = [this] (int s)
+    { return (int) juce::jlimit (0.0f, (float) (korrin::BeatLfo::numChoices - 1), slotValue (s)); };
+    v.filterLfoSync = choice (lfoSync);
+    v.panSync = choice (panSync);
     return v;
 }

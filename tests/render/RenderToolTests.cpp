@@ -125,6 +125,8 @@ TEST_F (RenderTool, BadInputGivesOneLineAndNoOutput)
         { { inPath, out, "--set", "amount=lots" }, "Not a number for amount: lots" },
         { { inPath, out, "--latch", "WARBLER" }, "Unknown engine: WARBLER" },
         { { inPath, out, "--tempo", "120", "--sync", "1/3" }, "Unknown division: 1/3" },
+        { { inPath, out, "--set", "lfosync=1/5" }, "Not a note length for lfosync: 1/5" },
+        { { inPath, out, "--set", "pansync=fast" }, "Not a note length for pansync: fast" },
         { { inPath, out, "--midi", path ("bad.mid").getFullPathName() }, "Cannot parse MIDI file" },
         { { inPath, path ("no/such/folder/out.wav").getFullPathName() }, "Cannot write output" },
         { { inPath, inPath }, "Input and output are the same file" },

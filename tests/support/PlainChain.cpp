@@ -10,7 +10,7 @@ PlainChain::PlainChain() : chain (std::make_unique<EffectChain>()) {}
 void PlainChain::process (float* left, float* right, int numSamples, int numChannels, const ChainValues& v) noexcept
 {
     auto& c = *chain;
-    c.beginBlock (v);
+    c.beginBlock (v, numSamples);
 
     const auto sr = v.glitch.sampleRate;
     const auto crushOn = v.crush > 0.001f;

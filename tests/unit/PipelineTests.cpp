@@ -385,6 +385,9 @@ TEST (Pipeline, ProcessBlockNeitherAllocatesNorFrees)
                     host.playing = block % 50 != 49;
                     // CLEAN and CLASSIC crossfaded, now and then both ways at once.
                     p->setPluginParameter (slot::clean, block / 11 % 2 == 0 || block % 23 == 0 ? 1.0f : 0.0f);
+                    // The filter LFO and the auto-pan on the beat, their note lengths changing.
+                    p->setPluginParameter (slot::lfoSync, (float) (block % 25));
+                    p->setPluginParameter (slot::panSync, (float) ((block * 7) % 25));
                     if (block % 40 == 39)
                     {
                         const auto& state = states[(size_t) (block / 40 % 2)];

@@ -1,5 +1,6 @@
 #include "RenderOptions.h"
 
+#include "BeatLfo.h"
 #include "NoteLengthText.h"
 #include "ParameterTable.h"
 #include "PatternLine.h"
@@ -36,8 +37,18 @@ bool parseAssignment (const juce::String& assignment, int& slotIndex, float& val
         return false;
     }
     double number = 0.0;
+    const auto noteLength = slotIndex == slot::lfoSync || slotIndex == slot::panSync;
     if (slotIndex == slot::mode && engineFromText (text) >= 0)
         number = engineFromText (text);
+    else if (noteLength && korrin::BeatLfo::choiceFromText (text.toStdString()) >= 0)
+        number = korrin::BeatLfo::choiceFromText (text.toStdString());
+    else if (noteLength)
+    {
+        error = "Not a note length for " + id + ": " + text +
+                " (use off, or 4/1, 2/1, 1/1, 1/2, 1/4, 1/8, /16 or /32, "
+                "each also with T or D)";
+        return false;
+    }
     else if (!parseNumber (text, number))
     {
         error = "Not a number for " + id + ": " + text;
@@ -220,7 +231,9 @@ const Option options[] = {
                            "\"filter=1\" switches the FILTER button on, \"autotrigger=1\" lets amount and\n"
                            "rate start events on their own; smooth=MS (0 to 20), exact=1, keys=1,\n"
                            "grid=1 and repeat=1 are the tight-glitch settings; clean=0 plays CLASSIC,\n"
-                           "as states saved before CLEAN do, clean=1 CLEAN, as a new instance does)",
+                           "as states saved before CLEAN do, clean=1 CLEAN, as a new instance does;\n"
+                           "lfosync=1/4 and pansync=1/8T put the filter LFO and the auto-pan on the\n"
+                           "song's beat in note lengths from 4/1 to /32, each also T or D, off for hertz)",
       readSet },
     { "--at", "T:ID=VALUE", "set a parameter from T seconds on, e.g. --at 2:mode=GATER", readAt },
     { "--preset", "NAME", "start from a factory preset, e.g. --preset \"Beat Loop\"\n"
