@@ -2,6 +2,7 @@
 
 #include "FloorDivision.h"
 #include "DoubledReader.h"
+#include "VectorClones.h"
 #include "TimeScale.h"
 
 #include <algorithm>
@@ -187,7 +188,7 @@ void GrainDelay::finishStep (float delaySamples, float spraySamples, const Spray
     fresh += fresh < lineSize ? 1 : 0;
 }
 
-void GrainDelay::sumStretchClean (float ratio, int count, float (*halfSums)[2]) noexcept
+KORRIN_VECTOR_CLONES void GrainDelay::sumStretchClean (float ratio, int count, float (*halfSums)[2]) noexcept
 {
     // Grain by grain over the stretch (no grain starts inside it), each sample's sum taken
     // across the grains in their slot order.

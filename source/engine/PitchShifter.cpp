@@ -1,6 +1,7 @@
 #include "PitchShifter.h"
 
 #include "DoubledReader.h"
+#include "VectorClones.h"
 #include "TimeScale.h"
 
 #include <algorithm>
@@ -193,7 +194,7 @@ void PitchShifter::processPair (PitchShifter& left, PitchShifter& right, float* 
     right.ageB = heads.ageB;
 }
 
-void PitchShifter::processPairClean (PitchShifter& left, PitchShifter& right, float* leftSamples, float* rightSamples,
+KORRIN_VECTOR_CLONES void PitchShifter::processPairClean (PitchShifter& left, PitchShifter& right, float* leftSamples, float* rightSamples,
                                      int numSamples, float ratio, const float* ratios) noexcept
 {
     auto& heads = left; // both shifters' heads are where the left one's are
