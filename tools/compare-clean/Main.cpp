@@ -268,7 +268,7 @@ bool writeIntoReadme (const juce::File& readme, const std::string& table)
     if (from < 0 || to < from)
         return false;
     text = text.substring (0, from + begin.length()) + "\n" + juce::String (table) + text.substring (to);
-    return readme.replaceWithText (text);
+    return readme.replaceWithText (text, false, false, "\n"); // the README keeps its own line ends
 }
 } // namespace
 
