@@ -98,7 +98,8 @@ struct TempoMapHead : juce::AudioPlayHead
     double ppqAt (std::int64_t s) const
     {
         const auto first = std::min (s, change);
-        return (double) first * before / 60.0 / rate + (double) std::max<std::int64_t> (s - change, 0) * after / 60.0 / rate;
+        const auto afterChange = s > change ? (double) s - (double) change : 0.0;
+        return (double) first * before / 60.0 / rate + afterChange * after / 60.0 / rate;
     }
     juce::Optional<PositionInfo> getPosition() const override
     {
