@@ -22,7 +22,7 @@ float prewarpedGain (float frequency, float sr) noexcept
 
 float exp2Fast (float x) noexcept
 {
-    x = std::clamp (x, -60.0f, 60.0f);
+    x = x > -60.0f ? (x < 60.0f ? x : 60.0f) : -60.0f; // NaN too, which std::clamp would keep
     const auto whole = fasttrig::roundEven (x);
     const auto t = (x - whole) * 0.6931471805599453f; // |t| <= ln 2 / 2
     const auto p =
@@ -81,7 +81,8 @@ void MetaFilter::setBlock (const MetaFilterSettings& s, bool filterOn, bool snap
     target.resonance = std::clamp (finiteOr (s.resonance, 0.707f), 0.1f, 20.0f);
     target.lfoRate = std::clamp (finiteOr (s.lfoRate, 0.0f), 0.0f, 1000.0f);
     target.lfoDepth = finiteOr (s.lfoDepth, 0.0f);
-    target.envelopeAmount = finiteOr (s.envelopeAmount, 0.0f);
+    // Its control's range: any larger, four octaves of it times a silent envelope is inf × 0.
+    target.envelopeAmount = std::clamp (finiteOr (s.envelopeAmount, 0.0f), 0.0f, 1.0f);
     on = filterOn;
 
     const auto length = snap || !controlsSet ? 0 : glideSteps;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <complex>
+#include <limits>
 
 using namespace korrin;
 
@@ -85,6 +86,26 @@ TEST (MetaFilter, FastCoefficientsMatchTheLibrary)
             << f;
     for (float x = -20.0f; x < 20.0f; x += 0.013f)
         ASSERT_NEAR (exp2Fast (x), std::exp2 ((double) x), 3e-7 * std::exp2 ((double) x)) << x;
+}
+
+TEST (MetaFilter, ControlsFarOutOfRangeAndANaNExponentStayFinite)
+{
+    // An editor's write may leave any finite value in a slot: an envelope amount of 1e38 on a
+    // silent envelope once made four octaves of it inf × 0, a NaN that reached exp2Fast's
+    // conversion to int (the fuzzer found it).
+    EXPECT_EQ (exp2Fast (std::numeric_limits<float>::quiet_NaN()), std::exp2 (-60.0f));
+    EXPECT_EQ (exp2Fast (1.0e30f), std::exp2 (60.0f));
+    MetaFilter f;
+    f.prepare (48000.0);
+    MetaFilterSettings s;
+    s.envelopeAmount = 1.0e38f;
+    s.lfoDepth = 3.0e38f;
+    s.lfoRate = 7.0f;
+    f.setBlock (s, true, true);
+    std::vector<float> left (4096, 0.25f), right (4096, -0.25f), envelope (4096, 0.0f);
+    f.process (left.data(), right.data(), 4096, envelope.data(), 0.0f);
+    for (size_t i = 0; i < left.size(); ++i)
+        ASSERT_TRUE (std::isfinite (left[i]) && std::isfinite (right[i])) << i;
 }
 
 TEST (MetaFilter, ModulationIsTheSameAtEveryBlockSizeAndStable)
