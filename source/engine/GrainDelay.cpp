@@ -82,16 +82,13 @@ int GrainDelay::processPairForgetting (GrainDelay& left, GrainDelay& right, floa
         right.keepHalves (spraySamples);
     }
     auto decimator = left.decimator;
+    float* const samples[2] = { leftSamples, rightSamples };
+    const SprayDraws* const sprays[2] = { &leftSpray, &rightSpray };
     for (int n = 0; n < count; ++n)
     {
         float sums[2] = {};
         if (clean)
-        {
-            float halvesL[1][2], halvesR[1][2];
-            left.sumStretchClean (ratio, 1, halvesL);
-            right.sumStretchClean (ratio, 1, halvesR);
-            decimator.process (halvesL[0][0], halvesL[0][1], halvesR[0][0], halvesR[0][1], sums[0], sums[1]);
-        }
+            sumPairCleanOnce (left, right, ratio, decimator, sums[0], sums[1]);
         else
             for (auto* delay : { &left, &right })
             {
@@ -100,8 +97,6 @@ int GrainDelay::processPairForgetting (GrainDelay& left, GrainDelay& right, floa
             }
         // The old grains are heard as they fade, and not fed back: the line takes the input.
         const auto share = (float) left.forgetLeft / (float) left.forgetLength;
-        float* samples[2] = { leftSamples, rightSamples };
-        const SprayDraws* sprays[2] = { &leftSpray, &rightSpray };
         for (int ch = 0; ch < 2; ++ch)
         {
             auto& delay = ch == 0 ? left : right;
@@ -233,6 +228,15 @@ KORRIN_VECTOR_CLONES void GrainDelay::sumStretchClean (float ratio, int count, f
             halfSums[k][h] = lanes[k][h].sum() + atPoints[k][h];
 }
 
+void GrainDelay::sumPairCleanOnce (GrainDelay& left, GrainDelay& right, float ratio, HalfbandDecimator& decimator, float& sumL,
+                                   float& sumR) noexcept
+{
+    float halvesL[1][2], halvesR[1][2];
+    left.sumStretchClean (ratio, 1, halvesL);
+    right.sumStretchClean (ratio, 1, halvesR);
+    decimator.process (halvesL[0][0], halvesL[0][1], halvesR[0][0], halvesR[0][1], sumL, sumR);
+}
+
 void GrainDelay::writeLine (int at, float value) noexcept
 {
     buffer[at] = value;
@@ -324,10 +328,8 @@ void GrainDelay::processPairBothWays (GrainDelay& left, GrainDelay& right, float
     for (int n = 0; n < numSamples; ++n)
     {
         const auto classicL = left.sumGrainsLinear(), classicR = right.sumGrainsLinear();
-        float halvesL[1][2], halvesR[1][2], cleanL = 0.0f, cleanR = 0.0f;
-        left.sumStretchClean (ratio, 1, halvesL);
-        right.sumStretchClean (ratio, 1, halvesR);
-        decimator.process (halvesL[0][0], halvesL[0][1], halvesR[0][0], halvesR[0][1], cleanL, cleanR);
+        float cleanL = 0.0f, cleanR = 0.0f;
+        sumPairCleanOnce (left, right, ratio, decimator, cleanL, cleanR);
         const auto sumL = classicL + shares[n] * (cleanL - classicL);
         const auto sumR = classicR + shares[n] * (cleanR - classicR);
         const auto inL = leftSamples[n], inR = rightSamples[n];

@@ -133,6 +133,9 @@ private:
     /** CLEAN: the line written with the input and the fed-back sum, its half behind it kept. */
     void writeClean (float input, float feedback, float sum, float delaySamples, float spraySamples, const SprayDraws& spray,
                      int offset) noexcept;
+    /** CLEAN: both delays' grain sums at one sample, through the pair's decimator. */
+    static void sumPairCleanOnce (GrainDelay& left, GrainDelay& right, float ratio, HalfbandDecimator& decimator, float& sumL,
+                                  float& sumR) noexcept;
     /** CLEAN: a sample written to the line, its half behind it kept. */
     void writeLine (int at, float value) noexcept;
     /** The halves CLEAN's grains can reach, after the line was written without them. */

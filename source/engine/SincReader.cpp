@@ -19,6 +19,11 @@ double besselI0 (double x)
 }
 } // namespace
 
+double kaiserWindow (double x, double beta) noexcept
+{
+    return std::abs (x) >= 1.0 ? 0.0 : besselI0 (beta * std::sqrt (1.0 - x * x)) / besselI0 (beta);
+}
+
 void kaiserSincRow (int taps, int before, double fraction, double beta, double* row)
 {
     constexpr double pi = 3.14159265358979323846;
@@ -27,8 +32,7 @@ void kaiserSincRow (int taps, int before, double fraction, double beta, double* 
     for (int k = 0; k < taps; ++k)
     {
         const auto d = (double) (k - before) - fraction; // the sample's distance from the read
-        const auto x = d / halfSpan;
-        const auto window = std::abs (x) >= 1.0 ? 0.0 : besselI0 (beta * std::sqrt (1.0 - x * x)) / besselI0 (beta);
+        const auto window = kaiserWindow (d / halfSpan, beta);
         // At a whole distance exactly 0 or 1 (sin (pi d) rounds to a trace), so that a read
         // at a whole sample is that sample.
         const auto whole = std::abs (d - std::round (d)) < 1.0e-12;

@@ -8,6 +8,9 @@
 namespace korrin
 {
 
+/** The Kaiser window of `beta` at `x` (-1 to 1 across it; 0 outside). */
+double kaiserWindow (double x, double beta) noexcept;
+
 /** Into `row`, the weights of a read at `fraction` past the `before`th of `taps` samples: a
     sinc whose cutoff is Nyquist under a Kaiser window of `beta`, summing to one; a whole
     distance weighs exactly 0 or 1, so that a read at a whole sample is that sample. */

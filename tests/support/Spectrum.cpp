@@ -1,5 +1,7 @@
 #include "Spectrum.h"
 
+#include "SincReader.h"
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -38,16 +40,6 @@ void fft (std::vector<std::complex<double>>& a)
     }
 }
 
-double besselI0 (double x)
-{
-    auto sum = 1.0, term = 1.0;
-    for (int k = 1; k < 200 && term > 1.0e-18 * sum; ++k)
-    {
-        term *= (x / (2.0 * k)) * (x / (2.0 * k));
-        sum += term;
-    }
-    return sum;
-}
 } // namespace
 
 Spectrum Spectrum::welch (const std::vector<float>& samples, double rate, int order)
@@ -59,8 +51,7 @@ Spectrum Spectrum::welch (const std::vector<float>& samples, double rate, int or
     std::vector<double> window (n);
     for (std::size_t i = 0; i < n; ++i)
     {
-        const auto x = 2.0 * (double) i / (double) (n - 1) - 1.0;
-        window[i] = besselI0 (20.0 * std::sqrt (std::max (0.0, 1.0 - x * x))) / besselI0 (20.0);
+        window[i] = kaiserWindow (2.0 * (double) i / (double) (n - 1) - 1.0, 20.0);
     }
     int segments = 0;
     std::vector<std::complex<double>> a (n);
