@@ -2,12 +2,16 @@
 
 #include "VexiloProcessor.h"
 
+#include <cmath>
+
 ControlAttachment::ControlAttachment (VexiloProcessor& p, const korrin::window::ControlRow& row)
-    : processor (p), slot (row.slot), showsState (row.showsState)
+    : processor (p), slot (row.slot), standsIn (row.standsIn), showsState (row.showsState)
 {
     const auto& entry = korrin::parameterTable()[(size_t) slot];
     positional = entry.text == korrin::ValueText::RatePosition;
     caption = row.caption != nullptr ? row.caption : entry.knobLabel;
+    // A choice's step in the history names the knob it stands in for: "LFO FREQ SYNC".
+    editName = standsIn < 0 ? caption : juce::String (korrin::parameterTable()[(size_t) standsIn].knobLabel) + " " + caption;
     if (row.kind == korrin::window::ControlKind::knob)
     {
         knob = positional ? std::make_unique<RotaryKnob> (caption, 0.0f, 1.0f, toControl (entry.defaultValue))
@@ -33,6 +37,18 @@ ControlAttachment::ControlAttachment (VexiloProcessor& p, const korrin::window::
             dragStepStarted = inDrag && (dragStepStarted || stepped);
         };
     }
+    else if (row.kind == korrin::window::ControlKind::choice)
+    {
+        jassert (entry.stepNames != nullptr);
+        stepper = std::make_unique<ValueStepper> (caption, (int) entry.minimum, (int) entry.maximum);
+        stepper->textOf = [names = entry.stepNames, lowest = (int) entry.minimum] (int v) { return names[v - lowest]; };
+        stepper->onChange = [this] (int v)
+        {
+            stepper->setValue (v);
+            write ((float) v, false);
+        };
+        refresh();
+    }
     else
     {
         jassert (row.kind == korrin::window::ControlKind::toggle);
@@ -54,13 +70,23 @@ juce::Component& ControlAttachment::getControl() const noexcept
 {
     if (knob != nullptr)
         return *knob;
+    if (stepper != nullptr)
+        return *stepper;
     return *button;
+}
+
+juce::String ControlAttachment::choiceName() const
+{
+    jassert (stepper != nullptr);
+    return stepper->textOf (stepper->getValue());
 }
 
 float ControlAttachment::controlValue() const noexcept
 {
     if (knob != nullptr)
         return knob->getValue();
+    if (stepper != nullptr)
+        return (float) stepper->getValue();
     return button->getToggleState() ? 1.0f : 0.0f;
 }
 
@@ -77,6 +103,8 @@ float ControlAttachment::toControl (float value) const noexcept
         return korrin::positionForRate (value);
     if (button != nullptr)
         return value > 0.5f ? 1.0f : 0.0f;
+    if (stepper != nullptr)
+        return std::round (value);
     return value;
 }
 
@@ -85,6 +113,8 @@ void ControlAttachment::refresh()
     const auto value = toControl (processor.getPluginParameter (slot));
     if (knob != nullptr)
         return knob->setValue (value);
+    if (stepper != nullptr)
+        return stepper->setValue ((int) value);
     button->setToggleState (value > 0.5f, juce::dontSendNotification);
     showState();
 }
@@ -101,7 +131,7 @@ bool ControlAttachment::edit (float value, bool continuesEdit)
 
 bool ControlAttachment::write (float value, bool continuesEdit)
 {
-    const auto stepped = processor.editSlot (slot, toSlot (value), caption, continuesEdit);
+    const auto stepped = processor.editSlot (slot, toSlot (value), editName, continuesEdit);
     showState();
     if (onEdit)
         onEdit (value);
@@ -110,7 +140,7 @@ bool ControlAttachment::write (float value, bool continuesEdit)
 
 void ControlAttachment::showState()
 {
-    if (showsState)
+    if (showsState && button != nullptr)
         button->setButtonText (caption + (button->getToggleState() ? " ON" : " OFF"));
 }
 

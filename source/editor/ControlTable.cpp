@@ -40,6 +40,13 @@ ControlRow toggle (int slot, R bounds, const char* caption, juce::uint32 accent,
     return row;
 }
 
+ControlRow choice (int slot, R bounds, int standsIn)
+{
+    ControlRow row{ K::choice, bounds, slot };
+    row.standsIn = standsIn;
+    return row;
+}
+
 ControlRow view (View which, R bounds)
 {
     ControlRow row{ K::view, bounds };
@@ -64,6 +71,7 @@ void addKnobs (std::vector<ControlRow>& rows)
                             { mtype, 122, 717 },
                             { menv, 220, 717 } })
         rows.push_back (knob (s, { x, y, 80, 100 }));
+    rows.push_back (choice (lfoSync, { 226, 678, 68, 14 }, mlfo));
     rows.push_back (toggle (filterOn, { 318, 631, 80, 28 }, "FILTER", 0xff9933ff, true));
     rows.push_back (knob (gain, { 619, 748, 80, 80 }));
 }
@@ -130,6 +138,7 @@ void addBottomRowAndPanels (std::vector<ControlRow>& rows)
                          { panrate, 592 },
                          { pandep, 684 } })
         rows.push_back (knob (s, { x, 872, 80, 100 }));
+    rows.push_back (choice (panSync, { 598, 953, 68, 14 }, panrate));
     rows.push_back (toggle (autoTrigger, { 318, 164, 80, 16 }, "AUTO", 0xffff44aa));
     rows.push_back (view (View::settings, { 318, 668, 80, 162 }));
     rows.push_back (toggle (clean, { 648, 14, 56, 17 }, "CLEAN", 0xff44ddcc)); // the whole sound's quality, by the presets

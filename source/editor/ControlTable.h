@@ -15,6 +15,7 @@ enum class ControlKind
     knob,         // a RotaryKnob on its slot, in the host's gesture while held
     readOut,      // a line of text under a knob, written from that knob's value
     toggle,       // a latching switch on its slot (on above 0.5)
+    choice,       // one of its slot's step names, stepped by click, wheel and arrow keys
     engineButton, // lights and latches one engine (`index`)
     randomize,    // RANDOMIZE
     view          // a display or a panel of its own (`view`)
@@ -62,6 +63,7 @@ struct ControlRow
     const char* unit = "";
     juce::uint32 accent = 0xff9933ff; // a toggle's or button's colour
     bool showsState = false;          // a toggle that says "ON" or "OFF" after its caption
+    int standsIn = -1;                // a choice: the knob it takes the place of while not at its first step
 };
 
 /** Every child of the window but the resize corner, bottom to top. */

@@ -48,7 +48,8 @@ juce::Component& VexiloEditor::makeChild (const ControlRow& row)
     switch (row.kind)
     {
         case ControlKind::knob:
-        case ControlKind::toggle: return makeControl (row);
+        case ControlKind::toggle:
+        case ControlKind::choice: return makeControl (row);
         case ControlKind::readOut: return makeReadOut (row);
         case ControlKind::engineButton: return makeEngineButton (row);
         case ControlKind::randomize: return makeRandomizeButton (row);
@@ -84,7 +85,11 @@ juce::Component& VexiloEditor::makeReadOut (const ControlRow& row)
     label.setColour (juce::Label::textColourId, juce::Colour (0xffcc99ff));
     label.setJustificationType (juce::Justification::centred);
     label.setEditable (false);
-    readOutSources.push_back ({ &row, findControl (row.slot) });
+    const ControlAttachment* standIn = nullptr;
+    for (const auto& control : controls)
+        if (control->getStandsIn() == row.slot)
+            standIn = control.get();
+    readOutSources.push_back ({ &row, findControl (row.slot), standIn });
     jassert (readOutSources.back().knob != nullptr); // a read-out comes after its knob
     addAndMakeVisible (label);
     return label;
@@ -224,12 +229,21 @@ void VexiloEditor::connectPad()
     xyPad->onDragEnd = [this] { endGestures ({ korrin::slot::rate, korrin::slot::amount }); };
 }
 
+void VexiloEditor::showChoicesStandingIn()
+{
+    // A knob a choice stands in for (the LFO's hertz while its note length is chosen) dims.
+    for (const auto& control : controls)
+        if (const auto knobSlot = control->getStandsIn(); knobSlot >= 0)
+            findControl (knobSlot)->getControl().setAlpha (control->controlValue() > 0.5f ? 0.45f : 1.0f);
+}
+
 void VexiloEditor::controlEdited (int slot, float v)
 {
     if (slot == korrin::slot::amount)
         xyPad->setPosition (xyPad->getX01(), v);
     else if (slot == korrin::slot::rate)
         xyPad->setPosition (v, xyPad->getY01());
+    showChoicesStandingIn();
     updateValueLabels();
 }
 
@@ -300,6 +314,7 @@ void VexiloEditor::showProcessorValues()
 {
     for (const auto& control : controls)
         control->refresh();
+    showChoicesStandingIn();
     xyPad->setPosition (rateKnob->getValue(), amountKnob->getValue());
     updateValueLabels();
 }
@@ -569,8 +584,13 @@ void VexiloEditor::showNotice (const juce::String& text)
 void VexiloEditor::updateValueLabels()
 {
     for (size_t i = 0; i < valueLabels.size(); ++i)
-        valueLabels[i]->setText (korrin::window::readOutText (*readOutSources[i].row, readOutSources[i].knob->controlValue()),
+    {
+        const auto& source = readOutSources[i];
+        const auto synced = source.standIn != nullptr && source.standIn->controlValue() > 0.5f;
+        valueLabels[i]->setText (synced ? juce::String (source.row->caption) + ": " + source.standIn->choiceName()
+                                        : korrin::window::readOutText (*source.row, source.knob->controlValue()),
                                  juce::dontSendNotification);
+    }
 }
 
 void VexiloEditor::paint (juce::Graphics& g)

@@ -124,6 +124,7 @@ private:
     void connectPad();
     /** What an edit of a knob or switch also moves: the pad and the read-outs. */
     void controlEdited (int slot, float controlValue);
+    void showChoicesStandingIn();
     // Host gestures around the edits a control makes (slots without a host parameter are skipped).
     void beginGestures (std::initializer_list<int> slots);
     void endGestures (std::initializer_list<int> slots);
@@ -150,6 +151,7 @@ private:
     {
         const korrin::window::ControlRow* row;
         const ControlAttachment* knob;
+        const ControlAttachment* standIn; // a choice that, when chosen, the read-out names instead
     };
     std::vector<ReadOutSource> readOutSources; // each read-out's row and knob, as valueLabels
     std::vector<juce::Component*> tableChildren;

@@ -56,33 +56,35 @@ struct Editor : ::testing::Test
 TEST_F (Editor, ChildrenStackInCreationOrderAtTheirDesignRectangles)
 {
     const auto& children = editor->getChildren();
-    ASSERT_EQ (children.size(), 70);
+    ASSERT_EQ (children.size(), 72);
 
     // A few landmarks of the stacking order, bottom to top.
     EXPECT_EQ (children[0], &editor->getSpectrum());
     EXPECT_EQ (children[1], &knob ("AMOUNT"));
     EXPECT_EQ (children[5], &knob ("LOW FREQ"));
     EXPECT_EQ (children[6], &knob ("LOW WIDTH"));
-    EXPECT_EQ (children[19], &editor->getFilterButton());
-    EXPECT_EQ (children[20], &knob ("MASTER"));
-    EXPECT_EQ (children[21], editor->getValueLabels()[0].get());
-    EXPECT_EQ (children[40], &editor->getXYPad());
-    EXPECT_EQ (children[41], &editor->getModeButton (0));
-    EXPECT_EQ (children[47], &editor->getPatternEditor()); // over the pad and the engine buttons while open
-    EXPECT_EQ (children[48], &editor->getPatternButton());
-    EXPECT_EQ (children[49], &editor->getScope());
-    EXPECT_EQ (children[50], &editor->getLatchButton (0));
-    EXPECT_EQ (children[52], &editor->getRandomizeButton());
-    EXPECT_EQ (children[53], &knob ("DRY/WET"));
-    EXPECT_EQ (children[54], &editor->getTempoBar());
-    EXPECT_EQ (children[55], &knob ("GRAIN MIX"));
-    EXPECT_EQ (children[62], &knob ("AUTO DEPTH"));
-    EXPECT_EQ (children[63], &editor->getAutoTriggerButton());
-    EXPECT_EQ (children[64], &editor->getSettingsPanel());
-    EXPECT_EQ (children[66], &editor->getPresetBar()); // CLEAN's switch before it
-    EXPECT_EQ (children[67], &editor->getNoticeLabel());
-    EXPECT_EQ (children[68], &editor->getAboutOverlay());
-    EXPECT_NE (dynamic_cast<juce::ResizableCornerComponent*> (children[69]), nullptr);
+    EXPECT_EQ (children[19], &editor->findControl (korrin::slot::lfoSync)->getControl()); // after the filter's knobs
+    EXPECT_EQ (children[20], &editor->getFilterButton());
+    EXPECT_EQ (children[21], &knob ("MASTER"));
+    EXPECT_EQ (children[22], editor->getValueLabels()[0].get());
+    EXPECT_EQ (children[41], &editor->getXYPad());
+    EXPECT_EQ (children[42], &editor->getModeButton (0));
+    EXPECT_EQ (children[48], &editor->getPatternEditor()); // over the pad and the engine buttons while open
+    EXPECT_EQ (children[49], &editor->getPatternButton());
+    EXPECT_EQ (children[50], &editor->getScope());
+    EXPECT_EQ (children[51], &editor->getLatchButton (0));
+    EXPECT_EQ (children[53], &editor->getRandomizeButton());
+    EXPECT_EQ (children[54], &knob ("DRY/WET"));
+    EXPECT_EQ (children[55], &editor->getTempoBar());
+    EXPECT_EQ (children[56], &knob ("GRAIN MIX"));
+    EXPECT_EQ (children[63], &knob ("AUTO DEPTH"));
+    EXPECT_EQ (children[64], &editor->findControl (korrin::slot::panSync)->getControl());
+    EXPECT_EQ (children[65], &editor->getAutoTriggerButton());
+    EXPECT_EQ (children[66], &editor->getSettingsPanel());
+    EXPECT_EQ (children[68], &editor->getPresetBar()); // CLEAN's switch before it
+    EXPECT_EQ (children[69], &editor->getNoticeLabel());
+    EXPECT_EQ (children[70], &editor->getAboutOverlay());
+    EXPECT_NE (dynamic_cast<juce::ResizableCornerComponent*> (children[71]), nullptr);
 
     const std::pair<juce::Component*, juce::Rectangle<int>> bounds[] = {
         { &editor->getSpectrum(), { 24, 72, 384, 78 } },
@@ -104,6 +106,8 @@ TEST_F (Editor, ChildrenStackInCreationOrderAtTheirDesignRectangles)
         { &editor->getSettingsPanel(), { 318, 668, 80, 162 } },
         { &editor->getPresetBar(), { 340, 12, 300, 21 } },
         { &knob ("AUTO DEPTH"), { 684, 872, 80, 100 } },
+        { &editor->findControl (korrin::slot::lfoSync)->getControl(), { 226, 678, 68, 14 } },
+        { &editor->findControl (korrin::slot::panSync)->getControl(), { 598, 953, 68, 14 } },
         { editor->getValueLabels()[7].get(), { 122, 547, 80, 14 } },
         { editor->getValueLabels()[17].get(), { 619, 828, 80, 14 } },
         { editor->getValueLabels()[18].get(), { 220, 817, 80, 14 } },
@@ -368,6 +372,43 @@ TEST_F (Editor, AboutCardListsTheEngineKeys)
     EXPECT_EQ (keys[0], "36 C1  STUTTER");
     EXPECT_EQ (keys[3], "39 D#1  GATER");
     EXPECT_EQ (keys[5], "41 F1  SCATTER");
+}
+
+TEST_F (Editor, TheLfoNoteLengthsStepByMouseWheelAndKeysAndStandInForTheirKnobs)
+{
+    auto& lfoKnob = knob ("LFO FREQ");
+    for (auto [syncSlot, knobLabel] : { std::pair{ slot::lfoSync, "LFO FREQ" }, { slot::panSync, "AUTO RATE" } })
+    {
+        auto& stepper = *editor->findControl (syncSlot)->getChoice();
+        auto& stoodFor = knob (knobLabel);
+        EXPECT_TRUE (stepper.getTooltip().isNotEmpty());
+        stepper.mouseDown (mouseAt (stepper, 60.0f, 7.0f)); // the right half: the next length
+        EXPECT_EQ (processor->getPluginParameter (syncSlot), 1.0f) << knobLabel;
+        EXPECT_EQ (stepper.textOf (stepper.getValue()), "4/1");
+        EXPECT_LT (stoodFor.getAlpha(), 1.0f);
+        EXPECT_EQ (processor->getUndoManager().getUndoDescription(), juce::String (knobLabel) + " SYNC");
+
+        for (int i = 0; i < 12; ++i)
+            stepper.keyPressed (juce::KeyPress (juce::KeyPress::rightKey));
+        EXPECT_EQ (stepper.textOf ((int) processor->getPluginParameter (syncSlot)), "1/4");
+        stepper.mouseWheelMove (mouseAt (stepper, 30.0f, 7.0f), { 0.0f, -1.0f, false, false, false });
+        EXPECT_EQ (stepper.textOf ((int) processor->getPluginParameter (syncSlot)), "1/2D");
+        for (int i = 0; i < 40; ++i) // held at the ends
+            stepper.mouseDown (mouseAt (stepper, 3.0f, 7.0f));
+        EXPECT_EQ (processor->getPluginParameter (syncSlot), 0.0f);
+        EXPECT_EQ (stoodFor.getAlpha(), 1.0f);
+    }
+
+    // A length from a state shows, and the filter's read-out names it in place of the hertz.
+    processor->setPluginParameter (slot::lfoSync, (float) BeatLfo::choiceFromText ("1/8T"));
+    editor->timerCallback();
+    EXPECT_EQ (readOut (14), "LFO: 1/8T");
+    EXPECT_EQ (editor->findControl (slot::lfoSync)->getChoice()->getValue(), BeatLfo::choiceFromText ("1/8T"));
+    EXPECT_LT (lfoKnob.getAlpha(), 1.0f);
+    processor->setPluginParameter (slot::lfoSync, 0.0f);
+    editor->timerCallback();
+    EXPECT_EQ (readOut (14), "LFO: 0.50 Hz");
+    EXPECT_EQ (lfoKnob.getAlpha(), 1.0f);
 }
 
 TEST_F (Editor, FilterFreezeAndReverseButtons)
