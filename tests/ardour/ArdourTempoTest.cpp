@@ -6,6 +6,7 @@
 #include "PatternLine.h"
 #include "VexiloProcessor.h"
 #include "VstPresetFile.h"
+#include "support/AudioFiles.h"
 #include "support/GridRecording.h"
 #include "support/HostTimeline.h"
 
@@ -420,6 +421,86 @@ TEST_P (ArdourPatternPick, ANotesPickShowsInTheHostAndTheSavedProjectPlaysIt)
     ASSERT_EQ (again.getNumSamples(), (int) rate * seconds);
     EXPECT_EQ (grid::eventEdges (again, quiet), choiceEdges (c.map, 0, again.getNumSamples()));
 }
+
+namespace
+{
+/** A filter LFO on the song's quarter notes: a low-pass at 1 kHz swept 90 % of the way to
+    nothing and back a beat, on a 2 kHz tone from the plug-in's sample loop (a second of
+    whole cycles, so the loop is seamless). The tone is quietest at the LFO's trough, three
+    quarters into every beat. */
+juce::MemoryBlock syncedLfoState (const juce::File& work)
+{
+    using namespace korrin::slot;
+    std::vector<float> tone ((size_t) rate);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 2000.0 * (double) i / rate);
+    juce::WavAudioFormat wav;
+    const auto sample = korrin::test::writeAudio (wav, work.getChildFile ("tone.wav"), { tone, tone }, rate, 32);
+    const auto p = std::make_unique<VexiloProcessor>();
+    p->setPluginParameter (filterOn, 1.0f);
+    p->setPluginParameter (mfreq, 1000.0f);
+    p->setPluginParameter (mdepth, 0.9f);
+    p->setPluginParameter (lfoSync, (float) korrin::BeatLfo::choiceFromText ("1/4"));
+    p->loadSample (sample);
+    juce::MemoryBlock blob;
+    p->getStateInformation (blob);
+    return blob;
+}
+
+/** Where in each beat (as a fraction of it) the tone's level is lowest: its RMS over windows
+    of two cycles, the deepest window of each beat refined by a parabola through its
+    neighbours' levels in dB. */
+std::vector<double> quietestPointsOfBeats (const juce::AudioBuffer<float>& audio, double bpm)
+{
+    constexpr int window = 48;
+    const auto beat = 60.0 / bpm * rate;
+    std::vector<double> level;
+    for (int start = 0; start + window <= audio.getNumSamples(); start += window)
+    {
+        double sum = 0.0;
+        for (int i = start; i < start + window; ++i)
+            sum += (double) audio.getSample (0, i) * audio.getSample (0, i);
+        level.push_back (10.0 * std::log10 (sum / window + 1e-20));
+    }
+    std::vector<double> fractions;
+    for (int b = 1; (b + 1) * beat < audio.getNumSamples(); ++b) // the first beat: the filter's start
+    {
+        const auto from = (size_t) std::ceil (b * beat / window), to = (size_t) std::floor ((b + 1) * beat / window);
+        auto deepest = from;
+        for (auto w = from; w < to; ++w)
+            deepest = level[w] < level[deepest] ? w : deepest;
+        const auto a = level[deepest - 1], m = level[deepest], c = level[deepest + 1];
+        const auto shift = a + c - 2.0 * m != 0.0 ? 0.5 * (a - c) / (a + c - 2.0 * m) : 0.0;
+        const auto at = ((double) deepest + 0.5 + shift) * window;
+        fractions.push_back (at / beat - b);
+    }
+    return fractions;
+}
+
+class ArdourLfo : public ::testing::TestWithParam<Case>
+{
+};
+} // namespace
+
+TEST_P (ArdourLfo, ASyncedFilterLfoTurnsOnTheSessionsBeats)
+{
+    const auto& c = GetParam();
+    const auto work = juce::File (KORRIN_ARDOUR_WORK_DIR).getChildFile ("lfo-" + caseName (c));
+    const auto [audio, constant] = exportWith (c, work, [&] (const juce::File&) { return syncedLfoState (work); });
+    ASSERT_EQ (audio.getNumSamples(), (int) rate * seconds);
+    const auto fractions = quietestPointsOfBeats (audio, c.map.first);
+    ASSERT_GE (fractions.size(), 25u);
+    const auto [lowest, highest] = std::minmax_element (fractions.begin(), fractions.end());
+    std::cout << caseName (c) << ": " << fractions.size() << " beats, the tone quietest from " << *lowest << " to " << *highest
+              << " of the way into each\n";
+    // Every beat's trough at the same place in it (0.5 % of a cycle), three quarters in (the
+    // filter's update grid and its glide lag it a little).
+    EXPECT_LT (*highest - *lowest, 0.005);
+    EXPECT_NEAR (*lowest, 0.75, 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P (Hosts, ArdourLfo, ::testing::ValuesIn (patternCases),
+                          [] (const auto& test) { return caseName (test.param); });
 
 INSTANTIATE_TEST_SUITE_P (Hosts, ArdourPatternPick, ::testing::ValuesIn (pickCases),
                           [] (const auto& test) { return caseName (test.param); });
