@@ -84,13 +84,15 @@ void EffectChain::setSideEQ (const std::array<BiquadCoefficients, 4>& designs) n
 void EffectChain::clockLfos (const ChainValues& v, int numSamples) noexcept
 {
     const auto rate = (double) v.glitch.sampleRate;
-    // The filter's grid follows the song while its LFO does, so that a later start updates it
-    // on the same samples.
+    // While the host plays, the filter's grid follows the song when its LFO is on the beat or
+    // under REPEAT (whose LFO in hertz is keyed to the song too), so that a later start
+    // updates it on the same samples.
     const auto playing = v.host.playing ? v.songSample : std::nullopt;
+    const auto keyed = repeating && playing.has_value();
+    std::optional<LfoClock> beat;
     if (v.filterLfoSync > 0)
-        metaFilter.setLfoClock (filterBeat.beginBlock (v.filterLfoSync, v.host, rate, numSamples), playing);
-    else
-        metaFilter.setLfoClock (std::nullopt, std::nullopt);
+        beat = filterBeat.beginBlock (v.filterLfoSync, v.host, rate, numSamples);
+    metaFilter.setClocks (beat, beat || keyed ? playing : std::nullopt, keyed);
     if (v.panSync > 0)
         panner.syncTo (panBeat.beginBlock (v.panSync, v.host, rate, numSamples));
     else
@@ -101,6 +103,8 @@ void EffectChain::beginBlock (const ChainValues& v, int numSamples) noexcept
 {
     sampleSlot.beginBlock ((double) v.glitch.sampleRate);
     keyBlock (v);
+    if (playsOnSong)
+        sampleSlot.followSong (*v.songSample);
     // A pattern's chances are keyed to its steps whether or not REPEAT is on.
     glitch.beginBlock (v.glitch, v.actions, repeating ? &keyedDraws : nullptr, blockKey, &keyedDraws);
 
@@ -177,6 +181,7 @@ void EffectChain::retarget() noexcept
 void EffectChain::keyBlock (const ChainValues& v) noexcept
 {
     repeating = v.repeat;
+    playsOnSong = repeating && v.host.playing && v.songSample.has_value();
     const auto onSong = v.songSample.has_value();
     if (keyedDraws.seed() != v.seed || keyedDraws.onSongTimeline() != onSong)
         keyedDraws = KeyedDraws (v.seed, onSong);
@@ -336,7 +341,7 @@ void EffectChain::processChunk (float* left, float* right, int numSamples, int n
         passFade.next (passShares, numSamples);
 
     if (pitchStage.isRunning())
-        processPitch (yL, yR, numSamples, passFading ? passShares : nullptr);
+        processPitch (yL, yR, numSamples, passFading ? passShares : nullptr, firstKey);
     else
     {
         pitchShifterL.feed (yL, numSamples);
@@ -439,7 +444,7 @@ void EffectChain::processFilterAndField (float* yL, float* yR, const float* xL, 
     stereoField.processBlock (yL, yR, numSamples);
 }
 
-void EffectChain::processPitch (float* yL, float* yR, int numSamples, const float* passShares) noexcept
+void EffectChain::processPitch (float* yL, float* yR, int numSamples, const float* passShares, std::int64_t firstKey) noexcept
 {
     float ratios[chunkSize];
     const float* perSample = nullptr;
@@ -467,6 +472,10 @@ void EffectChain::processPitch (float* yL, float* yR, int numSamples, const floa
         if (start == ReadsCrossfade::Start::classic)
             shifter->restartClassic (pitchRatio.current);
     }
+    // Under REPEAT the heads' grains keep to the song's timeline, so that a window begins on
+    // the same samples from any start.
+    if (playsOnSong)
+        PitchShifter::alignPairTo (pitchShifterL, pitchShifterR, firstKey, pitchRatio.current);
     // A pass's start under CLEAN: the old shifters play on beside the cleared ones a while.
     float oldL[chunkSize], oldR[chunkSize];
     if (passShares != nullptr)

@@ -172,6 +172,7 @@ private:
     juce::Random grainRandomL{ 2 }, grainRandomR{ 3 }; // each grain delay's spray
     KeyedDraws keyedDraws;                             // REPEAT's
     bool repeating = false;                            // REPEAT, this block
+    bool playsOnSong = false;                          // REPEAT while the host plays and says where
     std::int64_t blockKey = 0;                         // the key of the block's first sample
     std::int64_t samplesSincePrepare = 0;
     EnvelopeFollower envelopeFollower;
@@ -241,7 +242,7 @@ private:
     void retarget() noexcept;
     void setRampTargets (const ChainValues& v, const BlockConstants& k) noexcept;
     void setStageTargets (const ChainValues& v, int length, bool snap) noexcept;
-    void processPitch (float* yL, float* yR, int numSamples, const float* passShares) noexcept;
+    void processPitch (float* yL, float* yR, int numSamples, const float* passShares, std::int64_t firstKey) noexcept;
     /** The filter, its envelope and the side bands through the chunk, their old states
         beside them while a pass's start fades (`shares`, or null). */
     void processFilterAndField (float* yL, float* yR, const float* xL, const float* xR, int numSamples, int numChannels,

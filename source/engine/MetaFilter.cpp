@@ -45,6 +45,7 @@ void MetaFilter::prepare (double rate) noexcept
     updateInterval = updateIntervalFor (rate);
     glideSteps = std::max (1, (int) std::lround (0.02 * rate / updateInterval));
     filterLfoPhase = 0.0f;
+    timeline.forget();
     untilUpdate = 0;
     controlsSet = false;
     running = false;
@@ -101,13 +102,16 @@ SvfMix MetaFilter::mixFor (float damping, float w) const noexcept
     return { 1.0f - w + w * high, 0.5f * w * damping * (band - high), 0.5f * w * (low - high) };
 }
 
-void MetaFilter::setLfoClock (const std::optional<LfoClock>& clock, std::optional<std::int64_t> songSample) noexcept
+void MetaFilter::setClocks (const std::optional<LfoClock>& beat, std::optional<std::int64_t> timelineKey, bool keyed) noexcept
 {
-    lfoClock = clock;
+    lfoClock = beat;
     blockOffset = 0;
-    if (clock && songSample)
+    keyedFrom = keyed && !beat ? timelineKey : std::nullopt;
+    if (keyedFrom)
+        timeline.setRate ((double) target.lfoRate / (double) sampleRate, *keyedFrom);
+    if (timelineKey)
     {
-        const auto into = (int) (((*songSample % updateInterval) + updateInterval) % updateInterval);
+        const auto into = (int) (((*timelineKey % updateInterval) + updateInterval) % updateInterval);
         untilUpdate = into == 0 ? 0 : updateInterval - into;
     }
 }
@@ -116,6 +120,8 @@ void MetaFilter::update (float envelope, int offset) noexcept
 {
     if (lfoClock)
         filterLfoPhase = (float) lfoClock->phaseAt (offset);
+    else if (keyedFrom)
+        filterLfoPhase = TimelinePhase::unit (timeline.at (*keyedFrom + offset));
     else
     {
         filterLfoPhase += (float) updateInterval * target.lfoRate / sampleRate;

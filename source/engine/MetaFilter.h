@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BeatLfo.h"
+#include "TimelinePhase.h"
 #include "FilterDesign.h"
 #include "StateVariableFilter.h"
 #include "ValueRamp.h"
@@ -68,10 +69,12 @@ public:
         each sample, or is null when it holds still at `heldEnvelope`. */
     void process (float* left, float* right, int numSamples, const float* envelope, float heldEnvelope) noexcept;
 
-    /** This block's LFO on the song's beat (its clock from the block's first sample), or none
-        for the LFO in hertz. With the song's sample while the host plays, the grid of cutoff
-        updates falls on the song's multiples of the interval. */
-    void setLfoClock (const std::optional<LfoClock>& clock, std::optional<std::int64_t> songSample) noexcept;
+    /** This block's clocks. `beat`: the LFO on the song's beat (its clock from the block's
+        first sample), or none for the LFO in hertz. `timelineKey`: the block's first sample
+        on the song's timeline, or none; with it the grid of cutoff updates falls on the
+        timeline's multiples of the interval, and with `keyed` (REPEAT) the LFO in hertz takes
+        its phase from the timeline, the same on every pass and from any start. */
+    void setClocks (const std::optional<LfoClock>& beat, std::optional<std::int64_t> timelineKey, bool keyed) noexcept;
 
     /** The static design the controls stand at, as a bilinear biquad. */
     BiquadCoefficients targetDesign() const noexcept;
@@ -97,8 +100,10 @@ private:
     float designedFrequency = -1.0f; // the cutoff the filter's coefficients were made for
     bool snapMix = true;             // the next grid point takes its mix at once
     StateVariableFilter filter;
-    std::optional<LfoClock> lfoClock; // the block's, while the LFO is on the beat
-    int blockOffset = 0;              // samples of the block processed
+    std::optional<LfoClock> lfoClock;      // the block's, while the LFO is on the beat
+    std::optional<std::int64_t> keyedFrom; // the block's first key, while the LFO in hertz is keyed
+    TimelinePhase timeline;
+    int blockOffset = 0; // samples of the block processed
 };
 
 } // namespace korrin

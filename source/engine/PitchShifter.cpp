@@ -84,6 +84,43 @@ void PitchShifter::feed (const float* samples, int numSamples) noexcept
     }
 }
 
+void PitchShifter::placeHeadsAt (int a, float ratio, bool classic, bool clean) noexcept
+{
+    // A head `age` samples into its grain started where a grain's end puts it: a window and a
+    // sample behind the write point then (CLEAN: a window and a kernel's reach), and has moved
+    // `ratio` a sample since.
+    const auto ring = (double) ringSize;
+    const auto wrap = [ring] (double p) { return p - ring * std::floor (p / ring); };
+    const auto b = (a + windowLength / 2) % windowLength;
+    const auto at = [&] (int age, int behind)
+    { return wrap ((double) (writePos - behind - age) + (double) age * (double) ratio); };
+    const auto cleanBehind = windowLength + DoubledReader::reach;
+    if (classic)
+    {
+        readPosA = at (a, windowLength + 1);
+        ageA = (float) a;
+        readPosB = at (b, windowLength + 1);
+        ageB = (float) b;
+    }
+    if (clean)
+    {
+        cleanA = { at (a, cleanBehind), 2 * a };
+        cleanB = { at (b, cleanBehind), 2 * b };
+    }
+}
+
+void PitchShifter::alignPairTo (PitchShifter& left, PitchShifter& right, std::int64_t key, float ratio) noexcept
+{
+    const auto window = (std::int64_t) left.windowLength;
+    const auto a = (int) (((key % window) + window) % window);
+    // Each way's heads on their own: the way not playing stands still until it comes in.
+    const auto classic = (int) left.ageA != a, clean = left.cleanA.age != 2 * a;
+    if (!classic && !clean)
+        return;
+    left.placeHeadsAt (a, ratio, classic, clean);
+    right.placeHeadsAt (a, ratio, classic, clean);
+}
+
 void PitchShifter::restart (float ratio) noexcept
 {
     restartClassic (ratio);
@@ -194,8 +231,9 @@ void PitchShifter::processPair (PitchShifter& left, PitchShifter& right, float* 
     right.ageB = heads.ageB;
 }
 
-KORRIN_VECTOR_CLONES void PitchShifter::processPairClean (PitchShifter& left, PitchShifter& right, float* leftSamples, float* rightSamples,
-                                     int numSamples, float ratio, const float* ratios) noexcept
+KORRIN_VECTOR_CLONES void PitchShifter::processPairClean (PitchShifter& left, PitchShifter& right, float* leftSamples,
+                                                          float* rightSamples, int numSamples, float ratio,
+                                                          const float* ratios) noexcept
 {
     auto& heads = left; // both shifters' heads are where the left one's are
     const auto size = heads.ringSize;

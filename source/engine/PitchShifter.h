@@ -3,6 +3,7 @@
 #include "HalfbandDecimator.h"
 #include "HannWindow.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace korrin
@@ -38,6 +39,11 @@ public:
     /** restart() for one way's heads only: the ones coming in when CLEAN is switched. */
     void restartClassic (float ratio) noexcept;
     void restartClean (float ratio) noexcept;
+
+    /** REPEAT: a pair's heads (both ways') placed where the timeline's key `key` has them,
+        head A `key` mod the window into its grain and head B half a window on, as though
+        they had been reading at `ratio` all along; nothing when they are there already. */
+    static void alignPairTo (PitchShifter& left, PitchShifter& right, std::int64_t key, float ratio) noexcept;
 
     /** One sample through the shifter; ratio > 0 (2 is an octave up). */
     float process (float input, float ratio) noexcept;
@@ -100,6 +106,8 @@ private:
     HannTable window;
     std::vector<float> cleanGains; // CLEAN's grain gains (buildSmoothGrainGains), two window lengths of half steps
     void placeCleanHeads (float ratio) noexcept;
+    /** One way's heads or both: A `ageOfA` samples into its grain, B half a window on. */
+    void placeHeadsAt (int ageOfA, float ratio, bool classic, bool clean) noexcept;
     /** The halves CLEAN's heads can reach, after the ring was written without them. */
     void keepHalves() noexcept;
 };

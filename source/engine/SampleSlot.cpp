@@ -1,5 +1,7 @@
 #include "SampleSlot.h"
 
+#include <cmath>
+
 namespace korrin
 {
 
@@ -45,6 +47,16 @@ void SampleSlot::beginBlock (double processorRate) noexcept
     const auto last = sampleBuffer.getNumChannels() - 1;
     channel0 = sampleBuffer.getReadPointer (0);
     channel1 = sampleBuffer.getReadPointer (last < 1 ? last : 1);
+}
+
+void SampleSlot::followSong (std::int64_t songSample) noexcept
+{
+    if (!plays)
+        return;
+    const auto loop = (double) length;
+    auto p = std::fmod ((double) songSample * ratio, loop);
+    p += p < 0.0 ? loop : 0.0;
+    samplePosition = p < loop ? p : 0.0; // a rounding up to the loop's length
 }
 
 void SampleSlot::endBlock() noexcept

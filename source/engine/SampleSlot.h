@@ -30,6 +30,11 @@ public:
 
     bool playsThisBlock() const noexcept { return plays; }
 
+    /** Audio thread, after beginBlock(): puts the loop where it would be at the song's sample
+        `songSample` had it played from the song's start (REPEAT: the same on every pass and
+        from any start). */
+    void followSong (std::int64_t songSample) noexcept;
+
     /** Audio thread, per sample while playing: adds the next interpolated frame. Channel 0
         goes to the left input; the right input gets channel 1 (or 0 for a mono file)
         unless the host buffer has exactly one channel. */

@@ -47,26 +47,17 @@ void AutoPanner::configure (float sr, float pan, float rate, float newDepth) noe
 
 void AutoPanner::keyTo (std::int64_t firstKey) noexcept
 {
-    // Phases in 64-bit fractions of a cycle: the wrap of unsigned arithmetic is the cycle's,
-    // so a sample's phase is exact from its key, however the timeline is cut into blocks.
-    const auto step = (std::uint64_t) std::llround (std::clamp ((double) increment, 0.0, 0.5) * 18446744073709551616.0);
-    if (timelineKnown && step != timelineStep) // continuous at the key: origin + key × new = origin' + key × old
-        timelineOrigin += (std::uint64_t) firstKey * (timelineStep - step);
-    timelineKnown = true;
-    timelineStep = step;
+    timeline.setRate ((double) increment, firstKey);
     nextKey = firstKey;
     keyedNext = true;
 }
 
 void AutoPanner::timelinePhases (float* phases, int numSamples) noexcept
 {
-    // Kept in (0, 1] as nextPhase() keeps its phase.
-    auto phase = timelineOrigin + (std::uint64_t) nextKey * timelineStep;
-    for (int i = 0; i < numSamples; ++i, phase += timelineStep)
-    {
-        const auto p = (float) (phase >> 40) * (1.0f / 16777216.0f);
-        phases[i] = p > 0.0f ? p : 1.0f;
-    }
+    auto phase = timeline.at (nextKey);
+    const auto step = timeline.stepSize();
+    for (int i = 0; i < numSamples; ++i, phase += step)
+        phases[i] = TimelinePhase::unit (phase);
     if (numSamples > 0)
         autoPanPhase = phases[numSamples - 1];
 }

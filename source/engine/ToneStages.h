@@ -4,6 +4,7 @@
 
 #include "FastTrig.h"
 #include "FilterDesign.h"
+#include "TimelinePhase.h"
 #include "ValueRamp.h"
 
 #include <algorithm>
@@ -218,8 +219,7 @@ struct AutoPanner
     void prepare (double) noexcept
     {
         autoPanPhase = 0.0f;
-        timelineOrigin = 0;
-        timelineKnown = false;
+        timeline.forget();
     }
     /** Nothing: the panner holds no sound, and its LFO goes on where it is. */
     void clear() noexcept {}
@@ -361,9 +361,7 @@ private:
     float centre = 0.0f;
     float depth = 0.0f;
     float increment = 0.0f;
-    // The keyed LFO, in 64-bit fractions of a cycle: phase = origin + key × step.
-    std::uint64_t timelineOrigin = 0, timelineStep = 0;
-    bool timelineKnown = false; // a step since preparation
+    TimelinePhase timeline; // the keyed LFO
     std::int64_t nextKey = 0;
     bool keyedNext = false;
     std::optional<LfoClock> beatClock;

@@ -6,6 +6,7 @@
 #include "GlitchScheduler.h"
 #include "KeyedDraws.h"
 #include "StateFormat.h"
+#include "support/AudioFiles.h"
 #include "support/HostTimeline.h"
 #include "support/Signals.h"
 
@@ -221,6 +222,58 @@ bool draws (const presets::FactoryPreset& preset)
            (int) at (slot::mode, 0.0f) == scatterEngine || patternDraws (preset);
 }
 
+/** A loop of its own for the sample slot, at 44.1 kHz (so it plays at a ratio at either of
+    the tests' rates) and 1.3 s long, written once. */
+juce::File loopForTheSampleSlot()
+{
+    static const auto file = []
+    {
+        const auto length = (size_t) (1.3 * 44100.0);
+        std::vector<float> left (length), right (length);
+        for (size_t i = 0; i < length; ++i)
+        {
+            const auto t = (double) i / 44100.0;
+            left[i] = 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 311.0 * t);
+            right[i] = 0.2f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1733.0 * t) * (float) (1.0 - t / 1.3);
+        }
+        juce::WavAudioFormat wav;
+        return test::writeAudio (
+            wav, juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("korrin-repeat-loop.wav"),
+            { left, right }, 44100.0, 32);
+    }();
+    return file;
+}
+
+/** Every stage on, its settings held still: the filter with its LFO in hertz and its
+    envelope, the pitch shifter, BIT CRUSH, the bands' widths, the grain delay with spray and
+    feedback, the auto-pan in hertz, and a loaded sample over the input. */
+Part everyStageOn()
+{
+    const auto setUp = [] (VexiloProcessor& p)
+    {
+        using namespace slot;
+        for (auto [s, v] : { std::pair<int, float>{ filterOn, 1.0f },
+                             { mfreq, 1400.0f },
+                             { mres, 2.0f },
+                             { mlfo, 0.37f },
+                             { mdepth, 0.6f },
+                             { menv, 0.3f },
+                             { pitch, 7.0f },
+                             { crush, 0.3f },
+                             { swid1, 0.8f },
+                             { swid1 + 2, 0.2f },
+                             { gmix, 0.4f },
+                             { gspray, 0.5f },
+                             { gfb, 0.3f },
+                             { gpitch, 3.0f },
+                             { panrate, 0.7f },
+                             { pandep, 0.5f } })
+            p.setPluginParameter (s, v);
+        ASSERT_EQ (p.loadSample (loopForTheSampleSlot()), "");
+    };
+    return { "Every stage on", setUp, 3.0 + std::ceil (-90.0 / 20.0 / std::log10 (0.3)) * (250.0 + 60.0) * 0.001, 120.0, false };
+}
+
 std::vector<Part> partsThatDraw()
 {
     std::vector<Part> parts;
@@ -255,6 +308,7 @@ std::vector<Part> partsThatDraw()
                                },
                                3.0, grid ? tempos[engine] : 120.0 });
         }
+    parts.push_back (everyStageOn());
     return parts;
 }
 
@@ -388,10 +442,11 @@ TEST (Repeat, ALoopPlaysItsFirstPassAgain)
 {
     // The transport jumps from bar 5 back to bar 1 at 120 BPM: 8 s a pass, twice.
     const SongInput song (48000.0);
-    constexpr std::int64_t pass = 8 * 48000, settle = 3 * 48000;
+    constexpr std::int64_t pass = 8 * 48000;
     for (const auto& part : partsThatDraw())
     {
-        if (part.settleSeconds > 3.0)
+        const auto settle = (std::int64_t) (part.settleSeconds * 48000.0);
+        if (settle > pass - 48000)
             continue; // a grain feedback's tail outlasts the pass
         const auto looped = play (part, song, 48000.0, 0, 2 * pass, 500, 1, pass, 0);
         const auto peak = looped.getMagnitude (0, (int) pass);

@@ -69,6 +69,57 @@ TEST (PitchShifter, HeadsStayInsideTheRing)
         }
 }
 
+TEST (PitchShifter, HeadsPlacedByTheTimelineAreWhereTheirOwnGrainsHadThem)
+{
+    // Played from a clear at key 0, the heads are where the timeline puts them: aligning them
+    // to it moves nothing, either way, at any ratio and from any point of a grain.
+    for (const bool clean : { false, true })
+        for (const float ratio : { 0.5f, 1.4983f, 2.0f })
+            for (const int played : { 3 * 1920 + 17, 7 * 1920 + 960, 5 * 1920 + 1919 })
+            {
+                auto left = std::make_unique<PitchShifter>(), right = std::make_unique<PitchShifter>();
+                for (auto* s : { left.get(), right.get() })
+                    s->prepare (48000.0);
+                auto l = test::noise (played, 3), r = test::noise (played, 4);
+                for (int done = 0; done < played; done += 64)
+                {
+                    const auto n = std::min (64, played - done);
+                    if (clean)
+                        PitchShifter::processPairClean (*left, *right, l.data() + done, r.data() + done, n, ratio);
+                    else
+                        PitchShifter::processPair (*left, *right, l.data() + done, r.data() + done, n, ratio);
+                }
+                // Copies whose heads are lost, aligned to the key of the next sample.
+                auto placedLeft = std::make_unique<PitchShifter> (*left), placedRight = std::make_unique<PitchShifter> (*right);
+                placedLeft->ageA = -1.0f;
+                placedLeft->cleanA.age = -1;
+                PitchShifter::alignPairTo (*placedLeft, *placedRight, played, ratio);
+                const auto where =
+                    juce::String (clean ? "CLEAN " : "CLASSIC ") + juce::String (ratio) + " after " + juce::String (played);
+                if (clean)
+                    for (auto [placed, own] :
+                         { std::pair{ placedLeft->cleanA, left->cleanA }, { placedLeft->cleanB, left->cleanB } })
+                    {
+                        EXPECT_EQ (placed.age, own.age) << where;
+                        EXPECT_NEAR (placed.position, own.position, 1e-9) << where;
+                    }
+                else
+                {
+                    EXPECT_EQ (placedLeft->ageA, left->ageA) << where;
+                    EXPECT_EQ (placedLeft->ageB, left->ageB) << where;
+                    EXPECT_NEAR (placedLeft->readPosA, left->readPosA, 1e-9) << where;
+                    EXPECT_NEAR (placedLeft->readPosB, left->readPosB, 1e-9) << where;
+                }
+                // Aligned heads play on as the shifter's own do.
+                auto more = test::noise (500, 5), moreToo = more, again = more, againToo = more;
+                const auto run = clean ? &PitchShifter::processPairClean : &PitchShifter::processPair;
+                run (*left, *right, more.data(), moreToo.data(), 500, ratio, nullptr);
+                run (*placedLeft, *placedRight, again.data(), againToo.data(), 500, ratio, nullptr);
+                for (size_t i = 0; i < more.size(); ++i)
+                    ASSERT_NEAR (again[i], more[i], 1e-6f) << where << " at " << i;
+            }
+}
+
 TEST (GrainDelay, EchoComesAfterDelayPlusGrainPlusOne)
 {
     auto delay = std::make_unique<GrainDelay>();
