@@ -441,6 +441,7 @@ juce::MemoryBlock syncedLfoState (const juce::File& work)
     p->setPluginParameter (mfreq, 1000.0f);
     p->setPluginParameter (mdepth, 0.9f);
     p->setPluginParameter (lfoSync, (float) korrin::BeatLfo::choiceFromText ("1/4"));
+    p->setPluginParameter (korrin::slot::repeat, 1.0f); // the sample's loop on the song's timeline too
     p->loadSample (sample);
     juce::MemoryBlock blob;
     p->getStateInformation (blob);
@@ -486,7 +487,13 @@ TEST_P (ArdourLfo, ASyncedFilterLfoTurnsOnTheSessionsBeats)
 {
     const auto& c = GetParam();
     const auto work = juce::File (KORRIN_ARDOUR_WORK_DIR).getChildFile ("lfo-" + caseName (c));
-    const auto [audio, constant] = exportWith (c, work, [&] (const juce::File&) { return syncedLfoState (work); });
+    juce::MemoryBlock state;
+    const auto [audio, constant] = exportWith (c, work,
+                                               [&] (const juce::File&)
+                                               {
+                                                   state = syncedLfoState (work);
+                                                   return state;
+                                               });
     ASSERT_EQ (audio.getNumSamples(), (int) rate * seconds);
     const auto fractions = quietestPointsOfBeats (audio, c.map.first);
     ASSERT_GE (fractions.size(), 25u);
@@ -497,6 +504,22 @@ TEST_P (ArdourLfo, ASyncedFilterLfoTurnsOnTheSessionsBeats)
     // filter's update grid and its glide lag it a little).
     EXPECT_LT (*highest - *lowest, 0.005);
     EXPECT_NEAR (*lowest, 0.75, 0.01);
+
+    // And, REPEAT keeping the sample's loop on the song too, to the sample what this plug-in
+    // plays here on the same timeline, from 5 ms in (until then the pass's start fades out
+    // what the chain played while Ardour stood still).
+    const auto here = playedHere (state, work.getChildFile ("tone.wav"), c.map.first, audio.getNumSamples());
+    auto worst = 0.0f;
+    auto lastDifferent = -1;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            if (const auto d = std::abs (audio.getSample (ch, i) - here.getSample (ch, i)); d > 1e-6f)
+            {
+                lastDifferent = std::max (lastDifferent, i);
+                worst = std::max (worst, d);
+            }
+    std::cout << "  different up to sample " << lastDifferent << " (by at most " << worst << ")\n";
+    EXPECT_LT (lastDifferent, (int) (0.005 * rate));
 }
 
 INSTANTIATE_TEST_SUITE_P (Hosts, ArdourLfo, ::testing::ValuesIn (patternCases),
