@@ -105,6 +105,8 @@ void EffectChain::beginBlock (const ChainValues& v, int numSamples) noexcept
     keyBlock (v);
     if (playsOnSong)
         sampleSlot.followSong (*v.songSample);
+    else if (v.sampleFromTop)
+        sampleSlot.followSong (0);
     // A pattern's chances are keyed to its steps whether or not REPEAT is on.
     glitch.beginBlock (v.glitch, v.actions, repeating ? &keyedDraws : nullptr, blockKey, &keyedDraws);
 

@@ -81,6 +81,7 @@ struct ChainValues
     bool repeat = false;
     std::uint64_t seed = 0;
     std::optional<std::int64_t> songSample;
+    bool sampleFromTop = false; // the loaded sample plays from its start (the own transport's start or loop)
     // The host's clock (tempo and song position) this block, for the LFOs on the beat, and
     // their note lengths (BeatLfo's choices, 0 for hertz).
     HostTime host;

@@ -133,6 +133,35 @@ void VexiloProcessor::planActions (const juce::MidiBuffer& midi, int numSamples,
 
 void VexiloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    auto* transport = ownTransport.load (std::memory_order_acquire);
+    if (transport == nullptr)
+        return processStretch (buffer, midi, false);
+    // The plug-in's own transport: the block in stretches that end where its loop goes round,
+    // each told its own position.
+    const auto numSamples = buffer.getNumSamples();
+    for (int done = 0;;)
+    {
+        const auto fromTop = transport->beginStretch();
+        const auto length = transport->samplesBeforeLoopEnd (numSamples - done);
+        if (done == 0 && length >= numSamples)
+        {
+            processStretch (buffer, midi, fromTop);
+            transport->advance (numSamples);
+            return;
+        }
+        juce::AudioBuffer<float> stretch (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), done, length);
+        stretchMidi.clear();
+        stretchMidi.addEvents (midi, done, length, -done);
+        processStretch (stretch, stretchMidi, fromTop);
+        transport->advance (length);
+        done += length;
+        if (done >= numSamples)
+            return;
+    }
+}
+
+void VexiloProcessor::processStretch (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool sampleFromTop)
+{
     const juce::ScopedNoDenormals noDenormals;
     const auto numSamples = buffer.getNumSamples();
     const auto numChannels = buffer.getNumChannels();
@@ -162,6 +191,7 @@ void VexiloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     values.actions = &actions;
     values.songSample = time.sample;
     values.host = time;
+    values.sampleFromTop = sampleFromTop;
     auto* left = numChannels > 0 ? buffer.getWritePointer (0) : nullptr;
     auto* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
     chain.process (left, right, numSamples, numChannels, values);

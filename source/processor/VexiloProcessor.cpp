@@ -221,9 +221,23 @@ korrin::BiquadCoefficients VexiloProcessor::getSideEQCoefficients (int band) con
     return chain.getSideEQDesign (juce::jlimit (0, 3, band));
 }
 
+void VexiloProcessor::useOwnTransport (korrin::OwnTransport* transport)
+{
+    // Under the callback lock: JUCE's player lends a play head of its own to a block that
+    // starts without one, and takes it back at the block's end.
+    const juce::ScopedLock lock (getCallbackLock());
+    if (transport != nullptr)
+        transport->prepare (currentSampleRate);
+    ownTransport.store (transport, std::memory_order_release);
+    setPlayHead (transport);
+}
+
 void VexiloProcessor::prepareToPlay (double sampleRate, int)
 {
     currentSampleRate = sampleRate;
+    if (auto* transport = ownTransport.load())
+        transport->prepare (sampleRate);
+    stretchMidi.ensureSize (8192); // a loop's end splits a block's events without allocating
     chain.prepare (sampleRate);
     // The chain has let the keys' event go; the pattern a note picked is still the one playing.
     const auto playing = timingCarry.playingPattern;

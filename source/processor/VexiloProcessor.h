@@ -4,6 +4,7 @@
 #include "EffectChain.h"
 #include "GlitchActions.h"
 #include "HostClock.h"
+#include "OwnTransport.h"
 #include "ControllerMoves.h"
 #include "ParameterTable.h"
 #include "ProjectState.h"
@@ -159,6 +160,15 @@ public:
     std::atomic<int> soundingKeyEngine{ -1 };     // the engine a held key plays, or -1
     std::atomic<bool> patternEditorOpen{ false }; // the window's: a window made again opens it as it was
 
+    /** Plays on `transport` (null: the host's play head again) as a host's play head, with
+        its loop's ends exact to the sample and the loaded sample restarting where it starts
+        and goes round: the Standalone's. Message thread; the transport outlives its use. */
+    void useOwnTransport (korrin::OwnTransport* transport);
+    korrin::OwnTransport* getOwnTransport() const noexcept { return ownTransport.load(); }
+    /** What stands in the way of hearing anything, as the window should say it ("" for
+        nothing): a hook the Standalone sets, as only it knows its audio device. */
+    std::function<juce::String()> playbackProblem;
+
     static constexpr std::array<float, 5> kMult{ { 0.5f, 1.0f, 2.0f, 4.0f, 8.0f } };
 
     juce::AudioFormatManager formatManager;
@@ -203,6 +213,8 @@ private:
     /** The block's time from what the host reports (the host clock keeps its tempo for
         tempo sync, and its position between reports). */
     korrin::HostTime readHostTime (int numSamples) noexcept;
+    /** The block's work, or a stretch of it; `sampleFromTop` restarts the loaded sample. */
+    void processStretch (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool sampleFromTop);
     /** The tempo bar's divisions per quarter note, or 0 when none is chosen. */
     float divisionsPerQuarter() const noexcept;
     void pushToHost (int index, float value);
@@ -258,6 +270,8 @@ private:
     // growing or going elsewhere in the class does not move what every block reads.
     alignas (64) std::array<std::atomic<float>, korrin::kNumSlots> paramValues{};
     std::atomic<bool> isPrepared{ false };
+    std::atomic<korrin::OwnTransport*> ownTransport{ nullptr };
+    juce::MidiBuffer stretchMidi; // a block's events in one of the own transport's stretches
     std::atomic<bool> snapRampsRequest{ false };
 
     // The loaded sample, a restored state's sample waiting for the message thread, and the

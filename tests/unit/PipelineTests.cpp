@@ -409,4 +409,26 @@ TEST (Pipeline, ProcessBlockNeitherAllocatesNorFrees)
             }
     }
     p->setPlayHead (nullptr);
+
+    // The own transport, its loop going round inside blocks (a bar at 300 BPM: its events
+    // split), stopped and started again, with and without REPEAT.
+    OwnTransport transport;
+    transport.setTempo (300.0);
+    transport.setLoopBars (1);
+    p->useOwnTransport (&transport);
+    p->setPluginParameter (slot::pattern, 1.0f);
+    p->setPluginParameter (slot::grid, 1.0f);
+    for (int block = 0; block < 400; ++block)
+    {
+        transport.setPlaying (block % 90 != 89);
+        p->setPluginParameter (slot::repeat, block / 100 % 2 == 0 ? 1.0f : 0.0f);
+        const auto input = test::noise (512, block);
+        buffer.copyFrom (0, 0, input.data(), 512);
+        buffer.copyFrom (1, 0, input.data(), 512);
+        const test::ScopedAllocationCounter counter;
+        p->processBlock (buffer, midi);
+        ASSERT_EQ (counter.allocations(), 0u) << "own transport, block " << block;
+        ASSERT_EQ (counter.frees(), 0u) << "own transport, block " << block;
+    }
+    p->useOwnTransport (nullptr);
 }
