@@ -115,6 +115,7 @@ void addRightColumn (std::vector<ControlRow>& rows)
     // (its grid picks the engines there).
     rows.push_back (view (View::patternEditor, padBounds.withHeight (440)));
     rows.push_back (view (View::patternButton, { 682, 55, 82, 12 }));
+    rows.push_back (view (View::loadSample, { 586, 55, 90, 12 }));
     rows.push_back (view (View::scope, { 434, scopeTop, 330, 114 }));
     rows.push_back (toggle (freeze, { 434, 664, 162, 34 }, "FREEZE", 0xff22aaff));
     rows.push_back (toggle (reverse, { 602, 664, 162, 34 }, "REVERSE", 0xff22ff88));
@@ -129,6 +130,7 @@ void addBottomRowAndPanels (std::vector<ControlRow>& rows)
 {
     using namespace slot;
     rows.push_back (view (View::tempoBar, { 122, 298, 80, 14 }));
+    rows.push_back (view (View::transport, { 150, 56, 256, 13 }));
     for (auto [s, x] : { std::pair{ gmix, 20 },
                          { gtime, 112 },
                          { gfb, 204 },

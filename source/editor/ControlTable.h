@@ -33,7 +33,9 @@ enum class View
     patternButton, // opens and closes it
     presetBar,
     notice,
-    about
+    about,
+    transport, // the Standalone's own transport (hidden in a host)
+    loadSample // opens a file for the sample slot, as a drop on the window does
 };
 
 /** How a read-out writes its knob's value after its caption. */

@@ -135,6 +135,86 @@ juce::Component& VexiloEditor::makePatternButton()
     return *patternButton;
 }
 
+juce::Component& VexiloEditor::makeTransportBar()
+{
+    transportBar = std::make_unique<TransportBar>();
+    transportBar->onPlay = [this] (bool play)
+    {
+        if (auto* transport = processor.getOwnTransport())
+            transport->setPlaying (play);
+        refreshTransportBar();
+    };
+    transportBar->onTempo = [this] (int bpm)
+    {
+        if (auto* transport = processor.getOwnTransport())
+            transport->setTempo (bpm);
+        refreshTransportBar();
+    };
+    transportBar->onLoop = [this] (int bars)
+    {
+        if (auto* transport = processor.getOwnTransport())
+            transport->setLoopBars (bars);
+        refreshTransportBar();
+    };
+    addChildComponent (*transportBar); // shown once the processor plays on its own transport
+    return *transportBar;
+}
+
+void VexiloEditor::refreshTransportBar()
+{
+    auto* transport = processor.getOwnTransport();
+    if (transport == nullptr)
+        return transportBar->setVisible (false);
+    if (!transportBar->isVisible())
+    {
+        transportBar->setVisible (true);
+        setWantsKeyboardFocus (true); // the transport's keys, with nothing else focused
+    }
+    transportBar->show (transport->isPlaying(), (int) std::lround (transport->getTempo()), transport->getLoopBars());
+}
+
+bool VexiloEditor::keyPressed (const juce::KeyPress& key)
+{
+    return transportBar->isVisible() && transportBar->handleKey (key);
+}
+
+juce::Component& VexiloEditor::makeLoadSampleButton()
+{
+    loadSampleButton = std::make_unique<GlitchActionButton> ("LOAD SAMPLE", juce::Colour (0xff22aaff));
+    loadSampleButton->setTooltip ("Open a sound file (WAV, AIFF, FLAC, Ogg Vorbis, Opus, MP3) to loop into the input; "
+                                  "or drop one on the window.");
+    askForSampleFile = [this] (std::function<void (const juce::File&)> then)
+    {
+        sampleChooser = std::make_unique<juce::FileChooser> ("Load a sample", juce::File(),
+                                                             processor.formatManager.getWildcardForAllFormats());
+        sampleChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                    [then] (const juce::FileChooser& chooser)
+                                    {
+                                        if (const auto file = chooser.getResult(); file != juce::File())
+                                            then (file);
+                                    });
+    };
+    loadSampleButton->onClick = [this]
+    {
+        if (askForSampleFile)
+            askForSampleFile (
+                [safe = juce::Component::SafePointer<VexiloEditor> (this)] (const juce::File& file)
+                {
+                    if (safe != nullptr)
+                        safe->loadSampleFile (file);
+                });
+    };
+    addAndMakeVisible (*loadSampleButton);
+    return *loadSampleButton;
+}
+
+void VexiloEditor::loadSampleFile (const juce::File& file)
+{
+    const auto message = processor.loadSample (file);
+    if (message.isNotEmpty() && showLoadError)
+        showLoadError (message);
+}
+
 void VexiloEditor::showPatternEditor (bool open)
 {
     processor.patternEditorOpen.store (open);
@@ -184,6 +264,8 @@ juce::Component& VexiloEditor::makeView (View view)
         case View::patternButton: return makePatternButton();
         case View::notice: return makeNoticeLabel();
         case View::about: return makeAboutOverlay();
+        case View::transport: return makeTransportBar();
+        case View::loadSample: return makeLoadSampleButton();
     }
     jassertfalse;
     return *this;
@@ -324,7 +406,10 @@ void VexiloEditor::timerCallback()
     showProcessorValues();
     refreshEngineButtons();
     refreshTempoBar();
+    refreshTransportBar();
     showNotice (processor.takeNotice());
+    if (processor.playbackProblem) // held for as long as it stands
+        showNotice (processor.playbackProblem());
     refreshPresetBar();
     if (patternEditor->isVisible())
         patternEditor->refresh();
@@ -658,11 +743,14 @@ void VexiloEditor::filesDropped (const juce::StringArray& files, int, int)
         return;
 
     const auto& path = files[0];
-    const auto file =
-        juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File::getCurrentWorkingDirectory().getChildFile (path);
-    const auto message = path.isEmpty() ? "File not found: " : processor.loadSample (file);
-    if (message.isNotEmpty() && showLoadError)
-        showLoadError (message);
+    if (path.isEmpty())
+    {
+        if (showLoadError)
+            showLoadError ("File not found: ");
+        return;
+    }
+    loadSampleFile (juce::File::isAbsolutePath (path) ? juce::File (path)
+                                                      : juce::File::getCurrentWorkingDirectory().getChildFile (path));
 }
 
 std::vector<RotaryKnob*> VexiloEditor::getKnobs() const

@@ -13,6 +13,7 @@
 #include "RotaryKnob.h"
 #include "SpectrumAnalyzer.h"
 #include "TempoSyncBar.h"
+#include "TransportBar.h"
 #include "ThemeLook.h"
 
 #include "ParameterTable.h"
@@ -55,6 +56,14 @@ public:
 
     /** Shows a load failure; replaceable so tests can see the message instead of a window. */
     std::function<void (const juce::String&)> showLoadError;
+    /** Asks for a sample file and hands it on (nothing when none is chosen): a file chooser of
+        the formats the sample slot reads; replaceable so tests can answer it. */
+    std::function<void (std::function<void (const juce::File&)>)> askForSampleFile;
+
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    /** Loads `file` into the sample slot, as a drop of it on the window does. */
+    void loadSampleFile (const juce::File& file);
 
     // Children, readable by tests and tools.
     bool isDragOver() const noexcept { return dragOver; }
@@ -107,6 +116,8 @@ public:
     SpectrumAnalyzer& getSpectrum() const noexcept { return *spectrum; }
     PatternEditor& getPatternEditor() const noexcept { return *patternEditor; }
     GlitchModeButton& getPatternButton() const noexcept { return *patternButton; }
+    TransportBar& getTransportBar() const noexcept { return *transportBar; }
+    GlitchActionButton& getLoadSampleButton() const noexcept { return *loadSampleButton; }
     /** Opens the pattern editor in the pad's place, or closes it and gives the pad back. */
     void showPatternEditor (bool open);
 
@@ -121,6 +132,10 @@ private:
     juce::Component& makePatternButton();
     juce::Component& makeNoticeLabel();
     juce::Component& makeAboutOverlay();
+    juce::Component& makeTransportBar();
+    juce::Component& makeLoadSampleButton();
+    /** The Standalone's transport shown (and keys to the window) once the processor plays on it. */
+    void refreshTransportBar();
     void connectPad();
     /** What an edit of a knob or switch also moves: the pad and the read-outs. */
     void controlEdited (int slot, float controlValue);
@@ -191,6 +206,9 @@ private:
     juce::uint32 noticeShownAt = 0;
     std::unique_ptr<AboutOverlay> aboutOverlay;
     std::unique_ptr<TempoSyncBar> tempoBar;
+    std::unique_ptr<TransportBar> transportBar;
+    std::unique_ptr<GlitchActionButton> loadSampleButton;
+    std::unique_ptr<juce::FileChooser> sampleChooser;
     std::unique_ptr<juce::ResizableCornerComponent> resizeCorner;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VexiloEditor)

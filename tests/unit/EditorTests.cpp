@@ -56,7 +56,7 @@ struct Editor : ::testing::Test
 TEST_F (Editor, ChildrenStackInCreationOrderAtTheirDesignRectangles)
 {
     const auto& children = editor->getChildren();
-    ASSERT_EQ (children.size(), 72);
+    ASSERT_EQ (children.size(), 74);
 
     // A few landmarks of the stacking order, bottom to top.
     EXPECT_EQ (children[0], &editor->getSpectrum());
@@ -71,20 +71,21 @@ TEST_F (Editor, ChildrenStackInCreationOrderAtTheirDesignRectangles)
     EXPECT_EQ (children[42], &editor->getModeButton (0));
     EXPECT_EQ (children[48], &editor->getPatternEditor()); // over the pad and the engine buttons while open
     EXPECT_EQ (children[49], &editor->getPatternButton());
-    EXPECT_EQ (children[50], &editor->getScope());
-    EXPECT_EQ (children[51], &editor->getLatchButton (0));
-    EXPECT_EQ (children[53], &editor->getRandomizeButton());
-    EXPECT_EQ (children[54], &knob ("DRY/WET"));
-    EXPECT_EQ (children[55], &editor->getTempoBar());
-    EXPECT_EQ (children[56], &knob ("GRAIN MIX"));
-    EXPECT_EQ (children[63], &knob ("AUTO DEPTH"));
-    EXPECT_EQ (children[64], &editor->findControl (korrin::slot::panSync)->getControl());
-    EXPECT_EQ (children[65], &editor->getAutoTriggerButton());
-    EXPECT_EQ (children[66], &editor->getSettingsPanel());
-    EXPECT_EQ (children[68], &editor->getPresetBar()); // CLEAN's switch before it
-    EXPECT_EQ (children[69], &editor->getNoticeLabel());
-    EXPECT_EQ (children[70], &editor->getAboutOverlay());
-    EXPECT_NE (dynamic_cast<juce::ResizableCornerComponent*> (children[71]), nullptr);
+    EXPECT_EQ (children[50], &editor->getLoadSampleButton());
+    EXPECT_EQ (children[51], &editor->getScope());
+    EXPECT_EQ (children[52], &editor->getLatchButton (0));
+    EXPECT_EQ (children[54], &editor->getRandomizeButton());
+    EXPECT_EQ (children[55], &knob ("DRY/WET"));
+    EXPECT_EQ (children[56], &editor->getTempoBar());
+    EXPECT_EQ (children[58], &knob ("GRAIN MIX"));
+    EXPECT_EQ (children[65], &knob ("AUTO DEPTH"));
+    EXPECT_EQ (children[66], &editor->findControl (korrin::slot::panSync)->getControl());
+    EXPECT_EQ (children[67], &editor->getAutoTriggerButton());
+    EXPECT_EQ (children[68], &editor->getSettingsPanel());
+    EXPECT_EQ (children[70], &editor->getPresetBar()); // CLEAN's switch before it
+    EXPECT_EQ (children[71], &editor->getNoticeLabel());
+    EXPECT_EQ (children[72], &editor->getAboutOverlay());
+    EXPECT_NE (dynamic_cast<juce::ResizableCornerComponent*> (children[73]), nullptr);
 
     const std::pair<juce::Component*, juce::Rectangle<int>> bounds[] = {
         { &editor->getSpectrum(), { 24, 72, 384, 78 } },
@@ -102,6 +103,8 @@ TEST_F (Editor, ChildrenStackInCreationOrderAtTheirDesignRectangles)
         { &editor->getRandomizeButton(), { 434, 706, 330, 34 } },
         { &knob ("DRY/WET"), { 499, 748, 80, 80 } },
         { &editor->getTempoBar(), { 122, 298, 80, 14 } },
+        { &editor->getTransportBar(), { 150, 56, 256, 13 } },
+        { &editor->getLoadSampleButton(), { 586, 55, 90, 12 } },
         { &editor->getAutoTriggerButton(), { 318, 164, 80, 16 } },
         { &editor->getSettingsPanel(), { 318, 668, 80, 162 } },
         { &editor->getPresetBar(), { 340, 12, 300, 21 } },
@@ -116,6 +119,7 @@ TEST_F (Editor, ChildrenStackInCreationOrderAtTheirDesignRectangles)
     for (auto [child, rect] : bounds)
         EXPECT_EQ (child->getBounds(), rect) << child->getName();
     EXPECT_FALSE (editor->getAboutOverlay().isVisible());
+    EXPECT_FALSE (editor->getTransportBar().isVisible()); // a host has the transport
 }
 
 TEST_F (Editor, ScalesUniformlyAndKeepsTheResizeCornerSmall)

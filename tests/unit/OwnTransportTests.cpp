@@ -3,6 +3,7 @@
 #include "PatternLine.h"
 #include "VexiloEditor.h"
 #include "support/AudioFiles.h"
+#include "support/Gui.h"
 #include "support/HostTimeline.h"
 #include "support/Signals.h"
 
@@ -189,4 +190,86 @@ TEST (OwnTransport, ThePatternEditorsPlayheadMovesWithIt)
     }
     p->useOwnTransport (nullptr);
     EXPECT_EQ (shown, (std::vector<int>{ 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3 }));
+}
+
+TEST (OwnTransport, TheWindowsTransportPlaysFromTheMouseAndFromKeysTheGridLeavesAlone)
+{
+    auto p = patternPlayer();
+    VexiloEditor editor (*p);
+    EXPECT_FALSE (editor.getTransportBar().isVisible()); // in a host
+    OwnTransport transport;
+    p->useOwnTransport (&transport);
+    editor.timerCallback();
+    auto& bar = editor.getTransportBar();
+    ASSERT_TRUE (bar.isVisible());
+
+    // The mouse: PLAY, the tempo's right half, the loop's left half.
+    bar.getPlayButton().triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20); // triggerClick is asynchronous
+    EXPECT_TRUE (transport.isPlaying());
+    EXPECT_EQ (bar.getPlayButton().getButtonText(), "STOP");
+    auto& tempo = bar.getTempo();
+    tempo.mouseDown (test::mouseAt (tempo, (float) tempo.getWidth() - 3.0f, 5.0f));
+    EXPECT_EQ (transport.getTempo(), 121.0);
+    auto& loop = bar.getLoop();
+    loop.mouseDown (test::mouseAt (loop, 3.0f, 5.0f));
+    EXPECT_EQ (transport.getLoopBars(), 3);
+    EXPECT_EQ (tempo.textOf (tempo.getValue()), "121 BPM");
+    EXPECT_EQ (loop.textOf (loop.getValue()), "3 BARS");
+
+    // The keys, with the pattern grid focused: its own keys stay its own, the transport's
+    // reach the window.
+    editor.showPatternEditor (true);
+    auto& grid = editor.getPatternEditor().getGrid();
+    const auto before = p->getPattern (0);
+    const auto press = [&] (const juce::KeyPress& key) { return grid.keyPressed (key) || editor.keyPressed (key); };
+    using K = juce::KeyPress;
+    for (const auto& key : { K ('p', {}, 'p'), K (']', {}, ']'), K (']', juce::ModifierKeys::shiftModifier, '}'),
+                             K ('[', {}, '['), K ('.', {}, '.'), K ('.', {}, '.'), K (',', {}, ',') })
+        EXPECT_TRUE (press (key)) << key.getTextDescription();
+    EXPECT_FALSE (transport.isPlaying());
+    EXPECT_EQ (transport.getTempo(), 131.0);
+    EXPECT_EQ (transport.getLoopBars(), 4);
+    EXPECT_EQ (p->getPattern (0), before);
+    for (int i = 0; i < 40; ++i) // held at the range's ends
+        press (K (']', juce::ModifierKeys::shiftModifier, '}'));
+    EXPECT_EQ (transport.getTempo(), 300.0);
+    EXPECT_FALSE (editor.keyPressed (K ('z', {}, 'z')));
+    grid.keyPressed (K (K::spaceKey)); // a grid key: a hit drawn, the transport untouched
+    EXPECT_NE (p->getPattern (0), before);
+    EXPECT_FALSE (transport.isPlaying());
+    p->useOwnTransport (nullptr);
+    editor.timerCallback();
+    EXPECT_FALSE (bar.isVisible());
+}
+
+TEST (OwnTransport, TheLoadButtonOpensASampleAndTheWindowSaysWhatStopsPlayback)
+{
+    auto p = patternPlayer();
+    VexiloEditor editor (*p);
+    std::vector<juce::String> errors;
+    editor.showLoadError = [&errors] (const juce::String& m) { errors.push_back (m); };
+    juce::File answer;
+    editor.askForSampleFile = [&answer] (std::function<void (const juce::File&)> then) { then (answer); };
+
+    juce::WavAudioFormat wav;
+    answer =
+        test::writeAudio (wav, juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("korrin-load-button.wav"),
+                          { test::noise (4800, 3) }, rate, 24);
+    editor.getLoadSampleButton().triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_TRUE (p->getSampleSlot().sampleLoaded.load());
+    EXPECT_TRUE (errors.empty());
+    answer = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("korrin-no-such-file.wav");
+    editor.getLoadSampleButton().triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_EQ (errors.size(), 1u);
+    EXPECT_TRUE (errors[0].contains ("korrin-no-such-file.wav")) << errors[0];
+
+    // The Standalone's hook: what it says stays in the header while it holds.
+    juce::String problem = "No audio device: choose one under Options, Audio/MIDI Settings";
+    p->playbackProblem = [&problem] { return problem; };
+    editor.timerCallback();
+    EXPECT_TRUE (editor.getNoticeLabel().isVisible());
+    EXPECT_EQ (editor.getNoticeLabel().getText(), problem);
 }

@@ -111,3 +111,23 @@ TEST (WindowPictures, ThePatternEditorOpenWithAPatternPlaying)
                                                         .getChildFile ("pattern-editor-" + juce::String (width) + ".png"));
     processor->setPlayHead (nullptr);
 }
+
+TEST (WindowPictures, TheStandalonesTransportPlayingAndItsDeviceGone)
+{
+    // The top of the window at 2x: the transport at 97 BPM with a loop of 2 bars, playing, the
+    // filter LFO on 1/8T (its knob dimmed), and the Standalone's word that there is no device.
+    auto processor = korrin::test::makePrepared();
+    korrin::OwnTransport transport;
+    transport.setTempo (97.0);
+    transport.setLoopBars (2);
+    transport.setPlaying (true);
+    processor->useOwnTransport (&transport);
+    processor->setPluginParameter (korrin::slot::lfoSync, (float) korrin::BeatLfo::choiceFromText ("1/8T"));
+    processor->playbackProblem = [] { return juce::String ("No audio device: pick one under Options > Audio/MIDI Settings"); };
+    auto editor = std::make_unique<VexiloEditor> (*processor);
+    const auto whole = windowAt (*editor, 1600);
+    compareWithKept (whole.getClippedImage ({ 0, 0, 1600, 1460 }).createCopy(),
+                     juce::File (KORRIN_TEST_DATA).getChildFile ("window").getChildFile ("standalone-1600.png"));
+    editor.reset();
+    processor->useOwnTransport (nullptr);
+}
