@@ -21,6 +21,8 @@ run_packages=(
   build-essential cmake ninja-build ccache pkg-config
   juce-modules-source
   libopusfile-dev libopus-dev libvorbis-dev libflac-dev
+  # the JACK headers the Standalone's JACK device is built with (libjack is opened at run time)
+  libjack-jackd2-dev
   fonts-dejavu-core
 )
 # The Windows x64 cross build: the compiler (posix threads, which JUCE needs), zlib for it,
@@ -37,7 +39,7 @@ test_packages=(
   # fuzzing: Debian's clang with its libFuzzer and sanitizer runtimes
   clang libclang-rt-14-dev
   # LV2 checks, the headless DAW the tests drive, and jalv on JACK's dummy driver
-  lilv-utils sordi lv2-dev ardour jalv jackd2 libjack-jackd2-dev
+  lilv-utils sordi lv2-dev ardour jalv jackd2
   "${windows_packages[@]}"
   # Wine runs what the Windows build makes (wine64 alone has no `wine` command)
   wine wine64

@@ -170,6 +170,11 @@ void VexiloEditor::refreshTransportBar()
         transportBar->setVisible (true);
         setWantsKeyboardFocus (true); // the transport's keys, with nothing else focused
     }
+    if (!transportKeysTaken && isShowing())
+    {
+        transportKeysTaken = true; // once: the window's keys go to it from the start
+        grabKeyboardFocus();
+    }
     transportBar->show (transport->isPlaying(), (int) std::lround (transport->getTempo()), transport->getLoopBars());
 }
 

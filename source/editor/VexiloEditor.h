@@ -207,6 +207,7 @@ private:
     std::unique_ptr<AboutOverlay> aboutOverlay;
     std::unique_ptr<TempoSyncBar> tempoBar;
     std::unique_ptr<TransportBar> transportBar;
+    bool transportKeysTaken = false;
     std::unique_ptr<GlitchActionButton> loadSampleButton;
     std::unique_ptr<juce::FileChooser> sampleChooser;
     std::unique_ptr<juce::ResizableCornerComponent> resizeCorner;

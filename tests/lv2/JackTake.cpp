@@ -2,7 +2,9 @@
 // while the server freewheels: the server then waits for every client in every cycle, so however
 // busy the machine, no client misses one and the recording is one timeline. The transport only
 // rolls while the server freewheels, so what happens before (a client late in real time) does
-// not reach the recording. Writes the samples as raw 32-bit floats.
+// not reach the recording. Writes the samples as raw 32-bit floats. With a BPM of 0 it leaves
+// JACK's transport alone and records from the first freewheeling cycle (a client that keeps
+// time of its own, as the Standalone does).
 //   korrin_jack_take PORT BPM SECONDS OUT.f32
 #include <jack/jack.h>
 #include <jack/transport.h>
@@ -38,7 +40,8 @@ int process (jack_nframes_t numFrames, void* arg)
 {
     auto& take = *static_cast<Take*> (arg);
     jack_position_t position;
-    if (!take.freewheeling || jack_transport_query (take.client, &position) != JackTransportRolling)
+    const auto rolling = jack_transport_query (take.client, &position) == JackTransportRolling;
+    if (!take.freewheeling || (take.bpm > 0.0 && !rolling))
         return 0;
     take.rolling = true;
     const auto* in = static_cast<const float*> (jack_port_get_buffer (take.input, numFrames));
@@ -105,14 +108,15 @@ int main (int argc, char** argv)
     Take take;
     take.bpm = std::atof (argv[2]);
     const auto seconds = std::atof (argv[3]);
-    if (!(take.bpm > 0.0) || !(seconds > 0.0))
-        return fail ("the tempo and the length must be positive");
+    if (!(take.bpm >= 0.0) || !(seconds > 0.0))
+        return fail ("the tempo must be positive or 0, the length positive");
 
     take.client = jack_client_open ("korrin-take", JackNoStartServer, nullptr);
     if (take.client == nullptr)
         return fail ("no JACK server");
     const auto rate = jack_get_sample_rate (take.client);
-    take.settle = rate;
+    const auto ownTime = take.bpm == 0.0;
+    take.settle = ownTime ? 0 : rate;
     take.samples.resize ((std::size_t) (seconds * rate));
     take.input = jack_port_register (take.client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
     jack_set_process_callback (take.client, process, &take);
@@ -120,10 +124,15 @@ int main (int argc, char** argv)
     jack_set_xrun_callback (take.client, xrun, &take);
     if (take.input == nullptr)
         return fail ("cannot register a port");
-    if (jack_set_timebase_callback (take.client, 0, timebase, &take) != 0 || jack_activate (take.client) != 0)
+    if (!ownTime && jack_set_timebase_callback (take.client, 0, timebase, &take) != 0)
         return fail ("cannot become the timebase master");
-    jack_transport_stop (take.client);
-    jack_transport_locate (take.client, 0);
+    if (jack_activate (take.client) != 0)
+        return fail ("cannot start the client");
+    if (!ownTime)
+    {
+        jack_transport_stop (take.client);
+        jack_transport_locate (take.client, 0);
+    }
     // A client registers its ports before it is active, and one that is still starting would
     // stall the freewheeling server; the server connects only active clients' ports.
     if (!waitFor ([&] { return jack_connect (take.client, argv[1], jack_port_name (take.input)) == 0; },
@@ -133,7 +142,8 @@ int main (int argc, char** argv)
     jack_set_freewheel (take.client, 1);
     if (!waitFor ([&] { return take.freewheeling.load(); }, std::chrono::seconds (10)))
         return fail ("the server does not freewheel");
-    jack_transport_start (take.client);
+    if (!ownTime)
+        jack_transport_start (take.client);
     const auto recorded = waitFor ([&] { return take.done.load(); }, std::chrono::seconds (120));
     jack_set_freewheel (take.client, 0);
     jack_client_close (take.client);

@@ -1,12 +1,16 @@
 // Waits for a top-level X window whose title contains NAME, saves a picture of it as PNG and
-// fails when the window does not come or shows one flat colour (nothing painted).
-//   korrin_window_shot [--wait SECONDS] NAME PICTURE.png
+// fails when the window does not come or shows one flat colour (nothing painted). With
+// --type, it first clicks the window at X,Y (its own pixels) and types KEYS into it (one key
+// each character, through the X test extension), and PICTURE is optional.
+//   korrin_window_shot [--wait SECONDS] [--type X,Y KEYS] NAME [PICTURE.png]
 #include <juce_graphics/juce_graphics.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <cstdio>
+#include <string>
 #include <optional>
 #include <thread>
 
@@ -14,11 +18,14 @@ namespace
 {
 std::optional<Window> findWindow (Display* display, Window window, const char* name)
 {
-    char* title = nullptr;
-    if (XFetchName (display, window, &title) != 0 && title != nullptr)
+    // The title's bytes whatever its type: JUCE's windows give it as UTF8_STRING, which
+    // XFetchName does not read.
+    XTextProperty title{};
+    if (XGetWMName (display, window, &title) != 0 && title.value != nullptr)
     {
-        const bool match = std::strstr (title, name) != nullptr;
-        XFree (title);
+        const std::string text (reinterpret_cast<const char*> (title.value), title.nitems);
+        const bool match = text.find (name) != std::string::npos;
+        XFree (title.value);
         XWindowAttributes attributes;
         if (match && XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable)
             return window;
@@ -64,6 +71,31 @@ juce::Image capture (Display* display, Window window)
     return image;
 }
 
+/** A click at (x, y) of `window`, then each character of `keys` pressed and let go there,
+    as someone who clicks a window to give it the keyboard and types would. */
+void type (Display* display, Window window, int x, int y, const char* keys)
+{
+    XRaiseWindow (display, window);
+    XSetInputFocus (display, window, RevertToParent, CurrentTime);
+    int rootX = 0, rootY = 0;
+    Window child;
+    XTranslateCoordinates (display, window, DefaultRootWindow (display), x, y, &rootX, &rootY, &child);
+    XTestFakeMotionEvent (display, -1, rootX, rootY, CurrentTime);
+    XTestFakeButtonEvent (display, 1, True, CurrentTime);
+    XTestFakeButtonEvent (display, 1, False, CurrentTime);
+    XSync (display, False);
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    for (const auto* c = keys; *c != 0; ++c)
+    {
+        const char name[2] = { *c, 0 };
+        const auto code = XKeysymToKeycode (display, XStringToKeysym (name));
+        XTestFakeKeyEvent (display, code, True, CurrentTime);
+        XTestFakeKeyEvent (display, code, False, CurrentTime);
+        XSync (display, False);
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    }
+}
+
 bool flat (const juce::Image& image)
 {
     const auto first = image.getPixelAt (0, 0);
@@ -78,11 +110,20 @@ bool flat (const juce::Image& image)
 int main (int argc, char** argv)
 {
     int wait = 0, arg = 1;
-    if (argc > 2 && std::strcmp (argv[1], "--wait") == 0)
-        wait = std::atoi (argv[2]), arg = 3;
-    if (argc - arg != 2)
+    const char* keys = nullptr;
+    int clickX = 0, clickY = 0;
+    if (argc > arg + 1 && std::strcmp (argv[arg], "--wait") == 0)
+        wait = std::atoi (argv[arg + 1]), arg += 2;
+    if (argc > arg + 2 && std::strcmp (argv[arg], "--type") == 0)
     {
-        std::fprintf (stderr, "usage: korrin_window_shot [--wait SECONDS] NAME PICTURE.png\n");
+        keys = argv[arg + 2];
+        if (std::sscanf (argv[arg + 1], "%d,%d", &clickX, &clickY) != 2)
+            keys = nullptr;
+        arg += 3;
+    }
+    if (argc - arg != 2 && !(keys != nullptr && argc - arg == 1))
+    {
+        std::fprintf (stderr, "usage: korrin_window_shot [--wait SECONDS] [--type X,Y KEYS] NAME [PICTURE.png]\n");
         return 2;
     }
     const char* name = argv[arg];
@@ -109,6 +150,15 @@ int main (int argc, char** argv)
     }
     // Give it a moment to paint after mapping.
     std::this_thread::sleep_for (std::chrono::seconds (2));
+    if (keys != nullptr)
+    {
+        type (display, *window, clickX, clickY, keys);
+        if (argc - arg == 1)
+        {
+            XCloseDisplay (display);
+            return 0;
+        }
+    }
     const auto image = capture (display, *window);
     XCloseDisplay (display);
     if (image.isNull() || flat (image))

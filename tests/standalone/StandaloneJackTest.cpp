@@ -1,0 +1,128 @@
+// The built Standalone playing a part on its own transport through JACK (the dummy driver):
+// started from its window's key, a pattern's hits land on their steps at the transport's
+// tempo, and with the server stopped under it the window says so and the program goes on.
+#include "PatternLine.h"
+#include "VexiloProcessor.h"
+#include "support/GridRecording.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+#include <fstream>
+
+namespace
+{
+constexpr double rate = 48000.0, bpm = 150.0;
+constexpr int stepSamples = 4800; // a sixteenth at 150 BPM
+namespace grid = korrin::test::gridRecording;
+
+/** The Standalone's settings file: JACK's system ports, a part with PATTERN on (CRUSH hits on
+    steps 1, 5 and 7 of eight sixteenths) and the constant looping in, the transport at 150 BPM
+    over one bar. */
+void writeSettings (const juce::File& home, const juce::File& sample)
+{
+    auto p = std::make_unique<VexiloProcessor>();
+    p->setPattern (0, *korrin::readPatternLine ("steps=8 size=/16 lane=C...C.C. amount=6.......").pattern);
+    p->choosePattern (0);
+    p->setPluginParameter (korrin::slot::pattern, 1.0f);
+    p->setPluginParameter (korrin::slot::smooth, 0.0f);
+    p->loadSample (sample);
+    juce::MemoryBlock state;
+    p->getStateInformation (state);
+
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Korrin Drift";
+    options.filenameSuffix = ".settings";
+    options.folderName = home.getChildFile (".config").getFullPathName();
+    juce::PropertiesFile settings (options);
+    const auto setup = juce::parseXML (R"(<DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" )"
+                                       R"(audioInputDeviceName="system" audioDeviceRate="48000" audioDeviceBufSize="512"/>)");
+    settings.setValue ("audioSetup", setup.get());
+    settings.setValue ("filterState", state.toBase64Encoding());
+    settings.setValue ("transportTempo", bpm);
+    settings.setValue ("transportLoopBars", 1);
+    ASSERT_TRUE (settings.save());
+}
+
+/** The recording, without the cycles JACK zeroed: when a client is late for a cycle as the
+    server goes into freewheeling, its output there is a block of silence and its own timeline
+    goes on in the next (the part never plays an exact 0: the constant is under it). */
+std::vector<float> readTake (const juce::File& file, int& dropped)
+{
+    constexpr int cycle = 512;
+    std::ifstream in (file.getFullPathName().toStdString(), std::ios::binary);
+    std::vector<float> samples, block (cycle);
+    dropped = 0;
+    while (in.read (reinterpret_cast<char*> (block.data()), cycle * (std::streamsize) sizeof (float)))
+    {
+        if (std::all_of (block.begin(), block.end(), [] (float v) { return v == 0.0f; }))
+            ++dropped;
+        else
+            samples.insert (samples.end(), block.begin(), block.end());
+    }
+    return samples;
+}
+
+/** Pixels of the notice's pink in the window's top eighth. */
+int noticePixels (const juce::File& picture)
+{
+    const auto image = juce::ImageFileFormat::loadFrom (picture);
+    int count = 0;
+    for (int y = 0; y < image.getHeight() / 8; ++y)
+        for (int x = image.getWidth() / 3; x < image.getWidth(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            count += c.getRed() > 200 && c.getGreen() < 110 && c.getBlue() > 120 && c.getBlue() < 210 ? 1 : 0;
+        }
+    return count;
+}
+} // namespace
+
+TEST (StandaloneOnJack, PlaysAPatternOnItsStepsFromItsOwnTransportAndOutlivesItsServer)
+{
+    const auto work = juce::File (KORRIN_STANDALONE_WORK_DIR);
+    work.deleteRecursively();
+    ASSERT_TRUE (work.createDirectory());
+    const auto constant = grid::writeConstant (work, rate);
+    writeSettings (work, constant);
+    const auto command = juce::String ("'") + KORRIN_STANDALONE_SCRIPT + "' '" + KORRIN_STANDALONE_BINARY + "' '" +
+                         KORRIN_JACK_TAKE + "' '" + KORRIN_WINDOW_SHOT + "' '" + work.getFullPathName() + "' 7";
+    ASSERT_EQ (std::system (command.toRawUTF8()), 0) << work.getChildFile ("run.log").loadFileAsString();
+
+    // The hits: CRUSH changes every sample of one, each a sixteenth long and starting on a
+    // sixteenth of the transport's own, three every two beats.
+    int dropped = 0;
+    auto take = readTake (work.getChildFile ("take.f32"), dropped);
+    std::cout << dropped << " cycles JACK left silent\n";
+    EXPECT_LE (dropped, 2);
+    // The first second left out: as the server goes into freewheeling its first cycles can
+    // come short.
+    ASSERT_GE (take.size(), (size_t) (6 * rate));
+    take.erase (take.begin(), take.begin() + (int) rate);
+    juce::AudioBuffer<float> audio (1, (int) take.size());
+    audio.copyFrom (0, 0, take.data(), (int) take.size());
+    const auto edges = grid::eventEdges (audio, grid::quietOutput (rate, constant));
+    ASSERT_GE (edges.size(), 25u) << "the pattern did not play";
+    const auto first = edges[0] == 0 ? 2u : 0u; // a hit the recording cut into
+    std::vector<std::int64_t> steps;
+    for (auto i = first; i + 1 < edges.size(); i += 2)
+    {
+        EXPECT_EQ (edges[i + 1] - edges[i], stepSamples) << "hit at " << edges[i];
+        EXPECT_EQ ((edges[i] - edges[first]) % stepSamples, 0) << "hit at " << edges[i];
+        steps.push_back ((edges[i] - edges[first]) / stepSamples);
+    }
+    // Steps 1, 5 and 7 of each eight: the gaps go 4, 2, 2 round.
+    for (size_t i = 2; i < steps.size(); ++i)
+        EXPECT_EQ (steps[i] - steps[i - 1] + steps[i - 1] - steps[i - 2], steps[i] - steps[i - 2]);
+    std::set<std::int64_t> gaps;
+    for (size_t i = 1; i < steps.size(); ++i)
+        gaps.insert (steps[i] - steps[i - 1]);
+    EXPECT_EQ (gaps, (std::set<std::int64_t>{ 2, 4 }));
+
+    // With its server gone the window says so.
+    const auto before = noticePixels (work.getChildFile ("before.png")), after = noticePixels (work.getChildFile ("after.png"));
+    std::cout << "the notice's pixels: " << before << " playing, " << after << " with the server stopped\n";
+    EXPECT_GT (after, before + 100);
+}
