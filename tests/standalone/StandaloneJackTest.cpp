@@ -19,12 +19,12 @@ constexpr int stepSamples = 4800; // a sixteenth at 150 BPM
 namespace grid = korrin::test::gridRecording;
 
 /** The Standalone's settings file: JACK's system ports, a part with PATTERN on (CRUSH hits on
-    steps 1, 5 and 7 of eight sixteenths) and the constant looping in, the transport at 150 BPM
-    over one bar. */
+    steps 1, 5 and 7 of every eight sixteenths, 32 of them) and the constant looping in, the
+    transport at 150 BPM over four bars. */
 void writeSettings (const juce::File& home, const juce::File& sample)
 {
     auto p = std::make_unique<VexiloProcessor>();
-    p->setPattern (0, *korrin::readPatternLine ("steps=8 size=/16 lane=C...C.C. amount=6.......").pattern);
+    p->setPattern (0, *korrin::readPatternLine ("steps=32 size=/16 lane=C...C.C.C...C.C.C...C.C.C...C.C.").pattern);
     p->choosePattern (0);
     p->setPluginParameter (korrin::slot::pattern, 1.0f);
     p->setPluginParameter (korrin::slot::smooth, 0.0f);
@@ -42,7 +42,7 @@ void writeSettings (const juce::File& home, const juce::File& sample)
     settings.setValue ("audioSetup", setup.get());
     settings.setValue ("filterState", state.toBase64Encoding());
     settings.setValue ("transportTempo", bpm);
-    settings.setValue ("transportLoopBars", 1);
+    settings.setValue ("transportLoopBars", 4);
     ASSERT_TRUE (settings.save());
 }
 
@@ -63,6 +63,17 @@ std::vector<float> readTake (const juce::File& file, int& dropped)
             samples.insert (samples.end(), block.begin(), block.end());
     }
     return samples;
+}
+
+/** How many pixels of two pictures differ inside `area`. */
+int differing (const juce::File& a, const juce::File& b, juce::Rectangle<int> area)
+{
+    const auto one = juce::ImageFileFormat::loadFrom (a), two = juce::ImageFileFormat::loadFrom (b);
+    int count = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            count += one.getPixelAt (x, y) != two.getPixelAt (x, y) ? 1 : 0;
+    return count;
 }
 
 /** Pixels of the notice's pink in the window's top eighth. */
@@ -120,6 +131,14 @@ TEST (StandaloneOnJack, PlaysAPatternOnItsStepsFromItsOwnTransportAndOutlivesIts
     for (size_t i = 1; i < steps.size(); ++i)
         gaps.insert (steps[i] - steps[i - 1]);
     EXPECT_EQ (gaps, (std::set<std::int64_t>{ 2, 4 }));
+
+    // The pattern editor's playhead moved between the two pictures taken while it played
+    // (2 s apart, 20 sixteenths at 150 BPM: another step of the 32 lit); the editor sits
+    // over the pad's place, at 1x under JUCE's title and input bars.
+    const auto moved =
+        differing (work.getChildFile ("playing-1.png"), work.getChildFile ("playing-2.png"), { 438, 128, 330, 440 });
+    std::cout << "the pattern editor's pixels that changed while it played: " << moved << "\n";
+    EXPECT_GT (moved, 100);
 
     // With its server gone the window says so.
     const auto before = noticePixels (work.getChildFile ("before.png")), after = noticePixels (work.getChildFile ("after.png"));
