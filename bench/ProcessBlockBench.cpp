@@ -140,6 +140,21 @@ void BM_AllToneStagesRepeat (benchmark::State& state)
     s.run (state);
 }
 
+/** Every tone stage on a host playing at 120 BPM, the filter LFO and the auto-pan in hertz
+    and (1) on the beat, 1/4 and 1/8. */
+void BM_AllToneStagesPlaying (benchmark::State& state)
+{
+    Setup s;
+    allToneStages (s);
+    if (state.range (0) == 1)
+    {
+        s.set (44, 13.0f); // the filter LFO on 1/4
+        s.set (45, 16.0f); // the auto-pan on 1/8
+    }
+    s.processor->setPlayHead (&s.transport);
+    s.run (state);
+}
+
 /** The host playing without events (GRID on, nothing to play) and with a pattern's hits. */
 void BM_DefaultSettingsPlaying (benchmark::State& state)
 {
@@ -412,6 +427,7 @@ KORRIN_BENCH (BM_DefaultSettingsTight);
 KORRIN_BENCH (BM_AllToneStagesTight);
 KORRIN_BENCH (BM_AllToneStagesRepeat);
 KORRIN_BENCH (BM_DefaultSettingsPlaying);
+KORRIN_BENCH (BM_AllToneStagesPlaying)->DenseRange (0, 1);
 KORRIN_BENCH (BM_DefaultSettingsPatternOfRests);
 KORRIN_BENCH (BM_DefaultSettingsPattern);
 KORRIN_BENCH (BM_AllToneStagesPattern);

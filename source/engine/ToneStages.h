@@ -345,14 +345,17 @@ private:
 
     /** The phases of a block keyed from `nextKey`, exact per sample whatever the block. */
     void timelinePhases (float* phases, int numSamples) noexcept;
-    /** The phases of the block's next samples from its beat clock, kept in (0, 1]. */
+    /** The phases of the block's next samples from its beat clock, kept in (0, 1]: its phase
+        at the stretch's first sample in 64-bit fractions of a cycle, stepped as the keyed
+        LFO's are (a cast of a double a sample would not vectorise). */
     void beatPhases (float* phases, int numSamples) noexcept
     {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const auto p = (float) beatClock->phaseAt (beatOffset + i);
-            phases[i] = p > 0.0f && p <= 1.0f ? p : 1.0f;
-        }
+        const auto first = std::min (beatClock->phaseAt (beatOffset), 0x1.fffffffffffffp-1);
+        auto phase = (std::uint64_t) (first * 18446744073709551616.0);
+        const auto step =
+            (std::uint64_t) std::llround (std::clamp (beatClock->cyclesPerSample, 0.0, 0.5) * 18446744073709551616.0);
+        for (int i = 0; i < numSamples; ++i, phase += step)
+            phases[i] = TimelinePhase::unit (phase);
         beatOffset += numSamples;
         if (numSamples > 0)
             autoPanPhase = phases[numSamples - 1];
