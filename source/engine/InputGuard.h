@@ -18,21 +18,9 @@ inline float guardSample (float x) noexcept
     return std::isfinite (x) ? std::copysign (kInputLimit, x) : 0.0f;
 }
 
-/** Guards `n` samples in place; true when any was changed. One pass, no branches taken on
-    normal audio. */
-inline bool guardSamples (float* data, int n) noexcept
-{
-    bool changed = false;
-    for (int i = 0; i < n; ++i)
-    {
-        const auto x = data[i];
-        if (!(std::abs (x) <= kInputLimit))
-        {
-            data[i] = guardSample (x);
-            changed = true;
-        }
-    }
-    return changed;
-}
+/** Guards `n` samples in place; true when any was changed. A first pass only looks (it
+    vectorises: the engine is built without floating-point traps), and the samples are
+    mended one by one only where one is out of range. */
+bool guardSamples (float* data, int n) noexcept;
 
 } // namespace korrin
