@@ -35,9 +35,10 @@ int BeatLfo::choiceFromText (std::string_view text) noexcept
         quarters = 4.0 * (text[0] - '0');
     else if (const auto d = noteDenominator (text); d > 0)
         quarters = 4.0 / d;
-    for (int choice = 1 + kind; choice < numChoices && quarters > 0.0; choice += 3)
-        if (quartersOf (choice) == quarters * (kind == 1 ? 2.0 / 3.0 : (kind == 2 ? 1.5 : 1.0)))
-            return choice;
+    // The plain lengths come first in each three, their triplet and dotted ones after them.
+    for (int plain = 1; plain < numChoices && quarters > 0.0; plain += 3)
+        if (quartersOf (plain) == quarters)
+            return plain + kind;
     return -1;
 }
 

@@ -88,11 +88,10 @@ void EffectChain::clockLfos (const ChainValues& v, int numSamples) noexcept
     // under REPEAT (whose LFO in hertz is keyed to the song too), so that a later start
     // updates it on the same samples.
     const auto playing = v.host.playing ? v.songSample : std::nullopt;
-    const auto keyed = repeating && playing.has_value();
     std::optional<LfoClock> beat;
     if (v.filterLfoSync > 0)
         beat = filterBeat.beginBlock (v.filterLfoSync, v.host, rate, numSamples);
-    metaFilter.setClocks (beat, beat || keyed ? playing : std::nullopt, keyed);
+    metaFilter.setClocks (beat, beat || playsOnSong ? playing : std::nullopt, playsOnSong);
     if (v.panSync > 0)
         panner.syncTo (panBeat.beginBlock (v.panSync, v.host, rate, numSamples));
     else
@@ -434,15 +433,11 @@ void EffectChain::processFilterAndField (float* yL, float* yR, const float* xL, 
         stereoField.processBlock (oldL, oldR, numSamples);
         stereoField.setBands (sideEQ.bands);
         stereoField.processBlock (yL, yR, numSamples);
-        PassFade::mix (yL, oldL, shares, numSamples);
-        PassFade::mix (yR, oldR, shares, numSamples);
+        PassFade::mixPair (yL, yR, oldL, oldR, shares, numSamples);
         return;
     }
     if (shares != nullptr)
-    {
-        PassFade::mix (yL, oldL, shares, numSamples);
-        PassFade::mix (yR, oldR, shares, numSamples);
-    }
+        PassFade::mixPair (yL, yR, oldL, oldR, shares, numSamples);
     stereoField.processBlock (yL, yR, numSamples);
 }
 
@@ -502,10 +497,7 @@ void EffectChain::processPitch (float* yL, float* yR, int numSamples, const floa
     else
         PitchShifter::processPair (pitchShifterL, pitchShifterR, yL, yR, numSamples, pitchRatio.current, perSample);
     if (passShares != nullptr)
-    {
-        PassFade::mix (yL, oldL, passShares, numSamples);
-        PassFade::mix (yR, oldR, passShares, numSamples);
-    }
+        PassFade::mixPair (yL, yR, oldL, oldR, passShares, numSamples);
     if (!fading)
         return;
     float shares[chunkSize];

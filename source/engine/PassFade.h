@@ -41,6 +41,13 @@ public:
             y[n] += shares[n] * (old[n] - y[n]);
     }
 
+    /** mix() of both channels. */
+    static void mixPair (float* yL, float* yR, const float* oldL, const float* oldR, const float* shares, int numSamples) noexcept
+    {
+        mix (yL, oldL, shares, numSamples);
+        mix (yR, oldR, shares, numSamples);
+    }
+
 private:
     int length = 240, left = 0;
 };

@@ -21,10 +21,29 @@ public:
         origin = 0;
     }
 
+    /** A rate in cycles a sample (held to 0 .. 0.5) as a step in 64-bit fractions of a cycle. */
+    static std::uint64_t stepFor (double cyclesPerSample) noexcept
+    {
+        return (std::uint64_t) std::llround (std::clamp (cyclesPerSample, 0.0, 0.5) * 18446744073709551616.0);
+    }
+
+    /** A phase in [0, 1) cycles as 64-bit fractions of a cycle. */
+    static std::uint64_t fixedPhase (double cycles) noexcept
+    {
+        return (std::uint64_t) (std::clamp (cycles, 0.0, 0x1.fffffffffffffp-1) * 18446744073709551616.0);
+    }
+
+    /** `numSamples` phases from `phase` on, `step` apart, as floats in (0, 1] (unit()). */
+    static void fill (float* phases, int numSamples, std::uint64_t phase, std::uint64_t step) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i, phase += step)
+            phases[i] = unit (phase);
+    }
+
     /** The rate from `key` on, in cycles a sample (held to 0 .. 0.5). */
     void setRate (double cyclesPerSample, std::int64_t key) noexcept
     {
-        const auto next = (std::uint64_t) std::llround (std::clamp (cyclesPerSample, 0.0, 0.5) * 18446744073709551616.0);
+        const auto next = stepFor (cyclesPerSample);
         if (known && next != step) // continuous at the key: origin + key × new = origin' + key × old
             origin += (std::uint64_t) key * (step - next);
         known = true;

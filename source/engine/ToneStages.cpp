@@ -54,10 +54,7 @@ void AutoPanner::keyTo (std::int64_t firstKey) noexcept
 
 void AutoPanner::timelinePhases (float* phases, int numSamples) noexcept
 {
-    auto phase = timeline.at (nextKey);
-    const auto step = timeline.stepSize();
-    for (int i = 0; i < numSamples; ++i, phase += step)
-        phases[i] = TimelinePhase::unit (phase);
+    TimelinePhase::fill (phases, numSamples, timeline.at (nextKey), timeline.stepSize());
     if (numSamples > 0)
         autoPanPhase = phases[numSamples - 1];
 }

@@ -350,12 +350,8 @@ private:
         LFO's are (a cast of a double a sample would not vectorise). */
     void beatPhases (float* phases, int numSamples) noexcept
     {
-        const auto first = std::min (beatClock->phaseAt (beatOffset), 0x1.fffffffffffffp-1);
-        auto phase = (std::uint64_t) (first * 18446744073709551616.0);
-        const auto step =
-            (std::uint64_t) std::llround (std::clamp (beatClock->cyclesPerSample, 0.0, 0.5) * 18446744073709551616.0);
-        for (int i = 0; i < numSamples; ++i, phase += step)
-            phases[i] = TimelinePhase::unit (phase);
+        TimelinePhase::fill (phases, numSamples, TimelinePhase::fixedPhase (beatClock->phaseAt (beatOffset)),
+                             TimelinePhase::stepFor (beatClock->cyclesPerSample));
         beatOffset += numSamples;
         if (numSamples > 0)
             autoPanPhase = phases[numSamples - 1];
