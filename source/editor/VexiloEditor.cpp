@@ -137,25 +137,21 @@ juce::Component& VexiloEditor::makePatternButton()
 
 juce::Component& VexiloEditor::makeTransportBar()
 {
-    transportBar = std::make_unique<TransportBar>();
-    transportBar->onPlay = [this] (bool play)
+    using T = korrin::OwnTransport;
+    transportBar = std::make_unique<TransportBar> ((int) T::lowestTempo, (int) T::highestTempo, T::longestLoop);
+    // Each request goes to the transport the processor plays on, and the bar shows what it took.
+    const auto toTransport = [this] (auto change)
     {
-        if (auto* transport = processor.getOwnTransport())
-            transport->setPlaying (play);
-        refreshTransportBar();
+        return [this, change] (auto value)
+        {
+            if (auto* transport = processor.getOwnTransport())
+                change (*transport, value);
+            refreshTransportBar();
+        };
     };
-    transportBar->onTempo = [this] (int bpm)
-    {
-        if (auto* transport = processor.getOwnTransport())
-            transport->setTempo (bpm);
-        refreshTransportBar();
-    };
-    transportBar->onLoop = [this] (int bars)
-    {
-        if (auto* transport = processor.getOwnTransport())
-            transport->setLoopBars (bars);
-        refreshTransportBar();
-    };
+    transportBar->onPlay = toTransport ([] (T& t, bool play) { t.setPlaying (play); });
+    transportBar->onTempo = toTransport ([] (T& t, int bpm) { t.setTempo (bpm); });
+    transportBar->onLoop = toTransport ([] (T& t, int bars) { t.setLoopBars (bars); });
     addChildComponent (*transportBar); // shown once the processor plays on its own transport
     return *transportBar;
 }
@@ -186,8 +182,11 @@ bool VexiloEditor::keyPressed (const juce::KeyPress& key)
 juce::Component& VexiloEditor::makeLoadSampleButton()
 {
     loadSampleButton = std::make_unique<GlitchActionButton> ("LOAD SAMPLE", juce::Colour (0xff22aaff));
-    loadSampleButton->setTooltip ("Open a sound file (WAV, AIFF, FLAC, Ogg Vorbis, Opus, MP3) to loop into the input; "
-                                  "or drop one on the window.");
+    juce::StringArray formats; // the sample slot's own, as its loader reads them
+    for (int i = 0; i < processor.formatManager.getNumKnownFormats(); ++i)
+        formats.add (processor.formatManager.getKnownFormat (i)->getFormatName().upToLastOccurrenceOf (" file", false, false));
+    loadSampleButton->setTooltip ("Open a sound file (" + formats.joinIntoString (", ") +
+                                  ") to loop into the input; or drop one on the window.");
     askForSampleFile = [this] (std::function<void (const juce::File&)> then)
     {
         sampleChooser = std::make_unique<juce::FileChooser> ("Load a sample", juce::File(),

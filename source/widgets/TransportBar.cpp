@@ -1,6 +1,8 @@
 #include "TransportBar.h"
 
-TransportBar::TransportBar() : playButton ("PLAY", juce::Colour (0xff44ddcc))
+TransportBar::TransportBar (int lowest, int highest, int longest)
+    : lowestTempo (lowest), highestTempo (highest), longestLoop (longest), playButton ("PLAY", juce::Colour (0xff44ddcc)),
+      tempo ("TEMPO", lowest, highest), loop ("LOOP", 1, longest)
 {
     playButton.setClickingTogglesState (false);
     playButton.setTooltip ("Play the part from the loop's start, or stop (key P).");
@@ -25,7 +27,7 @@ TransportBar::TransportBar() : playButton ("PLAY", juce::Colour (0xff44ddcc))
     };
     for (auto* child : std::initializer_list<juce::Component*>{ &playButton, &tempo, &loop })
         addAndMakeVisible (*child);
-    show (false, 120, 4);
+    show (false, lowest, 1);
 }
 
 void TransportBar::show (bool playing, int bpm, int bars)

@@ -14,9 +14,8 @@
 class TransportBar : public juce::Component
 {
 public:
-    static constexpr int lowestTempo = 40, highestTempo = 300, longestLoop = 16;
-
-    TransportBar();
+    /** Its tempos and loop lengths are the transport's own (the owner's to give). */
+    TransportBar (int lowestTempo, int highestTempo, int longestLoop);
 
     std::function<void (bool)> onPlay; // play (true) or stop asked for
     std::function<void (int)> onTempo; // a tempo asked for, in BPM
@@ -35,6 +34,7 @@ public:
     ValueStepper& getLoop() noexcept { return loop; }
 
 private:
+    const int lowestTempo, highestTempo, longestLoop;
     GlitchModeButton playButton;
-    ValueStepper tempo{ "TEMPO", lowestTempo, highestTempo }, loop{ "LOOP", 1, longestLoop };
+    ValueStepper tempo, loop;
 };

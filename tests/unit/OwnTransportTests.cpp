@@ -18,9 +18,9 @@ namespace
 constexpr double rate = 48000.0;
 constexpr float level = 0.3173f; // no bit depth of CRUSH holds it exactly
 
-std::unique_ptr<VexiloProcessor> patternPlayer()
+std::unique_ptr<VexiloProcessor> patternPlayer (double sampleRate = rate)
 {
-    auto p = test::makePrepared (rate);
+    auto p = test::makePrepared (sampleRate);
     p->setPluginParameter (slot::clean, 0.0f);
     p->setPattern (0, *readPatternLine ("steps=8 size=/16 lane=C...C.C- amount=5...9.7.").pattern);
     p->setPluginParameter (slot::pattern, 1.0f);
@@ -56,16 +56,23 @@ TEST (OwnTransport, APatternPlaysAsOnAHostAndEveryLoopPassAlikeToTheSample)
     {
         double bpm;
         int bars, block;
+        double rate;
     };
-    for (const auto c : { Case{ 150.0, 1, 512 }, { 97.0, 1, 4096 }, { 300.0, 2, 333 }, { 40.0, 1, 2048 } })
+    for (const auto c : { Case{ 150.0, 1, 512, 48000.0 },
+                          { 97.0, 1, 4096, 44100.0 },
+                          { 300.0, 2, 333, 96000.0 },
+                          { 40.0, 1, 2048, 192000.0 },
+                          { 133.0, 3, 1, 48000.0 } })
     {
-        const auto loop = 4.0 * c.bars * 60.0 / c.bpm * rate; // samples, maybe not whole
+        const auto loop = 4.0 * c.bars * 60.0 / c.bpm * c.rate; // samples, maybe not whole
         const auto length = (int) std::ceil (loop);
-        const auto where = juce::String (c.bpm) + " BPM, " + juce::String (c.bars) + " bars, blocks of " + juce::String (c.block);
+        const auto where = juce::String (c.bpm) + " BPM, " + juce::String (c.bars) + " bars, blocks of " +
+                           juce::String (c.block) + " at " + juce::String (c.rate);
 
         // What a host at the tempo plays over the loop's length from the song's start.
-        auto reference = patternPlayer();
+        auto reference = patternPlayer (c.rate);
         test::HostTimeline host;
+        host.rate = c.rate;
         host.bpm = c.bpm;
         reference->setPlayHead (&host);
         std::vector<float> expected;
@@ -84,7 +91,7 @@ TEST (OwnTransport, APatternPlaysAsOnAHostAndEveryLoopPassAlikeToTheSample)
         OwnTransport transport;
         transport.setTempo (c.bpm);
         transport.setLoopBars (c.bars);
-        auto p = patternPlayer();
+        auto p = patternPlayer (c.rate);
         p->useOwnTransport (&transport);
         const auto played = playConstant (*p, 3 * length, c.block, &transport, 3000);
         p->useOwnTransport (nullptr);
@@ -251,6 +258,9 @@ TEST (OwnTransport, TheLoadButtonOpensASampleAndTheWindowSaysWhatStopsPlayback)
     editor.showLoadError = [&errors] (const juce::String& m) { errors.push_back (m); };
     juce::File answer;
     editor.askForSampleFile = [&answer] (std::function<void (const juce::File&)> then) { then (answer); };
+    const auto tooltip = editor.getLoadSampleButton().getTooltip(); // the formats the loader reads
+    for (const auto* format : { "WAV", "AIFF", "FLAC", "Ogg-Vorbis", "Opus", "MP3" })
+        EXPECT_TRUE (tooltip.contains (format)) << tooltip;
 
     juce::WavAudioFormat wav;
     answer =
