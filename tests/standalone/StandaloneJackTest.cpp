@@ -124,13 +124,15 @@ TEST (StandaloneOnJack, PlaysAPatternOnItsStepsFromItsOwnTransportAndOutlivesIts
         EXPECT_EQ ((edges[i] - edges[first]) % stepSamples, 0) << "hit at " << edges[i];
         steps.push_back ((edges[i] - edges[first]) / stepSamples);
     }
-    // Steps 1, 5 and 7 of each eight: the gaps go 4, 2, 2 round.
-    for (size_t i = 2; i < steps.size(); ++i)
-        EXPECT_EQ (steps[i] - steps[i - 1] + steps[i - 1] - steps[i - 2], steps[i] - steps[i - 2]);
-    std::set<std::int64_t> gaps;
-    for (size_t i = 1; i < steps.size(); ++i)
-        gaps.insert (steps[i] - steps[i - 1]);
-    EXPECT_EQ (gaps, (std::set<std::int64_t>{ 2, 4 }));
+    // Steps 1, 5 and 7 of each eight: every hit on one of three places of the eight, r, r + 4
+    // and r + 6, for the r where the recording happened to start.
+    std::set<std::int64_t> places;
+    for (const auto step : steps)
+        places.insert (step % 8);
+    auto matches = false;
+    for (std::int64_t start = 0; start < 8; ++start)
+        matches = matches || places == std::set<std::int64_t>{ start, (start + 4) % 8, (start + 6) % 8 };
+    EXPECT_TRUE (matches) << "the hits fall on " << places.size() << " places of the pattern's eight";
 
     // The pattern editor's playhead moved between the two pictures taken while it played
     // (2 s apart, 20 sixteenths at 150 BPM: another step of the 32 lit); the editor sits
